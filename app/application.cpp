@@ -1,0 +1,116 @@
+#include "app/application.h"
+
+#include "app/core.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QPalette>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QTextStream>
+
+#include <memory>
+
+namespace app {
+
+namespace {
+constexpr int RESTART_EXIT_CODE = 1;
+} // namespace
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setIdentity();
+    // TODO(#5): create the Modbus client here, before the settings format is chosen.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    // TODO(#6): choose and install the translation and default locale.
+    // TODO(#5): create the device object and hand it the client.
+    setPreferredStyle();
+}
+
+Application::~Application() = default;
+
+Application *Application::instance()
+{
+    return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+void Application::setIdentity()
+{
+    setApplicationName(QStringLiteral("RVT52"));
+    setApplicationVersion(QStringLiteral("1.1.1"));
+    setOrganizationDomain(QString());
+    setApplicationDisplayName(QStringLiteral("RVT-5-2"));
+    setWindowIcon(QIcon(QStringLiteral(":/app.ico")));
+
+    // The program takes no options of its own; Qt's standard arguments were consumed by
+    // QApplication already. Answer --help and --version, which anyone may try.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("RVT52"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    if (parser.parse(arguments())) {
+        if (parser.isSet(QStringLiteral("version")))
+            parser.showVersion();
+        if (parser.isSet(QStringLiteral("help")))
+            parser.showHelp();
+    }
+}
+
+void Application::setPreferredStyle()
+{
+    QFont font = QApplication::font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() + 1);
+    else
+        font.setPixelSize(font.pixelSize() + 1);
+    QApplication::setFont(font);
+
+    setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    QPalette palette;
+    palette.setBrush(QPalette::Active, QPalette::Window, QBrush(QColor::fromRgba(0xFFDEDEDE)));
+    palette.setBrush(QPalette::Inactive, QPalette::Window, QBrush(QColor::fromRgba(0xFFD4D4D4)));
+    QApplication::setPalette(palette);
+
+    loadQss();
+}
+
+void Application::loadQss()
+{
+    const GuiSettings settings = loadGuiSettings();
+    if (settings.use_qss) {
+        QFile file(settings.qss_file_path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QTextStream stream(&file);
+            setStyleSheet(stream.readAll());
+            return;
+        }
+    }
+    setStyleSheet(QString());
+}
+
+int runRestartLoop(int &argc, char **argv, const PassHook &hook)
+{
+    for (;;) {
+        int code = 0;
+        {
+            Application application(argc, argv);
+            // TODO(#6): the main window replaces this placeholder.
+            auto window = std::make_unique<QLabel>(QStringLiteral("RVT-5-2"));
+            window->setAlignment(Qt::AlignCenter);
+            window->resize(400, 200);
+            // TODO(#5): connect the client with the stored communication settings.
+            window->show();
+            if (hook)
+                hook(application, *window);
+            code = application.exec();
+            window.reset(); // the window goes before the application object
+        }
+        if (code != RESTART_EXIT_CODE)
+            return code;
+    }
+}
+
+} // namespace app

@@ -1,0 +1,35 @@
+#pragma once
+#include <QApplication>
+
+#include <functional>
+
+class QWidget;
+
+namespace app {
+
+class Application : public QApplication
+{
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    // Re-reads the GUI settings: the settings dialog calls it after saving them.
+    void loadQss();
+    void setPreferredStyle();
+
+    static Application *instance();
+
+private:
+    void setIdentity();
+};
+
+// Called in every pass once the window is shown, just before the event loop runs; lets a caller
+// (a test, say) drive the pass without a person at the screen.
+using PassHook = std::function<void(Application &application, QWidget &window)>;
+
+// Builds the application object and the window, runs the event loop, and starts over for as
+// long as the loop ends with exit code 1. Returns any other exit code.
+int runRestartLoop(int &argc, char **argv, const PassHook &hook = {});
+
+} // namespace app
