@@ -12,7 +12,10 @@ struct GuiSettings
 };
 
 bool operator==(const GuiSettings &a, const GuiSettings &b);
-inline bool operator!=(const GuiSettings &a, const GuiSettings &b) { return !(a == b); }
+inline bool operator!=(const GuiSettings &a, const GuiSettings &b)
+{
+    return !(a == b);
+}
 
 GuiSettings loadGuiSettings();
 void saveGuiSettings(const GuiSettings &settings);

@@ -44,8 +44,8 @@ private slots:
         char *argv[] = {name, nullptr};
         std::size_t passes = 0;
         std::vector<app::Application *> seen;
-        const int result = app::runRestartLoop(
-            argc, argv, [&](app::Application &application, QWidget &window) {
+        const int result =
+            app::runRestartLoop(argc, argv, [&](app::Application &application, QWidget &window) {
                 QVERIFY(window.isVisible());
                 QCOMPARE(app::Application::instance(), &application);
                 QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("RVT52"));
@@ -104,7 +104,8 @@ private slots:
         // A missing file clears the sheet applied before, silently.
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collect);
-        app::saveGuiSettings(app::GuiSettings{true, true, dir.filePath(QStringLiteral("gone.qss"))});
+        app::saveGuiSettings(
+            app::GuiSettings{true, true, dir.filePath(QStringLiteral("gone.qss"))});
         application.loadQss();
         qInstallMessageHandler(previous);
         QCOMPARE(application.styleSheet(), QString());

@@ -30,7 +30,8 @@ private slots:
         QTest::addColumn<app::GuiSettings>("settings");
         QTest::newRow("defaults") << app::GuiSettings{};
         QTest::newRow("all off") << app::GuiSettings{false, false, QString()};
-        QTest::newRow("qss on") << app::GuiSettings{true, true, QStringLiteral("/tmp/a b/style.qss")};
+        QTest::newRow("qss on") << app::GuiSettings{true, true,
+                                                    QStringLiteral("/tmp/a b/style.qss")};
         QTest::newRow("path kept while qss off")
             << app::GuiSettings{false, false, QStringLiteral("C:/styles/dark.qss")};
         QTest::newRow("non-latin path")

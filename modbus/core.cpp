@@ -1,0 +1,83 @@
+#include "modbus/core.h"
+
+#include <QCoreApplication>
+#include <QSerialPortInfo>
+
+#include <modbus.h>
+
+namespace modbus {
+
+namespace {
+// First and last codes of each libmodbus range above MODBUS_ENOBASE.
+constexpr std::uint32_t EXCEPTION_COUNT = 12; // MODBUS_ENOBASE + 0 .. + 11
+constexpr std::uint32_t PROTOCOL_FIRST = MODBUS_ENOBASE + 12;
+constexpr std::uint32_t PROTOCOL_COUNT = 6; // bad CRC .. bad slave
+} // namespace
+
+QString State::description() const
+{
+    const char *context = "Communication";
+    switch (status) {
+    case Status::NoConnection:
+        return QStringLiteral("%1 (%2)")
+            .arg(QCoreApplication::translate(context, "нет подключения"))
+            .arg(QString::number(error.errnum, 10));
+    case Status::Connected:
+        return QCoreApplication::translate(context, "подключено");
+    case Status::TransactionError:
+        return QStringLiteral("%1 (%2)")
+            .arg(QCoreApplication::translate(context, "ошибка"))
+            .arg(QString::number(error.errnum, 10));
+    case Status::TransactionOk:
+        return QCoreApplication::translate(context, "ок");
+    }
+    return QString();
+}
+
+const QLoggingCategory &ModbusLog()
+{
+    static const QLoggingCategory category("Modbus");
+    return category;
+}
+
+const QLoggingCategory &WorkThreadLog()
+{
+    static const QLoggingCategory category("Modbus.WorkThread");
+    return category;
+}
+
+const QLoggingCategory &ParentThreadLog()
+{
+    static const QLoggingCategory category("Modbus.ParentThread");
+    return category;
+}
+
+QString errnumDescription(ErrNum e)
+{
+    return QString::number(e, 10);
+}
+
+ErrNumCategory errnumCategory(ErrNum e)
+{
+    if (e == 0)
+        return ErrNumCategory::None;
+    // Unsigned differences: a negative number wraps far above both ranges.
+    const auto value = static_cast<std::uint32_t>(e);
+    if (value - PROTOCOL_FIRST < PROTOCOL_COUNT)
+        return ErrNumCategory::Protocol;
+    if (value - static_cast<std::uint32_t>(MODBUS_ENOBASE) < EXCEPTION_COUNT)
+        return ErrNumCategory::ModbusException;
+    return ErrNumCategory::System;
+}
+
+QString portName(const QString &location)
+{
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &port : ports) {
+        if (port.systemLocation() == location)
+            return port.portName();
+    }
+    return location;
+}
+
+} // namespace modbus

@@ -1,0 +1,87 @@
+#pragma once // four folders have a core.h: name-based guards would collide
+#include <QLoggingCategory>
+#include <QMetaType>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace modbus {
+
+// errno-style number from libmodbus or the operating system; 0 means no error.
+using ErrNum = std::int32_t;
+
+enum class ErrNumCategory : std::int32_t {
+    None = 0,
+    ModbusException = 1, // exception codes reported by the slave
+    Protocol = 2,        // libmodbus's own framing and data errors
+    System = 3,          // everything else: operating-system numbers, time-outs, refusals
+};
+
+enum class Status : std::int32_t {
+    NoConnection = 0,
+    Connected = 1,
+    TransactionError = 2,
+    TransactionOk = 3,
+};
+
+enum class ErrorSource : std::int32_t {
+    None = 0,
+    Settings = 1,
+    Connection = 2,
+    Transaction = 3,
+};
+
+// An error is present exactly when errnum is non-zero; callers test errnum, not source.
+struct Error
+{
+    ErrNum errnum = 0;
+    ErrorSource source = ErrorSource::None;
+};
+
+struct State
+{
+    Status status = Status::NoConnection;
+    Error error;
+    std::int32_t updateNumber = 0;
+
+    QString description() const;
+};
+
+enum class ConnectionType : std::int32_t {
+    Tcp = 0,
+    Rtu = 1,
+};
+
+struct Settings
+{
+    std::string tcpAddress; // UTF-8, as typed: a host, an IP address or a URL
+    std::int32_t tcpPort = 0;
+    std::string serialPort;
+    std::int32_t baud = 0;
+    char parity = 0; // 'N', 'E' or 'O'
+    std::uint8_t dataBits = 0;
+    std::uint8_t stopBits = 0;
+    std::uint32_t byteTimeoutSec = 0;
+    std::uint32_t byteTimeoutUsec = 0;
+    std::uint32_t responseTimeoutSec = 0;
+    std::uint32_t responseTimeoutUsec = 0;
+    ConnectionType connectionType = ConnectionType::Tcp;
+};
+
+const QLoggingCategory &ModbusLog();
+const QLoggingCategory &WorkThreadLog();
+const QLoggingCategory &ParentThreadLog();
+
+QString errnumDescription(ErrNum e);
+ErrNumCategory errnumCategory(ErrNum e);
+
+// The port name of the present serial port at this system location, or the location itself.
+QString portName(const QString &location);
+
+} // namespace modbus
+
+Q_DECLARE_METATYPE(modbus::Error)
+Q_DECLARE_METATYPE(modbus::State)
+Q_DECLARE_METATYPE(std::optional<quint8>)
