@@ -1,0 +1,217 @@
+#include "gui/mainwindow.h"
+
+#include "app/application.h"
+#include "app/core.h"
+#include "device/core.h"
+#include "device/main_data.h"
+#include "modbus/async_modbus.h"
+#include "modbus/indicator.h"
+#include "modbus/port_indicator.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QSettings>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+using device::main_data::DiscreteSginal;
+using device::main_data::Param;
+
+const QString SETTINGS_GROUP = QStringLiteral("main_window");
+const QString GEOMETRY_KEY = QStringLiteral("geometry");
+const QString STATE_KEY = QStringLiteral("state");
+constexpr int STATE_VERSION = 0;
+constexpr int STATUS_MESSAGE_MS = 5000;
+
+// Which label shows which register, in the order the labels are filled.
+using LabelOfForm = QLabel *Ui_MainWindow::*;
+constexpr std::array<std::pair<Param, LabelOfForm>, 13> VALUE_LABELS{{
+    {Param::ProductCode, &Ui_MainWindow::productL},
+    {Param::ProtocolVersion, &Ui_MainWindow::sVersionL},
+    {Param::SoftwareVersion, &Ui_MainWindow::cVersionL},
+    {Param::VoltageA, &Ui_MainWindow::voltageA},
+    {Param::VoltageB, &Ui_MainWindow::voltageB},
+    {Param::VoltageC, &Ui_MainWindow::voltageC},
+    {Param::CurrentA, &Ui_MainWindow::currentA},
+    {Param::CurrentB, &Ui_MainWindow::currentB},
+    {Param::CurrentC, &Ui_MainWindow::currentC},
+    {Param::Frequency, &Ui_MainWindow::freqA},
+    {Param::PowerActive, &Ui_MainWindow::powerActiveL},
+    {Param::PowerFull, &Ui_MainWindow::powerFullL},
+    {Param::PowerReactive, &Ui_MainWindow::powerReactL},
+}};
+
+constexpr std::array<std::pair<Param, LabelOfForm>, 4> CODE_LABELS{{
+    {Param::AdditionalChannel1, &Ui_MainWindow::aC1L},
+    {Param::AdditionalChannel2, &Ui_MainWindow::aC2L},
+    {Param::KeyCode, &Ui_MainWindow::bCL},
+    {Param::TransactionCode, &Ui_MainWindow::tCL},
+}};
+
+using LampOfForm = qindicator::Label *Ui_MainWindow::*;
+constexpr std::array<std::pair<DiscreteSginal, LampOfForm>, 7> LAMPS{{
+    {DiscreteSginal::J2, &Ui_MainWindow::j2LI},
+    {DiscreteSginal::J3, &Ui_MainWindow::j3LI},
+    {DiscreteSginal::J4, &Ui_MainWindow::j4LI},
+    {DiscreteSginal::DiscreteOutput1, &Ui_MainWindow::dI1LI},
+    {DiscreteSginal::DiscreteOutput2, &Ui_MainWindow::dI2LI},
+    {DiscreteSginal::PhaseSequenceReliable, &Ui_MainWindow::pADRLI},
+    {DiscreteSginal::PhaseSequenceDirect, &Ui_MainWindow::pADLI},
+}};
+
+modbus::AsyncModbus *client()
+{
+    return app::Application::instance()->client();
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent, Qt::WindowFlags()), m_ui(std::make_unique<Ui_MainWindow>())
+{
+    m_ui->setupUi(this);
+    // The product name, not the form's working title.
+    setWindowTitle(QStringLiteral("%1").arg(QStringLiteral("RVT-5-2")));
+
+    initCommunicationUi();
+    initIndicators();
+    adaptMinSize(*m_ui->networkGB);
+    adaptMinSize(*m_ui->controlGB);
+
+    connect(m_ui->r1CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
+    connect(m_ui->r2CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
+    connect(device::main_data::mainData(), &device::main_data::MainData::updated, this,
+            &MainWindow::handleMainDataUpdate);
+
+    setPreferredWindowSettings();
+}
+
+MainWindow::~MainWindow()
+{
+    writeWindowSettings();
+}
+
+void MainWindow::showSettingsDialog()
+{
+    // TODO(#7): open the settings dialog on its localization page.
+}
+
+void MainWindow::showAboutDialog()
+{
+    QMessageBox::about(this, tr("О приложении"),
+                       tr("<b>Версия</b>: %2").arg(QStringLiteral("1.1.1")));
+}
+
+void MainWindow::showAboutQtDialog()
+{
+    QApplication::aboutQt();
+}
+
+void MainWindow::showEepromWidget()
+{
+    // TODO(#7): create the calibration window once and show it.
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    const QMessageBox::StandardButton answer = QMessageBox::warning(
+        this, tr("Выход"), tr("Закрыть программу?"), QMessageBox::Yes | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::setRelayToWrite()
+{
+    const auto *box = qobject_cast<const QCheckBox *>(sender());
+    quint8 index = 0;
+    if (box == m_ui->r1CB)
+        index = 0;
+    else if (box == m_ui->r2CB)
+        index = 1;
+    else
+        return;
+    device::main_data::mainData()->setRelayToWrite(index, box->checkState() == Qt::Checked);
+}
+
+void MainWindow::handleClientStateChanged(modbus::State state, std::optional<quint8> /*slaveId*/)
+{
+    statusBar()->showMessage(QStringLiteral("%1: %2").arg(tr("Cоединение"), state.description()),
+                             STATUS_MESSAGE_MS);
+}
+
+void MainWindow::handleMainDataUpdate()
+{
+    const device::main_data::MainData &data = *device::main_data::mainData();
+    for (const auto &[param, label] : VALUE_LABELS)
+        (m_ui.get()->*label)->setText(data.paramStr(param, false));
+
+    const device::main_data::DiscreteSginalsWord signals_ = data.discreteSginalsWord();
+    for (const auto &[signal, lamp] : LAMPS)
+        (m_ui.get()->*lamp)->setStatus(signals_.flag(signal) ? 1 : 0);
+
+    for (const auto &[param, label] : CODE_LABELS)
+        (m_ui.get()->*label)->setText(data.paramStr(param, false));
+
+    // setChecked() does not emit clicked(): showing the reported state sends no command.
+    m_ui->r1CB->setChecked(data.relay(0));
+    m_ui->r2CB->setChecked(data.relay(1));
+}
+
+void MainWindow::initCommunicationUi()
+{
+    connect(client(), &modbus::AsyncModbus::stateUpdate, this,
+            &MainWindow::handleClientStateChanged);
+
+    auto *indicator = new modbus::Indicator;
+    statusBar()->addPermanentWidget(indicator, 0);
+    auto *portIndicator = new modbus::PortIndicator;
+    statusBar()->addPermanentWidget(portIndicator, 0);
+    connect(portIndicator, &QPushButton::clicked, this, [] {
+        // TODO(#7): open the settings dialog on its communication page.
+    });
+}
+
+void MainWindow::initIndicators()
+{
+    const QList<QColor> colors{QColor::fromRgba(0xFFE5E5E5), QColor::fromRgba(0xFF00B206)};
+    for (const auto &entry : LAMPS)
+        (m_ui.get()->*entry.second)->setStatusColors(colors);
+}
+
+void MainWindow::adaptMinSize(QGroupBox &box)
+{
+    box.adjustSize();
+    box.setMinimumWidth(box.width() + 30);
+}
+
+void MainWindow::writeWindowSettings() const
+{
+    if (!app::loadGuiSettings().restoring_windows_geometry)
+        return;
+    QSettings settings;
+    settings.beginGroup(SETTINGS_GROUP);
+    settings.setValue(GEOMETRY_KEY, saveGeometry());
+    settings.setValue(STATE_KEY, saveState(STATE_VERSION));
+}
+
+void MainWindow::setPreferredWindowSettings()
+{
+    const app::GuiSettings gui = app::loadGuiSettings();
+    QSettings settings;
+    settings.beginGroup(SETTINGS_GROUP);
+    const QByteArray geometry = settings.value(GEOMETRY_KEY, QByteArray()).toByteArray();
+    if (gui.restoring_windows_geometry && !geometry.isEmpty()) {
+        restoreGeometry(geometry);
+        const QByteArray state = settings.value(STATE_KEY, QByteArray()).toByteArray();
+        if (!state.isEmpty())
+            restoreState(state, STATE_VERSION);
+        return;
+    }
+    adjustSize();
+}

@@ -1,0 +1,39 @@
+#include "modbus/indicator.h"
+
+#include "app/application.h"
+#include "modbus/async_modbus.h"
+
+namespace modbus {
+
+namespace {
+// Lamp statuses; their order is the order of the colour list below.
+enum LampStatus : int { Idle = 0, Failed = 1, Ok = 2 };
+} // namespace
+
+Indicator::Indicator(QWidget *parent) : qindicator::Label(parent)
+{
+    setStatusColors(
+        {QColor::fromRgba(0xFFE5E5E5), QColor::fromRgba(0xFFF03621), QColor::fromRgba(0xFF00B206)});
+    setText(QStringLiteral("Modbus"));
+    connect(app::Application::instance()->client(), &AsyncModbus::stateUpdate, this,
+            &Indicator::handleClientStateChanged);
+}
+
+void Indicator::handleClientStateChanged(modbus::State state)
+{
+    switch (state.status) {
+    case Status::NoConnection:
+    case Status::Connected:
+        setStatus(Idle);
+        break;
+    case Status::TransactionError:
+        setStatus(Failed);
+        break;
+    case Status::TransactionOk:
+        setStatus(Ok);
+        break;
+    }
+    // Any other value leaves the lamp as it was.
+}
+
+} // namespace modbus

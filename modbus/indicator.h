@@ -1,0 +1,18 @@
+#pragma once
+#include "modbus/core.h"
+#include "qindicator/label.h"
+
+namespace modbus {
+
+// The status-bar lamp: gray without a finished transaction, then red or green by the outcome of
+// the last one.
+class Indicator : public qindicator::Label
+{
+    Q_OBJECT
+public:
+    explicit Indicator(QWidget *parent = nullptr);
+
+    void handleClientStateChanged(modbus::State state);
+};
+
+} // namespace modbus

@@ -1,0 +1,47 @@
+#include "modbus/port_indicator.h"
+
+#include "app/application.h"
+#include "modbus/async_modbus.h"
+
+namespace modbus {
+
+namespace {
+enum ButtonStatus : int { Disconnected = 0, Connected = 1 };
+} // namespace
+
+PortIndicator::PortIndicator(QWidget *parent) : qindicator::PushButton(parent)
+{
+    setStatusColors({QColor::fromRgba(0xFFF03621), QColor::fromRgba(0xFF00B206)});
+    setText(tr("Порт"));
+    connect(app::Application::instance()->client(), &AsyncModbus::stateUpdate, this,
+            &PortIndicator::handleClientStateChanged);
+}
+
+void PortIndicator::handleClientStateChanged(modbus::State state)
+{
+    // The settings the worker applied, not the stored ones: after a change in the settings
+    // dialog the button names the new connection as soon as it is reported.
+    const Settings s = app::Application::instance()->client()->settings();
+    switch (s.connectionType) {
+    case ConnectionType::Tcp:
+        setText(
+            QStringLiteral("TCP %1:%2").arg(QString::fromStdString(s.tcpAddress)).arg(s.tcpPort));
+        break;
+    case ConnectionType::Rtu:
+        setText(QStringLiteral("RTU %1").arg(portName(QString::fromStdString(s.serialPort))));
+        break;
+    }
+
+    switch (state.status) {
+    case Status::NoConnection:
+        setStatus(Disconnected);
+        break;
+    case Status::Connected:
+    case Status::TransactionError:
+    case Status::TransactionOk:
+        setStatus(Connected);
+        break;
+    }
+}
+
+} // namespace modbus
