@@ -1,0 +1,172 @@
+#include "gui/double_spin_box_delegate.h"
+
+#include <QBrush>
+#include <QDoubleSpinBox>
+#include <QPalette>
+
+namespace {
+// Stores the value and tells whether it differed; doubles compare fuzzily so that a value that
+// only went through a rounding round-trip does not count as a change.
+template <typename T> bool assign(T &member, const T &value)
+{
+    if (member == value)
+        return false;
+    member = value;
+    return true;
+}
+
+bool assign(double &member, double value)
+{
+    if (qFuzzyCompare(member, value))
+        return false;
+    member = value;
+    return true;
+}
+} // namespace
+
+DoubleSpinBoxDelegate::DoubleSpinBoxDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QWidget *DoubleSpinBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                             const QModelIndex &index) const
+{
+    auto *editor = new QDoubleSpinBox(parent);
+    editor->setFrame(false);
+    // Decimals first: the range and the step are rounded to the decimals in force.
+    editor->setDecimals(m_decimals);
+    editor->setMaximum(m_maximum);
+    editor->setMinimum(m_minimum);
+    editor->setPrefix(m_prefix);
+    editor->setSingleStep(m_singleStep);
+    editor->setStepType(m_stepType);
+    editor->setSuffix(m_suffix);
+    editor->setAccelerated(m_accelerated);
+    editor->setAlignment(m_alignment);
+    editor->setKeyboardTracking(m_keyboardTracking);
+    editor->setGroupSeparatorShown(m_showGroupSeparator);
+    editor->setSpecialValueText(m_specialValueText);
+    editor->setWrapping(m_wrapping);
+
+    if (m_colored) {
+        // The frameless editor covers the whole cell, so without this a coloured cell would turn
+        // plain while it is being edited.
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (background.isValid()) {
+            const QBrush brush = background.value<QBrush>();
+            QPalette palette = editor->palette();
+            palette.setBrush(QPalette::All, editor->backgroundRole(), QBrush(brush.color()));
+            editor->setPalette(palette);
+        }
+    }
+    return editor;
+}
+
+void DoubleSpinBoxDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *spinBox = qobject_cast<QDoubleSpinBox *>(editor);
+    if (!spinBox)
+        return;
+    // toDouble() yields 0 for an empty or non-numeric cell; setValue clamps and rounds.
+    spinBox->setValue(index.data(Qt::EditRole).toDouble());
+}
+
+void DoubleSpinBoxDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                         const QModelIndex &index) const
+{
+    auto *spinBox = qobject_cast<QDoubleSpinBox *>(editor);
+    if (!spinBox || !model)
+        return;
+    // Without keyboard tracking the value lags the typed text until it is interpreted.
+    spinBox->interpretText();
+    model->setData(index, spinBox->value(), Qt::EditRole);
+}
+
+void DoubleSpinBoxDelegate::updateEditorGeometry(QWidget *editor,
+                                                 const QStyleOptionViewItem &option,
+                                                 const QModelIndex &) const
+{
+    editor->setGeometry(option.rect);
+}
+
+void DoubleSpinBoxDelegate::setDecimals(int decimals)
+{
+    if (assign(m_decimals, decimals))
+        emit decimalsChanged();
+}
+
+void DoubleSpinBoxDelegate::setMaximum(double maximum)
+{
+    if (assign(m_maximum, maximum))
+        emit maximumChanged();
+}
+
+void DoubleSpinBoxDelegate::setMinimum(double minimum)
+{
+    if (assign(m_minimum, minimum))
+        emit minimumChanged();
+}
+
+void DoubleSpinBoxDelegate::setPrefix(const QString &prefix)
+{
+    if (assign(m_prefix, prefix))
+        emit prefixChanged();
+}
+
+void DoubleSpinBoxDelegate::setSingleStep(double singleStep)
+{
+    if (assign(m_singleStep, singleStep))
+        emit singleStepChanged();
+}
+
+void DoubleSpinBoxDelegate::setStepType(QAbstractSpinBox::StepType stepType)
+{
+    if (assign(m_stepType, stepType))
+        emit stepTypeChanged();
+}
+
+void DoubleSpinBoxDelegate::setSuffix(const QString &suffix)
+{
+    if (assign(m_suffix, suffix))
+        emit suffixChanged();
+}
+
+void DoubleSpinBoxDelegate::setAccelerated(bool accelerated)
+{
+    if (assign(m_accelerated, accelerated))
+        emit acceleratedChanged();
+}
+
+void DoubleSpinBoxDelegate::setAlignment(Qt::Alignment alignment)
+{
+    if (assign(m_alignment, alignment))
+        emit alignmentChanged();
+}
+
+void DoubleSpinBoxDelegate::setKeyboardTracking(bool keyboardTracking)
+{
+    if (assign(m_keyboardTracking, keyboardTracking))
+        emit keyboardTrackingChanged();
+}
+
+void DoubleSpinBoxDelegate::setShowGroupSeparator(bool showGroupSeparator)
+{
+    if (assign(m_showGroupSeparator, showGroupSeparator))
+        emit showGroupSeparatorChanged();
+}
+
+void DoubleSpinBoxDelegate::setSpecialValueText(const QString &specialValueText)
+{
+    if (assign(m_specialValueText, specialValueText))
+        emit specialValueTextChanged();
+}
+
+void DoubleSpinBoxDelegate::setWrapping(bool wrapping)
+{
+    if (assign(m_wrapping, wrapping))
+        emit wrappingChanged();
+}
+
+void DoubleSpinBoxDelegate::setColored(bool colored)
+{
+    if (assign(m_colored, colored))
+        emit coloredChanged();
+}
