@@ -16,20 +16,20 @@ constexpr std::uint32_t PROTOCOL_COUNT = 6; // bad CRC .. bad slave
 
 QString State::description() const
 {
-    const char *context = "Communication";
+    // The context is spelled out in every call: lupdate only extracts literal arguments.
     switch (status) {
     case Status::NoConnection:
         return QStringLiteral("%1 (%2)")
-            .arg(QCoreApplication::translate(context, "нет подключения"))
+            .arg(QCoreApplication::translate("Communication", "нет подключения"))
             .arg(QString::number(error.errnum, 10));
     case Status::Connected:
-        return QCoreApplication::translate(context, "подключено");
+        return QCoreApplication::translate("Communication", "подключено");
     case Status::TransactionError:
         return QStringLiteral("%1 (%2)")
-            .arg(QCoreApplication::translate(context, "ошибка"))
+            .arg(QCoreApplication::translate("Communication", "ошибка"))
             .arg(QString::number(error.errnum, 10));
     case Status::TransactionOk:
-        return QCoreApplication::translate(context, "ок");
+        return QCoreApplication::translate("Communication", "ок");
     }
     return QString();
 }

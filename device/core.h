@@ -1,0 +1,37 @@
+#pragma once // four folders have a core.h: name-based guards would collide
+#include "units/unit.h"
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace device {
+
+// Encodings of the device's quantities. None sets a range of its own: each spans its raw type.
+// The symbols are marked for lupdate in the context that Unit::str translates them in.
+namespace units {
+
+inline constexpr ::units::Unit I_TRANSFORMATOR{
+    ::units::RawType::UInt16, 10.0, 1, QT_TRANSLATE_NOOP("UNITS", "А"), std::nullopt, std::nullopt};
+inline constexpr ::units::Unit PHASE_CALIBRATION{
+    ::units::RawType::UInt8, 1.0, 0, QT_TRANSLATE_NOOP("UNITS", "%"), std::nullopt, std::nullopt};
+inline constexpr ::units::Unit I{::units::RawType::UInt16,        10.0,         1,
+                                 QT_TRANSLATE_NOOP("UNITS", "А"), std::nullopt, std::nullopt};
+inline constexpr ::units::Unit P{::units::RawType::UInt16,          10.0,         1,
+                                 QT_TRANSLATE_NOOP("UNITS", "кВт"), std::nullopt, std::nullopt};
+inline constexpr ::units::Unit U{::units::RawType::UInt16,        10.0,         1,
+                                 QT_TRANSLATE_NOOP("UNITS", "В"), std::nullopt, std::nullopt};
+inline constexpr ::units::Unit I_FILTER{
+    ::units::RawType::UInt8, 20.0, 2, QT_TRANSLATE_NOOP("UNITS", "%"), std::nullopt, std::nullopt};
+inline constexpr ::units::Unit P_ACTIVE{
+    ::units::RawType::Int16,           10.0,         1,
+    QT_TRANSLATE_NOOP("UNITS", "кВт"), std::nullopt, std::nullopt};
+inline constexpr ::units::Unit U_FILTER{
+    ::units::RawType::UInt8, 10.0, 1, QT_TRANSLATE_NOOP("UNITS", "В"), std::nullopt, std::nullopt};
+inline constexpr ::units::Unit FREQUENCY{
+    ::units::RawType::UInt16,         100.0,        2,
+    QT_TRANSLATE_NOOP("UNITS", "Гц"), std::nullopt, std::nullopt};
+
+} // namespace units
+
+} // namespace device

@@ -1,0 +1,157 @@
+#include "units/unit.h"
+
+#include <QCoreApplication>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+namespace units {
+
+namespace {
+
+double rawLowest(RawType type)
+{
+    switch (type) {
+    case RawType::Int8:
+        return -128.0;
+    case RawType::Int16:
+        return -32768.0;
+    case RawType::UInt8:
+    case RawType::UInt16:
+        break;
+    }
+    return 0.0;
+}
+
+double rawHighest(RawType type)
+{
+    switch (type) {
+    case RawType::Int8:
+        return 127.0;
+    case RawType::UInt8:
+        return 255.0;
+    case RawType::Int16:
+        return 32767.0;
+    case RawType::UInt16:
+        break;
+    }
+    return 65535.0;
+}
+
+// True when a lies below b or within qFuzzyCompare's 1e-12 (relative) of it.
+bool notAbove(double a, double b)
+{
+    return a < b || qFuzzyCompare(a, b);
+}
+
+// Cuts value toward zero onto the grid of steps and keeps it within [lower, upper]. The cut to
+// decimals - 1 places lands within a few steps of the value; the rest is walked by repeated
+// addition, and the fuzzy compare lets a value such as 0.29, whose product with 100 falls just
+// short of 29 in binary, still count as that step.
+double onGrid(double value, int decimals, double step, double lower, double upper)
+{
+    double p = 1.0;
+    for (int i = 1; i < decimals; ++i)
+        p *= 10.0;
+    const double g = std::trunc(value * p) / p;
+    double last = g;
+    if (value >= 0.0) {
+        if (g > upper)
+            return upper;
+        for (;;) {
+            const double candidate = last + step;
+            // A step too small to change the sum would never end the walk.
+            if (candidate == last || !notAbove(candidate, value) || !notAbove(candidate, upper))
+                break;
+            last = candidate;
+        }
+    } else {
+        if (g < lower)
+            return lower;
+        for (;;) {
+            const double candidate = last - step;
+            if (candidate == last || !notAbove(value, candidate) || !notAbove(lower, candidate))
+                break;
+            last = candidate;
+        }
+    }
+    // The walk only guards the limit on its own side; a unit whose range does not include zero
+    // must not let a value of the other sign escape it either.
+    return lower <= upper ? std::clamp(last, lower, upper) : last;
+}
+
+} // namespace
+
+double Unit::interpret(const std::vector<std::uint8_t> &raw) const
+{
+    return interpret(raw.data());
+}
+
+double Unit::interpret(const std::uint8_t *raw) const
+{
+    long value = 0;
+    switch (rawType) {
+    case RawType::Int8:
+        value = raw[0] >= 0x80 ? long(raw[0]) - 0x100 : long(raw[0]);
+        break;
+    case RawType::UInt8:
+        value = raw[0];
+        break;
+    case RawType::Int16: {
+        const long word = long(raw[0]) | (long(raw[1]) << 8);
+        value = word >= 0x8000 ? word - 0x10000 : word;
+        break;
+    }
+    case RawType::UInt16:
+        value = long(raw[0]) | (long(raw[1]) << 8);
+        break;
+    }
+    return static_cast<double>(value) * (1.0 / scale);
+}
+
+std::vector<std::uint8_t> Unit::rawRepresentation(double value) const
+{
+    // NaN has no place on the grid, and converting it to an integer is undefined.
+    if (std::isnan(value))
+        value = 0.0;
+    const double step = 1.0 / scale;
+    const double lower = min.value_or(step * rawLowest(rawType));
+    const double upper = max.value_or(step * rawHighest(rawType));
+    double x = value;
+    if (decimals > 0)
+        x = onGrid(value, decimals, step, lower, upper);
+    else if (lower <= upper)
+        x = std::clamp(value, lower, upper); // rounded below, never cut
+    // std::round takes halves away from zero. The raw type's bounds keep the conversion defined
+    // even for limits set beyond what the type can hold.
+    const double rounded =
+        std::clamp(std::round(x * scale), rawLowest(rawType), rawHighest(rawType));
+    const auto raw = static_cast<std::uint16_t>(static_cast<long>(rounded));
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(raw & 0xFFu)};
+    if (size() == 2)
+        bytes.push_back(static_cast<std::uint8_t>(raw >> 8));
+    return bytes;
+}
+
+QString Unit::str(double value, bool withUnit) const
+{
+    // QString::number formats in the C locale whatever QLocale::setDefault chose, so the text
+    // never picks up a decimal comma or group separators.
+    const QString number = QString::number(value, 'f', std::max(decimals, 0));
+    if (!withUnit)
+        return number;
+    return QStringLiteral("%1 %2").arg(number, QCoreApplication::translate("UNITS", symbol));
+}
+
+QString Unit::interpretStr(const std::vector<std::uint8_t> &raw, bool withUnit) const
+{
+    return str(interpret(raw), withUnit);
+}
+
+QString Unit::interpretStr(const std::uint8_t *raw, bool withUnit) const
+{
+    return str(interpret(raw), withUnit);
+}
+
+} // namespace units
