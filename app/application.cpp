@@ -1,15 +1,21 @@
 #include "app/application.h"
 
 #include "app/core.h"
+#include "i18n/core.h"
+#include "resources/resources.h"
 
 #include <QCommandLineParser>
+#include <QDebug>
 #include <QFile>
 #include <QIcon>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <memory>
 
@@ -17,14 +23,23 @@ namespace app {
 
 namespace {
 constexpr int RESTART_EXIT_CODE = 1;
+const char *const SOURCE_LOCALE = "ru_RU";
+
+void logInstalledLocale()
+{
+    qInfo().nospace() << "Intalled locale: " << QLocale().name();
+}
 } // namespace
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // The icon set below and the translations come from these collections.
+    resources::init();
     setIdentity();
     // TODO(#5): create the Modbus client here, before the settings format is chosen.
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    // TODO(#6): choose and install the translation and default locale.
+    setPreferredTranslationAndLocale();
+    logInstalledLocale();
     // TODO(#5): create the device object and hand it the client.
     setPreferredStyle();
 }
@@ -56,6 +71,43 @@ void Application::setIdentity()
         if (parser.isSet(QStringLiteral("help")))
             parser.showHelp();
     }
+}
+
+void Application::setPreferredTranslationAndLocale()
+{
+    // Children of the application: they stay installed for this pass and go with it.
+    auto *translator = new QTranslator(this);
+    auto *qtTranslator = new QTranslator(this);
+
+    const QStringList candidates = i18n::preferredLanguages();
+    qInfo().nospace() << "Preferred language: " << candidates;
+
+    const QString qtDirectory = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    bool installed = false;
+    for (const QString &candidate : candidates) {
+        const QLocale locale(candidate);
+        const QString name = locale.name();
+        if (!translator->load(i18n::qmName(name, QStringLiteral("RVT52.%1")),
+                              QStringLiteral(":/i18n"))) {
+            // Russian is the source language: reaching it ends the search, untranslated.
+            if (name == QLatin1String(SOURCE_LOCALE))
+                break;
+            continue;
+        }
+        // Half a translation (our texts in one language, Qt's dialogs in another) is worse than
+        // the next candidate.
+        if (!qtTranslator->load(QStringLiteral("qtbase_%1").arg(name), qtDirectory))
+            continue;
+        if (installTranslator(qtTranslator) && installTranslator(translator)) {
+            QLocale::setDefault(locale);
+            installed = true;
+            break;
+        }
+        qWarning() << "Translation installation error.";
+    }
+    if (!installed)
+        QLocale::setDefault(QLocale(QString::fromLatin1(SOURCE_LOCALE)));
+    logInstalledLocale();
 }
 
 void Application::setPreferredStyle()

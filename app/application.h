@@ -17,6 +17,9 @@ public:
     // Re-reads the GUI settings: the settings dialog calls it after saving them.
     void loadQss();
     void setPreferredStyle();
+    // Installs the first candidate language for which both our translation and Qt's load, and
+    // makes it the default locale; Russian, the source language, otherwise.
+    void setPreferredTranslationAndLocale();
 
     static Application *instance();
 

@@ -1,0 +1,37 @@
+#pragma once // four folders have a core.h: name-based guards would collide
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace i18n {
+
+// The language the user chose; empty until a choice has been applied once.
+struct Settings
+{
+    std::optional<QLocale> locale;
+};
+
+// "RVT52.%1" with "ru_RU" gives "RVT52.ru_RU".
+QString qmName(const QString &localeName, const QString &pattern);
+
+// Locale names of the translation files in directory, sorted by file name.
+QStringList findTranslatableLocales(const QString &directory, const QString &pattern);
+
+// Translates one text with the program's file for localeName without installing it; falls back
+// to sourceText.
+QString translate(const QString &localeName, const char *context, const char *sourceText,
+                  const char *disambiguation, int n, const QString &pattern);
+
+// The name of a language in that language, as its own translation file spells it.
+QString translateLocaleName(const QString &localeName, const QString &pattern);
+
+Settings loadSettings();
+// An empty locale writes nothing, so an earlier choice stays.
+void saveSettings(const Settings &settings);
+
+// The stored choice first, then the default locale's languages, as BCP 47 names.
+QStringList preferredLanguages();
+
+} // namespace i18n

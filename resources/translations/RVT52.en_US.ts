@@ -1,0 +1,356 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ru_RU">
+<context>
+    <name>Communication</name>
+    <message>
+        <source>нет подключения</source>
+        <translation>no connection</translation>
+    </message>
+    <message>
+        <source>подключено</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <source>ошибка</source>
+        <translation>error</translation>
+    </message>
+    <message>
+        <source>ок</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>LocaleName</name>
+    <message>
+        <source>Russian (RU)</source>
+        <translation>English (US)</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Main window</source>
+        <translation>Main window</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>О Qt</source>
+        <translation>About Qt</translation>
+    </message>
+    <message>
+        <source>Калибровочные параметры...</source>
+        <translation>Calibration parameters...</translation>
+    </message>
+    <message>
+        <source>&amp;Файл</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Сервис</source>
+        <translation>&amp;Service</translation>
+    </message>
+    <message>
+        <source>&amp;Инструменты</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>&amp;Справка</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Сеть</source>
+        <translation>Mains</translation>
+    </message>
+    <message>
+        <source>Фаза A</source>
+        <translation>Phase A</translation>
+    </message>
+    <message>
+        <source>Фаза B</source>
+        <translation>Phase B</translation>
+    </message>
+    <message>
+        <source>Фаза C</source>
+        <translation>Phase C</translation>
+    </message>
+    <message>
+        <source>Мощность</source>
+        <translation>Power</translation>
+    </message>
+    <message>
+        <source>Дискретные сигналы</source>
+        <translation>Discrete signals</translation>
+    </message>
+    <message>
+        <source>J2</source>
+        <translation>J2</translation>
+    </message>
+    <message>
+        <source>J3</source>
+        <translation>J3</translation>
+    </message>
+    <message>
+        <source>J4</source>
+        <translation>J4</translation>
+    </message>
+    <message>
+        <source>Дискретный выход 1</source>
+        <translation>Discrete output 1</translation>
+    </message>
+    <message>
+        <source>Дискретный выход 2</source>
+        <translation>Discrete output 2</translation>
+    </message>
+    <message>
+        <source>Чередование фаз</source>
+        <translation>Phase sequence</translation>
+    </message>
+    <message>
+        <source>Определено достоверно</source>
+        <translation>Reliably detected</translation>
+    </message>
+    <message>
+        <source>Прямое</source>
+        <translation>Direct</translation>
+    </message>
+    <message>
+        <source>Дополнительные каналы</source>
+        <translation>Additional channels</translation>
+    </message>
+    <message>
+        <source>Устройство</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Код изделия</source>
+        <translation>Product code</translation>
+    </message>
+    <message>
+        <source>Версия протокола</source>
+        <translation>Protocol version</translation>
+    </message>
+    <message>
+        <source>Версия ПО</source>
+        <translation>Software version</translation>
+    </message>
+    <message>
+        <source>Управление</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>Код нажатой клавиши</source>
+        <translation>Pressed key code</translation>
+    </message>
+    <message>
+        <source>Код транзакции</source>
+        <translation>Transaction code</translation>
+    </message>
+    <message>
+        <source>Реле 1</source>
+        <translation>Relay 1</translation>
+    </message>
+    <message>
+        <source>Реле 2</source>
+        <translation>Relay 2</translation>
+    </message>
+    <message>
+        <source>Cоединение</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>О приложении</source>
+        <translation>About the application</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Версия&lt;/b&gt;: %2</source>
+        <translation>&lt;b&gt;Version&lt;/b&gt;: %2</translation>
+    </message>
+    <message>
+        <source>Закрыть программу?</source>
+        <translation>Close the program?</translation>
+    </message>
+</context>
+<context>
+    <name>UNITS</name>
+    <message>
+        <source>А</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>кВт</source>
+        <translation>kW</translation>
+    </message>
+    <message>
+        <source>В</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Гц</source>
+        <translation>Hz</translation>
+    </message>
+</context>
+<context>
+    <name>device::eeprom::EepromWidget</name>
+    <message>
+        <source>Калибровочные параметры</source>
+        <translation>Calibration parameters</translation>
+    </message>
+    <message>
+        <source>Фаза A</source>
+        <translation>Phase A</translation>
+    </message>
+    <message>
+        <source>Фаза B</source>
+        <translation>Phase B</translation>
+    </message>
+    <message>
+        <source>Фаза C</source>
+        <translation>Phase C</translation>
+    </message>
+    <message>
+        <source>U, %</source>
+        <translation>U, %</translation>
+    </message>
+    <message>
+        <source>I, %</source>
+        <translation>I, %</translation>
+    </message>
+    <message>
+        <source>Значение</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Фильтр напряжения, В</source>
+        <translation>Voltage filter, V</translation>
+    </message>
+    <message>
+        <source>Фильтр тока, %</source>
+        <translation>Current filter, %</translation>
+    </message>
+    <message>
+        <source>Номинал трансформатора тока, А</source>
+        <translation>Current transformer rating, A</translation>
+    </message>
+    <message>
+        <source>Прочитать</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>Записать</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>Несоответствие протокола</source>
+        <translation>Protocol mismatch</translation>
+    </message>
+    <message>
+        <source>Проверьте версию программного обеспечения</source>
+        <translation>Check the device software version</translation>
+    </message>
+</context>
+<context>
+    <name>i18n</name>
+    <message>
+        <source>Требуется перезагрузка</source>
+        <translation>Restart required</translation>
+    </message>
+    <message>
+        <source>Требуется перезапуск приложени. Перезапустить сейчас?</source>
+        <translation>The application has to be restarted. Restart now?</translation>
+    </message>
+</context>
+<context>
+    <name>modbus::PortIndicator</name>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+</context>
+<context>
+    <name>settings::Dialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Локализация</source>
+        <translation>Localization</translation>
+    </message>
+    <message>
+        <source>Коммуникация</source>
+        <translation>Communication</translation>
+    </message>
+    <message>
+        <source>Интерфейс пользователя</source>
+        <translation>User interface</translation>
+    </message>
+    <message>
+        <source>Выберите локаль</source>
+        <translation>Select language</translation>
+    </message>
+    <message>
+        <source>TCP</source>
+        <translation>TCP</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>RTU</source>
+        <translation>RTU</translation>
+    </message>
+    <message>
+        <source>Адрес подчиненного:</source>
+        <translation>Slave address:</translation>
+    </message>
+    <message>
+        <source>Восстанавливать геометрию окон</source>
+        <translation>Restore window geometry</translation>
+    </message>
+    <message>
+        <source>The application remembers the position and size of the main windows.</source>
+        <translation>The application remembers the position and size of the main windows.</translation>
+    </message>
+    <message>
+        <source>Использовать qss</source>
+        <translation>Use a style sheet (qss)</translation>
+    </message>
+    <message>
+        <source>Обзор...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>Выбор файла стилей</source>
+        <translation>Select a style sheet file</translation>
+    </message>
+    <message>
+        <source>Style sheet (*.qss)</source>
+        <translation>Style sheet (*.qss)</translation>
+    </message>
+</context>
+</TS>
