@@ -1,0 +1,254 @@
+#include "modbus/async_modbus.h"
+
+#include "modbus/custom.h"
+
+#include <QSettings>
+#include <QTimer>
+
+#include <utility>
+
+namespace modbus {
+
+namespace {
+constexpr int RECONNECT_INTERVAL_MS = 1000;
+const char *const GROUP = "communication";
+const char *const KEY_TCP_ADDRESS = "tcp_address";
+const char *const KEY_TCP_PORT = "tcp_port";
+const char *const KEY_SERIAL_PORT = "serial_port";
+const char *const KEY_CONNECTION_TYPE = "connection_type";
+} // namespace
+
+AsyncModbus::AsyncModbus(QObject *parent)
+    : QObject(parent), m_worker(new ModbusThread(this)), m_reconnectTimer(new QTimer(this))
+{
+    // Automatic, hence queued: the worker emits from its own thread while holding its task mutex,
+    // and the slot hands over the next task under that same mutex.
+    connect(m_worker, &ModbusThread::workFinished, this, &AsyncModbus::handleWorkFinished);
+    m_reconnectTimer->setSingleShot(true);
+    m_reconnectTimer->setInterval(RECONNECT_INTERVAL_MS);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &AsyncModbus::reconnect);
+}
+
+AsyncModbus::~AsyncModbus() = default;
+
+void AsyncModbus::createConnection(Settings settings)
+{
+    qCDebug(ParentThreadLog, "Plan: connect");
+    if (m_plan == Plan::Reconnect && m_reconnectTimer->isActive()) {
+        m_reconnectTimer->stop();
+        m_busy = false;
+    }
+    m_plannedSettings = std::move(settings);
+    m_plan = Plan::Connect;
+    if (!m_busy)
+        doPlan();
+}
+
+void AsyncModbus::closeConnection()
+{
+    qCDebug(ParentThreadLog, "Plan: disconnect");
+    if (m_plan == Plan::Reconnect) {
+        m_reconnectTimer->stop();
+        m_busy = false;
+        m_plan = Plan::Disconnect;
+        doPlan();
+        return;
+    }
+    m_plan = Plan::Disconnect;
+    if (!m_busy)
+        doPlan();
+}
+
+void AsyncModbus::enqueueTransaction(Transaction &transaction)
+{
+    qCDebug(ParentThreadLog, "Enqueue transaction (slaveId: %d, fnc: %d)", transaction.slaveId(),
+            transaction.functionCode());
+    if (m_plan == Plan::Connect || m_plan == Plan::Disconnect) {
+        qCDebug(ParentThreadLog,
+                "Enqueue transaction: cancele transaction because there is plan to change "
+                "connection");
+        transaction.setFinished(TransactionStatus::Cancelled);
+        return;
+    }
+    qCDebug(ParentThreadLog, "Enqueue transaction: ok");
+    m_queue.append(&transaction);
+    if (!m_busy)
+        doPlan();
+}
+
+Settings AsyncModbus::settings() const
+{
+    return m_worker->settings();
+}
+
+State AsyncModbus::state() const
+{
+    return m_state;
+}
+
+bool AsyncModbus::connectingError(ErrNum errnum) const
+{
+    return errnumCategory(errnum) == ErrNumCategory::System
+           && settings().connectionType == ConnectionType::Tcp;
+}
+
+Settings AsyncModbus::defaultSettings()
+{
+    Settings s;
+    s.tcpAddress = "127.0.0.1";
+    s.tcpPort = 502;
+    s.serialPort = "COM1";
+    s.baud = 115200;
+    s.parity = 'E';
+    s.dataBits = 8;
+    s.stopBits = 1;
+    s.byteTimeoutSec = 0;
+    s.byteTimeoutUsec = 0;
+    s.responseTimeoutSec = 0;
+    s.responseTimeoutUsec = 250000;
+    s.connectionType = ConnectionType::Rtu;
+    return s;
+}
+
+Settings AsyncModbus::loadSettings()
+{
+    Settings s = defaultSettings();
+    QSettings settings;
+    settings.beginGroup(GROUP);
+    s.tcpAddress = settings.value(KEY_TCP_ADDRESS, QString::fromStdString(s.tcpAddress))
+                       .toString()
+                       .toStdString();
+    s.tcpPort = settings.value(KEY_TCP_PORT, s.tcpPort).toInt();
+    s.serialPort = settings.value(KEY_SERIAL_PORT, QString::fromStdString(s.serialPort))
+                       .toString()
+                       .toStdString();
+    // Only the two known numbers are taken; anything else keeps the default transport.
+    switch (settings.value(KEY_CONNECTION_TYPE, int(s.connectionType)).toInt()) {
+    case int(ConnectionType::Tcp):
+        s.connectionType = ConnectionType::Tcp;
+        break;
+    case int(ConnectionType::Rtu):
+        s.connectionType = ConnectionType::Rtu;
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+void AsyncModbus::saveSettings(const Settings &s)
+{
+    QSettings settings;
+    settings.beginGroup(GROUP);
+    settings.setValue(KEY_TCP_ADDRESS, QString::fromStdString(s.tcpAddress));
+    settings.setValue(KEY_TCP_PORT, s.tcpPort);
+    settings.setValue(KEY_SERIAL_PORT, QString::fromStdString(s.serialPort));
+    settings.setValue(KEY_CONNECTION_TYPE, int(s.connectionType));
+}
+
+void AsyncModbus::doPlan()
+{
+    qCDebug(ParentThreadLog, "Do plan (%d)", int(m_plan));
+    switch (m_plan) {
+    case Plan::None:
+        qCDebug(ParentThreadLog, "Do plan: set task: transaction");
+        m_plan = Plan::Transaction;
+        doPlan();
+        return;
+    case Plan::Connect:
+        m_worker->createConnection(std::exchange(m_plannedSettings, Settings()),
+                                   libmodbus_cb::userFunctionSteppers());
+        m_plan = Plan::None;
+        m_busy = true;
+        return;
+    case Plan::Disconnect:
+        m_worker->closeConnection();
+        m_plan = Plan::None;
+        m_busy = true;
+        return;
+    case Plan::Reconnect:
+        // Only reachable when a disconnect replaced a reconnect attempt that was already with
+        // the worker and that attempt failed: nothing is running and nothing must be left
+        // pending, so the reconnect is dropped and the queue waits for the next plan.
+        m_plan = Plan::None;
+        return;
+    case Plan::Transaction:
+        if (m_state.status == Status::NoConnection) {
+            qCDebug(ParentThreadLog, "Do plan: impossible perform transaction without connection");
+            return;
+        }
+        if (m_queue.isEmpty()) {
+            qCDebug(ParentThreadLog, "Do plan: transaction queue is empty");
+            return;
+        }
+        m_worker->performTransaction(*m_queue.takeFirst());
+        m_plan = Plan::None;
+        m_busy = true;
+        return;
+    }
+}
+
+void AsyncModbus::clearQueue()
+{
+    qCDebug(ParentThreadLog, "Clear queue");
+    // Taken out first: a receiver that queues again from its cancellation handler must not
+    // change the list being walked.
+    const QList<Transaction *> cancelled = std::exchange(m_queue, {});
+    for (Transaction *t : cancelled)
+        t->setFinished(TransactionStatus::Cancelled);
+}
+
+void AsyncModbus::reconnectLater()
+{
+    qCDebug(ParentThreadLog, "Reconnect: timer start");
+    m_plan = Plan::Reconnect;
+    m_busy = true;
+    m_reconnectTimer->start();
+}
+
+void AsyncModbus::reconnect()
+{
+    qCDebug(ParentThreadLog, "Reconnect: time is out");
+    if (m_plan != Plan::Reconnect) {
+        qCDebug(ParentThreadLog, "Reconnect: task has been changed");
+        return;
+    }
+    qCDebug(ParentThreadLog, "Reconnect: now");
+    m_worker->createConnection(m_worker->settings(), m_worker->steppers());
+}
+
+void AsyncModbus::handleWorkFinished(ModbusThread::Task task, State state,
+                                     std::optional<quint8> slaveId)
+{
+    qCDebug(ParentThreadLog, "Handle work(%d) finished (%d): %s (%d)", int(task),
+            state.updateNumber, qUtf8Printable(errnumDescription(state.error.errnum)),
+            int(state.error.source));
+    m_busy = false;
+    m_state = state;
+    const bool failed = state.error.errnum != 0;
+    const bool changeAsked = m_plan == Plan::Connect || m_plan == Plan::Disconnect;
+    switch (task) {
+    case ModbusThread::Task::Connect:
+        clearQueue();
+        if (m_plan == Plan::Reconnect)
+            m_plan = Plan::None;
+        if (m_plan == Plan::Connect || m_plan == Plan::Disconnect)
+            doPlan();
+        else if (failed && connectingError(state.error.errnum))
+            reconnectLater();
+        break;
+    case ModbusThread::Task::Disconnect:
+        clearQueue();
+        doPlan();
+        break;
+    case ModbusThread::Task::PerformTransaction:
+        if (failed && connectingError(state.error.errnum) && !changeAsked)
+            reconnectLater();
+        else
+            doPlan();
+        break;
+    }
+    emit stateUpdate(state, slaveId);
+}
+
+} // namespace modbus

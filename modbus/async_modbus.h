@@ -1,0 +1,70 @@
+#pragma once
+#include "modbus/core.h"
+#include "modbus/modbus_thread.h"
+#include "modbus/transaction.h"
+
+#include <QList>
+#include <QObject>
+
+#include <optional>
+
+class QTimer;
+
+namespace modbus {
+
+// The client every other part talks to. Lives in the GUI thread and never blocks it: it keeps
+// the queue of transactions, remembers the one next step (the plan), hands the worker one task
+// at a time and reconnects a lost TCP connection every second.
+class AsyncModbus : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Plan : std::int32_t {
+        None = 0,
+        Connect = 1,
+        Reconnect = 2,
+        Disconnect = 3,
+        Transaction = 4,
+    };
+
+    explicit AsyncModbus(QObject *parent = nullptr);
+    ~AsyncModbus() override;
+
+    void createConnection(modbus::Settings settings);
+    // Must not be called before the first createConnection(): the worker is not running yet.
+    void closeConnection();
+    // Queues the transaction, or refuses it at once with finished(Cancelled) while a connect or
+    // disconnect is planned. The transaction must outlive its finished() delivery.
+    void enqueueTransaction(modbus::Transaction &transaction);
+
+    Settings settings() const;
+    State state() const;
+
+    // True when errnum means the TCP connection itself is lost.
+    virtual bool connectingError(modbus::ErrNum errnum) const;
+
+    static Settings defaultSettings();
+    static Settings loadSettings();
+    static void saveSettings(const modbus::Settings &settings);
+
+signals:
+    void stateUpdate(modbus::State state, std::optional<quint8> slaveId);
+
+private:
+    void doPlan();
+    void clearQueue();
+    void reconnectLater();
+    void reconnect();
+    void handleWorkFinished(modbus::ModbusThread::Task task, modbus::State state,
+                            std::optional<quint8> slaveId);
+
+    ModbusThread *m_worker = nullptr;
+    QList<Transaction *> m_queue;
+    QTimer *m_reconnectTimer = nullptr;
+    Plan m_plan = Plan::None;
+    Settings m_plannedSettings;
+    State m_state;
+    bool m_busy = false;
+};
+
+} // namespace modbus

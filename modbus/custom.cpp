@@ -1,0 +1,105 @@
+#include "modbus/custom.h"
+
+#include "device/bytes.h"
+#include "modbus/transaction.h"
+
+namespace modbus {
+namespace libmodbus_cb {
+
+namespace {
+bool isMemoryCode(std::uint8_t code)
+{
+    return code == eeprom::READ_FUNCTION_CODE || code == eeprom::WRITE_FUNCTION_CODE;
+}
+} // namespace
+
+// Both memory frames continue alike after the function code:
+//   [fc] [address high] [address low] [N] [N data bytes]
+int computeStepAfterFunctionCode(std::uint8_t functionCodeIndex, const std::uint8_t *received)
+{
+    return isMemoryCode(received[functionCodeIndex]) ? 3 : 0;
+}
+
+int computeStepAfterDataFirstPortion(std::uint8_t functionCodeIndex, const std::uint8_t *received)
+{
+    return isMemoryCode(received[functionCodeIndex]) ? received[functionCodeIndex + 3] : 0;
+}
+
+std::vector<Stepper> userFunctionSteppers()
+{
+    return {&computeStepAfterFunctionCode, &computeStepAfterDataFirstPortion};
+}
+
+} // namespace libmodbus_cb
+
+namespace eeprom {
+
+// Read request:  [slave] [0x64] [address high] [address low] [N]
+// Read response: [0x64] [address high] [address low] [N] [N data bytes]
+void setReadRequest(Transaction &t, std::uint16_t address, std::uint8_t count, std::uint8_t slaveId)
+{
+    device::Bytes request{slaveId, READ_FUNCTION_CODE, std::uint8_t(address >> 8),
+                          std::uint8_t(address & 0xFF), count};
+    t.setUserRequest(std::move(request), count + 4);
+}
+
+// Write request:  [slave] [0x65] [address high] [address low] [N] [N data bytes]
+// Write response: the same without the slave address, echoed.
+void setWriteRequest(Transaction &t, std::uint16_t address, const std::vector<std::uint8_t> &data,
+                     std::uint8_t slaveId)
+{
+    // N travels in one byte; a longer block cannot be framed, so only 255 bytes go out.
+    const std::size_t n = data.size() > 255 ? 255 : data.size();
+    device::Bytes request{slaveId, WRITE_FUNCTION_CODE, std::uint8_t(address >> 8),
+                          std::uint8_t(address & 0xFF), std::uint8_t(n)};
+    request.insert(request.end(), data.begin(), data.begin() + std::ptrdiff_t(n));
+    t.setUserRequest(std::move(request), int(n) + 4);
+}
+
+namespace {
+// The response echoes address and count of the request: r[1..3] against q[2..4], and it is
+// exactly N + 4 bytes long.
+bool echoesRequest(const std::vector<std::uint8_t> &r, const device::Bytes &q)
+{
+    if (r.size() < 4 || std::size_t(r[3]) + 4 != r.size() || q.size() < 5)
+        return false;
+    return r[1] == q[2] && r[2] == q[3] && r[3] == q[4];
+}
+} // namespace
+
+ReadResponse parseReadResponse(const Transaction &t)
+{
+    ReadResponse result;
+    if (t.errnum() != 0) {
+        result.error = ReadResponseError::TransactionFailed;
+        return result;
+    }
+    const std::vector<std::uint8_t> &r = t.userResponse();
+    if (!echoesRequest(r, t.userRequest())) {
+        result.error = ReadResponseError::ProtocolMismatch;
+        return result;
+    }
+    result.address = std::uint16_t(r[1] * 256 + r[2]);
+    result.data.assign(r.begin() + 4, r.end());
+    return result;
+}
+
+WriteResponse parseWriteResponse(const Transaction &t)
+{
+    WriteResponse result;
+    if (t.errnum() != 0) {
+        result.error = WriteResponseError::TransactionFailed;
+        return result;
+    }
+    const std::vector<std::uint8_t> &r = t.userResponse();
+    if (!echoesRequest(r, t.userRequest())) {
+        result.error = WriteResponseError::ProtocolMismatch;
+        return result;
+    }
+    result.address = std::uint16_t(r[1] * 256 + r[2]);
+    result.data.assign(r.begin() + 4, r.end());
+    return result;
+}
+
+} // namespace eeprom
+} // namespace modbus

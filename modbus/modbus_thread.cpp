@@ -1,0 +1,361 @@
+#include "modbus/modbus_thread.h"
+
+#include "modbus/transaction.h"
+#include "modbus/user_tr.h"
+
+#include <QByteArray>
+#include <QMutexLocker>
+#include <QUrl>
+
+#include <modbus.h>
+
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+namespace modbus {
+
+namespace {
+
+QByteArray serialDevice(const std::string &serialPort)
+{
+    QByteArray device = QByteArray::fromStdString(serialPort);
+#ifdef Q_OS_LINUX
+    // The port list offers short names ("ttyUSB0"); the library opens paths.
+    if (!device.isEmpty() && !device.contains('/'))
+        device.prepend("/dev/");
+#endif
+    return device;
+}
+
+// The silence a serial-line frame must keep after the previous one: 3.5 character times, or a
+// fixed 1750 us above 19200 baud, where the character time is too short to time reliably.
+std::chrono::microseconds lineSilence(const Settings &s)
+{
+    if (s.baud > 19200 || s.baud <= 0)
+        return std::chrono::microseconds(1750);
+    const int bitsPerChar = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
+    return std::chrono::microseconds((35LL * bitsPerChar * 1000000 / s.baud + 9) / 10);
+}
+
+QString slaveText(std::optional<std::uint8_t> slaveId)
+{
+    return slaveId ? QString::number(*slaveId) : QString();
+}
+
+} // namespace
+
+ModbusThread::ModbusThread(QObject *parent) : QThread(parent)
+{
+    qRegisterMetaType<modbus::ModbusThread::Task>("modbus::ModbusThread::Task");
+    qRegisterMetaType<modbus::Error>("modbus::Error");
+    qRegisterMetaType<modbus::State>("modbus::State");
+    qRegisterMetaType<std::optional<quint8>>("std::optional<quint8>");
+}
+
+ModbusThread::~ModbusThread()
+{
+    qCDebug(ParentThreadLog, "Destruction");
+    {
+        QMutexLocker lock(&m_taskMutex);
+        m_stop = true;
+        m_taskCondition.wakeOne();
+    }
+    wait();
+    // Joined: nobody else touches the context now. Closing frees the port or socket for the
+    // client of the next restart pass; the deleter then frees the context.
+    if (m_context)
+        modbus_close(m_context.get());
+    m_context.reset();
+}
+
+void ModbusThread::deleteClient(modbus_t *context)
+{
+    if (!context)
+        return;
+    modbus_release_rsp_steppers(context);
+    modbus_free(context);
+}
+
+void ModbusThread::createConnection(Settings settings, std::vector<Stepper> steppers)
+{
+    qCDebug(ParentThreadLog, "Set task: connect");
+    QMutexLocker lock(&m_taskMutex);
+    m_pendingSettings = std::move(settings);
+    m_pendingSteppers = std::move(steppers);
+    m_task = Task::Connect;
+    if (!isRunning())
+        start();
+    else
+        m_taskCondition.wakeOne();
+}
+
+void ModbusThread::closeConnection()
+{
+    qCDebug(ParentThreadLog, "Set task: disconnect");
+    QMutexLocker lock(&m_taskMutex);
+    m_task = Task::Disconnect;
+    m_taskCondition.wakeOne();
+}
+
+void ModbusThread::performTransaction(Transaction &t)
+{
+    qCDebug(ParentThreadLog, "Set task: transaction");
+    QMutexLocker lock(&m_taskMutex);
+    m_task = Task::PerformTransaction;
+    m_transaction = &t;
+    m_taskCondition.wakeOne();
+}
+
+Settings ModbusThread::settings() const
+{
+    QMutexLocker lock(&m_settingsMutex);
+    return m_appliedSettings;
+}
+
+std::vector<ModbusThread::Stepper> ModbusThread::steppers() const
+{
+    QMutexLocker lock(&m_settingsMutex);
+    return m_appliedSteppers;
+}
+
+void ModbusThread::run()
+{
+    qCDebug(WorkThreadLog, "Run: start");
+    QMutexLocker lock(&m_taskMutex);
+    if (m_stop)
+        return;
+    for (;;) {
+        std::optional<quint8> slaveId;
+        switch (m_task) {
+        case Task::Disconnect:
+            qCDebug(WorkThreadLog, "Run: disconnect");
+            closeBackendConnection();
+            break;
+        case Task::PerformTransaction:
+            qCDebug(WorkThreadLog, "Run: transaction");
+            if (execTransaction(*m_transaction).errnum != 0)
+                qCDebug(WorkThreadLog, "Run: error");
+            slaveId = m_transaction->slaveId();
+            break;
+        case Task::Connect:
+            qCDebug(WorkThreadLog, "Run: connect");
+            closeBackendConnection();
+            if (applySettings().errnum != 0 || createBackendConnection().errnum != 0)
+                qCDebug(WorkThreadLog, "Run: error");
+            break;
+        }
+        qCDebug(WorkThreadLog, "Run: finished");
+        // Emitted under the lock: the client's next hand-over blocks until wait() releases the
+        // mutex, so its wakeOne() cannot be lost.
+        emit workFinished(m_task, m_state, slaveId);
+        m_taskCondition.wait(&m_taskMutex);
+        if (m_stop)
+            return;
+    }
+}
+
+Error ModbusThread::applySettings()
+{
+    {
+        QMutexLocker lock(&m_settingsMutex);
+        m_appliedSettings = std::exchange(m_pendingSettings, Settings());
+        m_appliedSteppers = std::exchange(m_pendingSteppers, std::vector<Stepper>());
+    }
+    // Only this thread writes the applied settings, so it may read them without the lock.
+    const Settings &s = m_appliedSettings;
+
+    const auto fail = [this](const char *line) {
+        const Error error{errno, ErrorSource::Settings};
+        qCDebug(WorkThreadLog, "%s", line);
+        setState(Status::NoConnection, error, std::nullopt);
+        return error;
+    };
+
+    modbus_t *context = nullptr;
+    m_lastFrameEnd.reset();
+    if (s.connectionType == ConnectionType::Rtu) {
+        context = modbus_new_rtu(serialDevice(s.serialPort).constData(), s.baud, s.parity,
+                                 s.dataBits, s.stopBits);
+        m_lineSilence = lineSilence(s);
+    } else {
+        const QByteArray host = QUrl::fromUserInput(QString::fromStdString(s.tcpAddress))
+                                    .host(QUrl::FullyDecoded)
+                                    .toLatin1();
+        // The _pi variant resolves host names and IPv6 as well as dotted IPv4 addresses.
+        context = modbus_new_tcp_pi(host.constData(), QByteArray::number(s.tcpPort).constData());
+        m_lineSilence = std::chrono::microseconds(0);
+    }
+    const int allocationErrno = errno;
+    m_context.reset(context); // the previous context, closed already, is freed here
+    if (!m_context) {
+        errno = allocationErrno;
+        return fail("Applying settings: client allocation fail");
+    }
+
+    // An answer that arrives after its time-out would otherwise be taken for the answer to the
+    // next request for ever after; with protocol recovery the library drains the line instead.
+    modbus_set_error_recovery(m_context.get(), MODBUS_ERROR_RECOVERY_PROTOCOL);
+
+    if (modbus_set_byte_timeout(m_context.get(), s.byteTimeoutSec, s.byteTimeoutUsec) == -1)
+        return fail("Applying settings: byte timeout setting fail");
+    if (modbus_set_response_timeout(m_context.get(), s.responseTimeoutSec, s.responseTimeoutUsec)
+        == -1)
+        return fail("Applying settings: response timeout setting fail");
+    const std::vector<Stepper> &steppers = m_appliedSteppers;
+    if (modbus_set_rsp_steppers(m_context.get(), steppers.empty() ? nullptr : steppers.data(),
+                                int(steppers.size()))
+        != 0)
+        return fail("Applying settings: rsp steppers setting fail");
+    return {};
+}
+
+Error ModbusThread::createBackendConnection()
+{
+    if (modbus_connect(m_context.get()) == -1) {
+        const Error error{errno, ErrorSource::Connection};
+        qCDebug(WorkThreadLog, "Connect: backend connection fail");
+        setState(Status::NoConnection, error, std::nullopt);
+        return error;
+    }
+    setState(Status::Connected, {}, std::nullopt);
+    return {};
+}
+
+void ModbusThread::closeBackendConnection()
+{
+    qCDebug(WorkThreadLog, "Disconnect");
+    if (!m_context)
+        return;
+    modbus_close(m_context.get());
+    m_lastFrameEnd.reset();
+    setState(Status::NoConnection, {}, std::nullopt);
+}
+
+Error ModbusThread::execTransaction(Transaction &t)
+{
+    const int slaveId = t.m_slaveId;
+    const int fnc = t.m_functionCode;
+    qCDebug(WorkThreadLog, "Transaction performance (slaveId: %d, fnc: %d): start", slaveId, fnc);
+    t.m_errnum = 0;
+    const int attempts = t.m_nRetries;
+    const bool user = fnc != 3 && fnc != 4 && fnc != 16 && fnc != 23 && t.isUser();
+    const std::size_t expectedSize = user ? t.m_userResponse.size() : t.m_unitResponse.size();
+
+    Error error{EINVAL, ErrorSource::Transaction}; // reported when no attempt is made
+    // A refused address must stop here: the library keeps its previous address (or none, and
+    // then asserts in the next call).
+    int setSlaveResult = -1;
+    if (m_context)
+        setSlaveResult = modbus_set_slave(m_context.get(), slaveId);
+    else
+        errno = EINVAL;
+    if (setSlaveResult == -1) {
+        error.errnum = errno;
+    } else {
+        for (int i = 0; i < attempts; ++i) {
+            qCDebug(WorkThreadLog, "Transaction (slaveId: %d, fnc: %d): attempt #%d", slaveId, fnc,
+                    i);
+            if (user)
+                t.m_userResponse.resize(expectedSize);
+            else
+                t.m_unitResponse.resize(expectedSize);
+            error = tryPerformTransaction(t);
+            if (error.errnum == 0) {
+                qCDebug(WorkThreadLog,
+                        "Transaction (slaveId: %d, fnc: %d): Transaction successfully finished",
+                        slaveId, fnc);
+                t.setFinished(TransactionStatus::Finished);
+                setState(Status::TransactionOk, {}, t.m_slaveId);
+                return {};
+            }
+        }
+    }
+    qCDebug(WorkThreadLog, "Transaction (slaveId: %d, fnc: %d): attempts ended. Transaction failed",
+            slaveId, fnc);
+    t.m_errnum = error.errnum;
+    if (user)
+        t.m_userResponse.clear();
+    else if (fnc != 16)
+        t.m_unitResponse.clear();
+    t.setFinished(TransactionStatus::Finished);
+    setState(Status::TransactionError, error, t.m_slaveId);
+    return error;
+}
+
+void ModbusThread::keepLineSilence()
+{
+    if (m_lineSilence.count() == 0 || !m_lastFrameEnd)
+        return;
+    const auto due = *m_lastFrameEnd + m_lineSilence;
+    if (std::chrono::steady_clock::now() < due)
+        std::this_thread::sleep_until(due);
+}
+
+Error ModbusThread::tryPerformTransaction(Transaction &t)
+{
+    modbus_t *ctx = m_context.get();
+    keepLineSilence();
+    // Whatever is still in the input belongs to an earlier, abandoned exchange.
+    modbus_flush(ctx);
+
+    const std::vector<std::uint16_t> &req = t.m_request;
+    std::vector<std::uint16_t> &rsp = t.m_unitResponse;
+    enum class Response { None, Words, Bytes } response = Response::Words;
+    int result = -1;
+    switch (t.m_functionCode) {
+    case 4:
+        result = modbus_read_input_registers(ctx, req.at(0), int(rsp.size()), rsp.data());
+        break;
+    case 3:
+        result = modbus_read_registers(ctx, req.at(0), int(rsp.size()), rsp.data());
+        break;
+    case 16:
+        response = Response::None;
+        result = modbus_write_registers(ctx, req.at(0), int(req.size() - 1), req.data() + 1);
+        break;
+    case 23:
+        result =
+            modbus_write_and_read_registers(ctx, req.at(1), int(req.size() - 2), req.data() + 2,
+                                            req.at(0), int(rsp.size()), rsp.data());
+        break;
+    default:
+        if (t.isUser()) {
+            response = Response::Bytes;
+            result =
+                modbus_perform_user_tr(ctx, t.m_userRequest.data(), int(t.m_userRequest.size()),
+                                       t.m_userResponse.data(), int(t.m_userResponse.size()));
+        } else {
+            response = Response::None;
+            errno = EMBXILFUN; // never built by this program; nothing to send
+        }
+        break;
+    }
+    const int savedErrno = errno;
+    if (m_lineSilence.count() != 0)
+        m_lastFrameEnd = std::chrono::steady_clock::now();
+
+    if (result == -1) {
+        if (response == Response::Words)
+            rsp.clear();
+        else if (response == Response::Bytes)
+            t.m_userResponse.clear();
+        return {savedErrno, ErrorSource::Transaction};
+    }
+    if (response == Response::Words)
+        rsp.resize(std::size_t(result));
+    else if (response == Response::Bytes)
+        t.m_userResponse.resize(std::size_t(result));
+    return {};
+}
+
+void ModbusThread::setState(Status status, Error error, std::optional<std::uint8_t> slaveId)
+{
+    ++m_state.updateNumber;
+    m_state.status = status;
+    m_state.error = error;
+    qCDebug(WorkThreadLog, "State updated (%d): %s. slaveId: %s", m_state.updateNumber,
+            qUtf8Printable(m_state.description()), qUtf8Printable(slaveText(slaveId)));
+}
+
+} // namespace modbus

@@ -1,0 +1,86 @@
+#pragma once
+#include "modbus/core.h"
+#include "modbus/custom.h"
+
+#include <QMetaType>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// libmodbus's opaque context, declared as the library does so its header stays out of ours.
+typedef struct _modbus modbus_t;
+
+namespace modbus {
+
+class Transaction;
+
+// The only caller of the Modbus library. The client hands it one task at a time and waits for
+// workFinished() before the next: the task is a single slot.
+class ModbusThread : public QThread
+{
+    Q_OBJECT
+public:
+    enum class Task : std::int32_t {
+        Connect = 0,
+        Disconnect = 1,
+        PerformTransaction = 2,
+    };
+    using Stepper = libmodbus_cb::Stepper;
+
+    explicit ModbusThread(QObject *parent = nullptr);
+    ~ModbusThread() override;
+
+    // The only hand-over that starts the thread.
+    void createConnection(modbus::Settings settings, std::vector<Stepper> steppers);
+    void closeConnection();
+    void performTransaction(modbus::Transaction &t);
+
+    // What the last Connect task applied; pending settings show only after it has run.
+    Settings settings() const;
+    std::vector<Stepper> steppers() const;
+
+signals:
+    void workFinished(modbus::ModbusThread::Task task, modbus::State state,
+                      std::optional<quint8> slaveId);
+
+protected:
+    void run() override;
+
+private:
+    static void deleteClient(modbus_t *context);
+
+    Error applySettings();
+    Error createBackendConnection();
+    void closeBackendConnection();
+    Error execTransaction(Transaction &t);
+    Error tryPerformTransaction(Transaction &t);
+    void setState(Status status, Error error, std::optional<std::uint8_t> slaveId);
+    void keepLineSilence();
+
+    State m_state;
+    std::unique_ptr<modbus_t, void (*)(modbus_t *)> m_context{nullptr, &deleteClient};
+    Settings m_appliedSettings;
+    std::vector<Stepper> m_appliedSteppers;
+    Transaction *m_transaction = nullptr;
+    mutable QMutex m_settingsMutex;
+    QMutex m_taskMutex;
+    QWaitCondition m_taskCondition;
+    bool m_stop = false;
+    Settings m_pendingSettings;
+    std::vector<Stepper> m_pendingSteppers;
+    Task m_task = Task::Connect;
+
+    // Serial line only: the silence a request must keep after the previous frame, and when that
+    // frame ended.
+    std::chrono::microseconds m_lineSilence{0};
+    std::optional<std::chrono::steady_clock::time_point> m_lastFrameEnd;
+};
+
+} // namespace modbus
+
+Q_DECLARE_METATYPE(modbus::ModbusThread::Task)

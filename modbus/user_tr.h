@@ -1,0 +1,24 @@
+#pragma once
+// Two entry points that standard libmodbus lacks, written on its public API: response-length
+// callbacks for user function codes, and a raw user-function exchange framed by them.
+#include <modbus.h>
+
+#include <cstdint>
+
+// How many further bytes of a response to read at one stage; see modbus::libmodbus_cb.
+typedef int (*modbus_rsp_stepper_t)(std::uint8_t function_code_index, const std::uint8_t *received);
+
+// Installs a copy of count steppers (may be 0, steppers may then be null) for every later
+// response of modbus_perform_user_tr on ctx. Returns 0, or -1 with errno set.
+int modbus_set_rsp_steppers(modbus_t *ctx, const modbus_rsp_stepper_t *steppers, int count);
+
+// Forgets the steppers and transaction counter kept for ctx. Call it before modbus_free(ctx):
+// a later context may be given the same address.
+void modbus_release_rsp_steppers(modbus_t *ctx);
+
+// Sends req (slave address, function code, data; no transport framing) and reads the response
+// into rsp, which has room for rsp_room bytes. Returns the response length counted from the
+// function code (no slave address, header or checksum), or -1 with errno set as libmodbus sets it
+// for its own calls. Never writes more than rsp_room bytes.
+int modbus_perform_user_tr(modbus_t *ctx, const std::uint8_t *req, int req_length,
+                           std::uint8_t *rsp, int rsp_room);
