@@ -1,7 +1,9 @@
 #include "app/application.h"
 
 #include "app/core.h"
+#include "device/device.h"
 #include "i18n/core.h"
+#include "modbus/async_modbus.h"
 #include "resources/resources.h"
 
 #include <QCommandLineParser>
@@ -36,11 +38,12 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // The icon set below and the translations come from these collections.
     resources::init();
     setIdentity();
-    // TODO(#5): create the Modbus client here, before the settings format is chosen.
+    m_client = new modbus::AsyncModbus(this);
     QSettings::setDefaultFormat(QSettings::IniFormat);
     setPreferredTranslationAndLocale();
     logInstalledLocale();
-    // TODO(#5): create the device object and hand it the client.
+    m_device = new device::Device(this);
+    m_device->setClient(m_client);
     setPreferredStyle();
 }
 
@@ -153,7 +156,7 @@ int runRestartLoop(int &argc, char **argv, const PassHook &hook)
             auto window = std::make_unique<QLabel>(QStringLiteral("RVT-5-2"));
             window->setAlignment(Qt::AlignCenter);
             window->resize(400, 200);
-            // TODO(#5): connect the client with the stored communication settings.
+            application.client()->createConnection(application.client()->loadSettings());
             window->show();
             if (hook)
                 hook(application, *window);

@@ -5,6 +5,13 @@
 
 class QWidget;
 
+namespace modbus {
+class AsyncModbus;
+} // namespace modbus
+namespace device {
+class Device;
+} // namespace device
+
 namespace app {
 
 class Application : public QApplication
@@ -23,8 +30,17 @@ public:
 
     static Application *instance();
 
+    // Both are created in the constructor and never null afterwards.
+    modbus::AsyncModbus *client() const { return m_client; }
+    device::Device *device() const { return m_device; }
+
 private:
     void setIdentity();
+
+    // Qt deletes children in creation order: the client, and the worker thread it joins, goes
+    // before the device, whose transactions the worker may still point to.
+    modbus::AsyncModbus *m_client = nullptr;
+    device::Device *m_device = nullptr;
 };
 
 // Called in every pass once the window is shown, just before the event loop runs; lets a caller

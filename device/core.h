@@ -34,4 +34,22 @@ inline constexpr ::units::Unit FREQUENCY{
 
 } // namespace units
 
+class Device;
+namespace main_data {
+class MainData;
+} // namespace main_data
+namespace eeprom {
+class Eeprom;
+} // namespace eeprom
+
+// The device object of the application instance and its two models. Valid once the
+// application object is constructed; null before that.
+Device *device();
+namespace main_data {
+MainData *mainData();
+} // namespace main_data
+namespace eeprom {
+Eeprom *eeprom();
+} // namespace eeprom
+
 } // namespace device

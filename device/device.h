@@ -1,0 +1,50 @@
+#pragma once
+#include "modbus/core.h"
+
+#include <QObject>
+
+#include <cstdint>
+
+namespace modbus {
+class AsyncModbus;
+} // namespace modbus
+
+namespace device {
+
+namespace main_data {
+class MainData;
+} // namespace main_data
+namespace eeprom {
+class Eeprom;
+} // namespace eeprom
+
+// The one monitored device: its slave address and the two models that talk to it. Reached
+// through device::device(), not passed around.
+class Device : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Device(QObject *parent = nullptr);
+    ~Device() override;
+
+    // Called once, right after construction, by the application object.
+    void setClient(modbus::AsyncModbus *client);
+    // Every connected state (re)starts the main-data loop; nothing here ever stops it.
+    void handleClientStateChange(modbus::State state);
+
+    std::uint8_t slaveId() const { return m_slaveId; }
+    // Takes effect with the next request; neither saved nor announced.
+    void setSlaveId(std::uint8_t slaveId) { m_slaveId = slaveId; }
+    void loadSlaveId();
+    void saveSlaveId();
+
+    main_data::MainData *mainData() const { return m_mainData; }
+    eeprom::Eeprom *eeprom() const { return m_eeprom; }
+
+private:
+    main_data::MainData *m_mainData = nullptr;
+    eeprom::Eeprom *m_eeprom = nullptr;
+    std::uint8_t m_slaveId = 1;
+};
+
+} // namespace device

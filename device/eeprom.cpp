@@ -1,0 +1,176 @@
+#include "device/eeprom.h"
+
+#include "device/core.h"
+#include "device/device.h"
+#include "modbus/async_modbus.h"
+#include "units/unit.h"
+
+namespace device::eeprom {
+
+namespace {
+
+constexpr ParamAddress FIRST = ParamAddress::UCalibrationA;
+
+std::uint16_t toInt(ParamAddress address)
+{
+    return static_cast<std::uint16_t>(address);
+}
+
+// Whether the parameter at `address` is one of the nine (a parameter's start, not a byte in
+// the middle of one or outside the block).
+bool isParameter(ParamAddress address)
+{
+    ParamAddress a = FIRST;
+    for (int i = 0; i < PARAM_COUNT; ++i, a = nextAddress(a)) {
+        if (a == address)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const ::units::Unit &getUnit(ParamAddress address)
+{
+    switch (address) {
+    case ParamAddress::UCalibrationA:
+    case ParamAddress::UCalibrationB:
+    case ParamAddress::UCalibrationC:
+    case ParamAddress::ICalibrationA:
+    case ParamAddress::ICalibrationB:
+    case ParamAddress::ICalibrationC:
+        return units::PHASE_CALIBRATION;
+    case ParamAddress::UFilter:
+        return units::U_FILTER;
+    case ParamAddress::IFilter:
+        return units::I_FILTER;
+    case ParamAddress::ITransformer:
+        break;
+    }
+    return units::I_TRANSFORMATOR;
+}
+
+ParamAddress nextAddress(ParamAddress address)
+{
+    return static_cast<ParamAddress>(toInt(address) + getUnit(address).size());
+}
+
+Eeprom::Eeprom(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<device::eeprom::ParamAddress>("device::eeprom::ParamAddress");
+    qRegisterMetaType<std::optional<double>>("std::optional<double>");
+    qRegisterMetaType<modbus::eeprom::ReadResponseError>("modbus::eeprom::ReadResponseError");
+    qRegisterMetaType<modbus::eeprom::WriteResponseError>("modbus::eeprom::WriteResponseError");
+}
+
+Eeprom::~Eeprom() = default;
+
+void Eeprom::setClient(modbus::AsyncModbus *client)
+{
+    m_client = client;
+}
+
+void Eeprom::sendReadAllRequest()
+{
+    if (!m_client)
+        return;
+    clearData(FIRST, PARAM_COUNT);
+    modbus::Transaction *transaction = newTransaction();
+    modbus::eeprom::setReadRequest(*transaction, FIRST_ADDRESS, END_ADDRESS - FIRST_ADDRESS,
+                                   device::device()->slaveId());
+    connect(transaction, &modbus::Transaction::finished, this, &Eeprom::processReadResponse);
+    enqueue(transaction);
+}
+
+void Eeprom::sendWriteRequest(ParamAddress address, const std::vector<double> &values)
+{
+    // A write that started off a parameter's first byte, or ran past the last parameter, would
+    // change device memory that holds no calibration value; such values are never sent.
+    if (!m_client || !isParameter(address))
+        return;
+    std::vector<std::uint8_t> bytes;
+    unsigned int count = 0;
+    ParamAddress parameter = address;
+    for (double value : values) {
+        if (toInt(parameter) >= END_ADDRESS)
+            break;
+        const std::vector<std::uint8_t> raw = getUnit(parameter).rawRepresentation(value);
+        bytes.insert(bytes.end(), raw.begin(), raw.end());
+        ++count;
+        parameter = nextAddress(parameter);
+    }
+    clearData(address, count);
+    modbus::Transaction *transaction = newTransaction();
+    modbus::eeprom::setWriteRequest(*transaction, toInt(address), bytes,
+                                    device::device()->slaveId());
+    connect(transaction, &modbus::Transaction::finished, this, &Eeprom::processWriteResponse);
+    enqueue(transaction);
+}
+
+modbus::Transaction *Eeprom::newTransaction()
+{
+    return new modbus::Transaction(this);
+}
+
+void Eeprom::enqueue(modbus::Transaction *transaction)
+{
+    m_client->enqueueTransaction(*transaction);
+}
+
+void Eeprom::processReadResponse(modbus::TransactionStatus status)
+{
+    auto *transaction = qobject_cast<modbus::Transaction *>(sender());
+    if (!transaction)
+        return;
+    // Deleted through the event loop: a cancellation arrives while the client still walks its
+    // queue, and a performed one's finished() may still have receivers to reach.
+    transaction->deleteLater();
+    if (status == modbus::TransactionStatus::Cancelled)
+        return; // the parameters stay without value until the next read
+    const modbus::eeprom::ReadResponse response = modbus::eeprom::parseReadResponse(*transaction);
+    if (response.error != modbus::eeprom::ReadResponseError::Ok) {
+        emit readResponseErrorOccurred(response.error);
+        return;
+    }
+    preccessNewData(response.address, response.data);
+}
+
+void Eeprom::processWriteResponse(modbus::TransactionStatus status)
+{
+    auto *transaction = qobject_cast<modbus::Transaction *>(sender());
+    if (!transaction)
+        return;
+    transaction->deleteLater();
+    if (status == modbus::TransactionStatus::Cancelled)
+        return;
+    // The echo is what the device stored, so it is what the user gets to see.
+    const modbus::eeprom::WriteResponse response = modbus::eeprom::parseWriteResponse(*transaction);
+    if (response.error != modbus::eeprom::WriteResponseError::Ok) {
+        emit writeResponseErrorOccurred(response.error);
+        return;
+    }
+    preccessNewData(response.address, response.data);
+}
+
+void Eeprom::preccessNewData(std::uint16_t startAddress, const std::vector<std::uint8_t> &data)
+{
+    ParamAddress parameter = FIRST;
+    for (int i = 0; i < PARAM_COUNT; ++i, parameter = nextAddress(parameter)) {
+        if (toInt(parameter) < startAddress)
+            continue;
+        const ::units::Unit &unit = getUnit(parameter);
+        const std::size_t offset = toInt(parameter) - startAddress;
+        if (offset + unit.size() > data.size())
+            break;
+        emit updated(parameter, unit.interpret(data.data() + offset));
+    }
+}
+
+void Eeprom::clearData(ParamAddress address, unsigned int count)
+{
+    ParamAddress parameter = address;
+    for (unsigned int i = 0; i < count; ++i, parameter = nextAddress(parameter))
+        emit updated(parameter, std::nullopt);
+}
+
+} // namespace device::eeprom
