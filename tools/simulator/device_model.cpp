@@ -1,0 +1,328 @@
+#include "tools/simulator/device_model.h"
+
+#include "modbus/framing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sim {
+namespace {
+
+constexpr std::uint16_t PRODUCT_CODE = 52;
+constexpr std::uint16_t PROTOCOL_VERSION = 0x0102; // 1.2
+constexpr std::uint16_t SOFTWARE_VERSION = 0x0107; // 1.7
+constexpr double PI = 3.14159265358979323846;
+
+// Factory calibration at 257..266: six phase calibrations of 100 %, voltage filter, current
+// filter and a 1000 A current transformer (little-endian).
+constexpr std::uint16_t CALIBRATION_ADDRESS = 257;
+constexpr std::uint8_t FACTORY_CALIBRATION[] = {0x64, 0x64, 0x64, 0x64, 0x64,
+                                                0x64, 0x7B, 0x18, 0xE8, 0x03};
+
+std::uint16_t be16(const std::uint8_t *p)
+{
+    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+void putBe16(std::vector<std::uint8_t> &out, std::uint16_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+}
+
+bool inRegisters(std::uint16_t address, std::uint16_t count, std::uint16_t first,
+                 std::uint16_t last)
+{
+    return address >= first && std::uint32_t(address) + count - 1 <= last;
+}
+
+std::uint16_t clampRaw(double value, double min, double max)
+{
+    return static_cast<std::uint16_t>(std::lround(std::clamp(value, min, max)));
+}
+
+bool writeAll(int fd, const std::uint8_t *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+DeviceModel::DeviceModel(std::uint32_t seed) : m_memory(MEMORY_SIZE, 0xFF), m_random(seed)
+{
+    std::copy(std::begin(FACTORY_CALIBRATION), std::end(FACTORY_CALIBRATION),
+              m_memory.begin() + CALIBRATION_ADDRESS);
+    m_regs[0] = PRODUCT_CODE;
+    m_regs[1] = PROTOCOL_VERSION;
+    m_regs[2] = SOFTWARE_VERSION;
+    publish();
+}
+
+void DeviceModel::pin(std::uint16_t reg, std::uint16_t value)
+{
+    m_pinned[reg] = value;
+    m_regs[reg - FIRST_REGISTER] = value;
+}
+
+bool DeviceModel::attachMemoryFile(const std::string &path, std::string &error)
+{
+    m_memoryFile = path;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            error = "cannot read " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!saveMemory()) {
+            error = "cannot create " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    // A shorter file (from an older, smaller memory) fills the start; the rest keeps its
+    // defaults. Bytes beyond the memory are ignored.
+    std::size_t filled = 0;
+    while (filled < m_memory.size()) {
+        const ssize_t n = ::read(fd, m_memory.data() + filled, m_memory.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot read " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        filled += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return true;
+}
+
+// Writes a sibling temporary file, flushes it to disk and renames it over the old one: a crash
+// at any moment leaves either the old memory or the new one, never a mix.
+bool DeviceModel::saveMemory() const
+{
+    if (m_memoryFile.empty())
+        return true;
+    std::string temp = m_memoryFile + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, m_memory.data(), m_memory.size()) && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ::close(fd);
+    if (!written || ::rename(temp.c_str(), m_memoryFile.c_str()) != 0) {
+        const int renameErrno = written ? errno : savedErrno;
+        ::unlink(temp.c_str());
+        errno = renameErrno;
+        return false;
+    }
+    return true;
+}
+
+void DeviceModel::tick()
+{
+    if (m_frozen)
+        return;
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::uniform_int_distribution<int> percent(0, 99);
+
+    // Voltages wander around 230 V and are pulled back; the load drifts slowly between light
+    // and heavy, each phase jitters around it.
+    for (int p = 0; p < 3; ++p) {
+        m_voltage[p] = 230.0 + (m_voltage[p] - 230.0) * 0.9 + noise(m_random) * 0.6;
+        m_current[p] = m_load + (m_current[p] - m_load) * 0.8 + noise(m_random) * 0.3;
+        m_current[p] = std::max(0.0, m_current[p]);
+    }
+    m_load = std::clamp(m_load + noise(m_random) * 0.2, 2.0, 40.0);
+
+    // Now and then the power flow reverses (a generator behind the meter), and back.
+    if (percent(m_random) == 0)
+        m_exporting = !m_exporting;
+    const double target = m_exporting ? 160.0 : 20.0;
+    m_angle += (target - m_angle) * 0.1 + noise(m_random) * 1.5;
+
+    m_frequency = 50.0 + (m_frequency - 50.0) * 0.95 + noise(m_random) * 0.01;
+
+    // Discrete inputs and outputs flip every couple of seconds; the phase sequence now and
+    // then loses its certainty for a moment.
+    if (percent(m_random) < 10)
+        m_discrete ^=
+            static_cast<std::uint16_t>(1u << std::uniform_int_distribution<int>(0, 4)(m_random));
+    if (percent(m_random) < 2)
+        m_discrete ^= 0x0020;
+    else if (!(m_discrete & 0x0020) && percent(m_random) < 30)
+        m_discrete |= 0x0020;
+
+    if (m_keyHeld > 0 && --m_keyHeld == 0)
+        m_key = 0;
+    else if (m_keyHeld == 0 && percent(m_random) < 7) {
+        m_key =
+            static_cast<std::uint16_t>(1u << std::uniform_int_distribution<int>(0, 5)(m_random));
+        m_keyHeld = std::uniform_int_distribution<int>(2, 8)(m_random);
+    }
+    if (percent(m_random) < 2)
+        m_channel1 = static_cast<std::uint16_t>(m_random() & 0xFFFF);
+    if (percent(m_random) < 1)
+        m_channel2 = static_cast<std::uint16_t>(m_random() & 0x00FF);
+
+    publish();
+}
+
+void DeviceModel::publish()
+{
+    double apparent = 0.0; // kVA
+    for (int p = 0; p < 3; ++p) {
+        m_regs[201 - FIRST_REGISTER + p] = clampRaw(m_voltage[p] * 10.0, 0, 65535);
+        m_regs[204 - FIRST_REGISTER + p] = clampRaw(m_current[p] * 10.0, 0, 65535);
+        apparent += m_voltage[p] * m_current[p] / 1000.0;
+    }
+    const double radians = m_angle * PI / 180.0;
+    const long active =
+        std::lround(std::clamp(apparent * std::cos(radians) * 10.0, -32768.0, 32767.0));
+    m_regs[207 - FIRST_REGISTER] = static_cast<std::uint16_t>(active & 0xFFFF);
+    m_regs[208 - FIRST_REGISTER] = clampRaw(apparent * 10.0, 0, 65535);
+    m_regs[209 - FIRST_REGISTER] =
+        clampRaw(std::fabs(apparent * std::sin(radians)) * 10.0, 0, 65535);
+    m_regs[210 - FIRST_REGISTER] = clampRaw(m_frequency * 100.0, 0, 65535);
+    m_regs[200 - FIRST_REGISTER] = m_discrete;
+    m_regs[211 - FIRST_REGISTER] = m_channel1;
+    m_regs[212 - FIRST_REGISTER] = m_channel2;
+    m_regs[213 - FIRST_REGISTER] = m_key;
+    for (const auto &[reg, value] : m_pinned)
+        m_regs[reg - FIRST_REGISTER] = value;
+}
+
+void DeviceModel::readRegisters(std::uint8_t function, std::uint16_t address, std::uint16_t count,
+                                std::vector<std::uint8_t> &response) const
+{
+    // [function, byte count, count registers big-endian]
+    response.push_back(function);
+    response.push_back(static_cast<std::uint8_t>(count * 2));
+    for (std::uint16_t i = 0; i < count; ++i)
+        putBe16(response, m_regs[address - FIRST_REGISTER + i]);
+}
+
+void DeviceModel::writeRegisters(std::uint16_t address, std::uint16_t count,
+                                 const std::uint8_t *values)
+{
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const std::uint16_t reg = static_cast<std::uint16_t>(address + i);
+        if (m_pinned.count(reg) == 0)
+            m_regs[reg - FIRST_REGISTER] = be16(values + 2 * i);
+    }
+}
+
+Outcome DeviceModel::serve(const std::uint8_t *pdu, std::size_t size,
+                           std::vector<std::uint8_t> &response)
+{
+    constexpr std::uint16_t LAST_REGISTER = FIRST_REGISTER + REGISTER_COUNT - 1;
+    Outcome o;
+    response.clear();
+    if (size == 0) {
+        o.exception = ILLEGAL_FUNCTION;
+        response = modbus::framing::buildExceptionPdu(0, o.exception);
+        return o;
+    }
+    o.function = pdu[0];
+    const std::size_t expected = modbus::framing::requestPduSize(pdu, size);
+    auto fail = [&](std::uint8_t code) {
+        o.exception = code;
+        response = modbus::framing::buildExceptionPdu(o.function, code);
+        return o;
+    };
+    const bool known = o.function == 3 || o.function == 4 || o.function == 16 || o.function == 23
+                       || o.function == modbus::framing::FC_EEPROM_READ
+                       || o.function == modbus::framing::FC_EEPROM_WRITE;
+    if (!known)
+        return fail(ILLEGAL_FUNCTION);
+    if (expected != size)
+        return fail(ILLEGAL_DATA_VALUE);
+
+    switch (o.function) {
+    case 3:
+    case 4:
+        // [function, address hi, lo, count hi, lo]
+        o.address = be16(pdu + 1);
+        o.count = be16(pdu + 3);
+        if (o.count < 1 || o.count > 125)
+            return fail(ILLEGAL_DATA_VALUE);
+        if (!inRegisters(o.address, o.count, FIRST_REGISTER, LAST_REGISTER))
+            return fail(ILLEGAL_DATA_ADDRESS);
+        readRegisters(o.function, o.address, o.count, response);
+        return o;
+    case 16:
+        // [16, address hi, lo, count hi, lo, byte count, values]; only the relay word and the
+        // transaction code can be written.
+        o.address = be16(pdu + 1);
+        o.count = be16(pdu + 3);
+        if (o.count < 1 || o.count > 123 || pdu[5] != o.count * 2)
+            return fail(ILLEGAL_DATA_VALUE);
+        if (!inRegisters(o.address, o.count, RELAYS_REGISTER, TRANSACTION_CODE_REGISTER))
+            return fail(ILLEGAL_DATA_ADDRESS);
+        writeRegisters(o.address, o.count, pdu + 6);
+        response.assign(pdu, pdu + 5); // [16, address, count]
+        return o;
+    case 23:
+        // [23, read address hi, lo, read count hi, lo, write address hi, lo,
+        //  write count hi, lo, byte count, values]; the write goes first.
+        o.address = be16(pdu + 1);
+        o.count = be16(pdu + 3);
+        o.writeAddress = be16(pdu + 5);
+        o.writeCount = be16(pdu + 7);
+        if (o.count < 1 || o.count > 125 || o.writeCount < 1 || o.writeCount > 121
+            || pdu[9] != o.writeCount * 2)
+            return fail(ILLEGAL_DATA_VALUE);
+        if (!inRegisters(o.address, o.count, FIRST_REGISTER, LAST_REGISTER)
+            || !inRegisters(o.writeAddress, o.writeCount, RELAYS_REGISTER,
+                            TRANSACTION_CODE_REGISTER))
+            return fail(ILLEGAL_DATA_ADDRESS);
+        writeRegisters(o.writeAddress, o.writeCount, pdu + 10);
+        readRegisters(o.function, o.address, o.count, response);
+        return o;
+    case modbus::framing::FC_EEPROM_READ:
+    case modbus::framing::FC_EEPROM_WRITE: {
+        // read:  [100, address hi, lo, N]             -> [100, address hi, lo, N, N bytes]
+        // write: [101, address hi, lo, N, N bytes]    -> echoed as stored
+        o.address = be16(pdu + 1);
+        o.count = pdu[3];
+        // N bytes of data must fit a response PDU of at most 253 bytes.
+        if (o.count < 1 || o.count + 4u > modbus::framing::MAX_PDU_SIZE)
+            return fail(ILLEGAL_DATA_VALUE);
+        if (std::size_t(o.address) + o.count > m_memory.size())
+            return fail(ILLEGAL_DATA_ADDRESS);
+        auto cells = m_memory.begin() + o.address;
+        if (o.function == modbus::framing::FC_EEPROM_WRITE) {
+            // Kept so that a failed save leaves memory and file alike.
+            const std::vector<std::uint8_t> before(cells, cells + o.count);
+            std::copy(pdu + 4, pdu + 4 + o.count, cells);
+            if (!saveMemory()) {
+                std::copy(before.begin(), before.end(), m_memory.begin() + o.address);
+                return fail(SERVER_DEVICE_FAILURE);
+            }
+        }
+        response.assign(pdu, pdu + 4);
+        response.insert(response.end(), cells, cells + o.count);
+        return o;
+    }
+    }
+    return fail(ILLEGAL_FUNCTION);
+}
+
+} // namespace sim

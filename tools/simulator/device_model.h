@@ -1,0 +1,87 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// The main-data block: holding registers 197..215.
+constexpr std::uint16_t FIRST_REGISTER = 197;
+constexpr std::uint16_t REGISTER_COUNT = 19;
+constexpr std::uint16_t RELAYS_REGISTER = 214;
+constexpr std::uint16_t TRANSACTION_CODE_REGISTER = 215;
+constexpr std::size_t MEMORY_SIZE = 1024;
+
+// Modbus exception codes the model answers with.
+constexpr std::uint8_t ILLEGAL_FUNCTION = 0x01;
+constexpr std::uint8_t ILLEGAL_DATA_ADDRESS = 0x02;
+constexpr std::uint8_t ILLEGAL_DATA_VALUE = 0x03;
+constexpr std::uint8_t SERVER_DEVICE_FAILURE = 0x04;
+
+// What one request asked for and how it ended, for the request log.
+struct Outcome
+{
+    std::uint8_t function = 0;
+    std::uint16_t address = 0;
+    std::uint16_t count = 0;
+    std::uint16_t writeAddress = 0; // function 23 only
+    std::uint16_t writeCount = 0;
+    std::uint8_t exception = 0; // 0 when the request was served
+};
+
+// The device behind the wire: its registers, its calibration memory and how both change.
+class DeviceModel
+{
+public:
+    explicit DeviceModel(std::uint32_t seed);
+
+    // Keeps the live values where they are.
+    void setFrozen(bool frozen) { m_frozen = frozen; }
+    // The register answers `value` whatever happens, writes included.
+    void pin(std::uint16_t reg, std::uint16_t value);
+
+    // Binds the memory to a file: loads it when it exists, creates it otherwise. False with a
+    // reason when the file can be neither read nor created.
+    bool attachMemoryFile(const std::string &path, std::string &error);
+
+    // Moves the live values on by one step; the server calls it every TICK_MS.
+    static constexpr int TICK_MS = 200;
+    void tick();
+
+    // Serves one request PDU (function code first) and leaves the response PDU in `response`.
+    Outcome serve(const std::uint8_t *pdu, std::size_t size, std::vector<std::uint8_t> &response);
+
+    std::uint16_t reg(std::uint16_t address) const { return m_regs[address - FIRST_REGISTER]; }
+    const std::vector<std::uint8_t> &memory() const { return m_memory; }
+
+private:
+    void publish();
+    bool saveMemory() const;
+    void readRegisters(std::uint8_t function, std::uint16_t address, std::uint16_t count,
+                       std::vector<std::uint8_t> &response) const;
+    void writeRegisters(std::uint16_t address, std::uint16_t count, const std::uint8_t *values);
+
+    std::uint16_t m_regs[REGISTER_COUNT] = {};
+    std::map<std::uint16_t, std::uint16_t> m_pinned;
+    std::vector<std::uint8_t> m_memory;
+    std::string m_memoryFile;
+    bool m_frozen = false;
+
+    // Live state behind the measurement registers.
+    std::mt19937 m_random;
+    double m_voltage[3] = {230.0, 230.0, 230.0};
+    double m_current[3] = {10.0, 10.0, 10.0};
+    double m_load = 10.0;     // the current all three phases drift around, A
+    double m_angle = 20.0;    // between voltage and current, degrees
+    bool m_exporting = false; // power flows back to the network: active power < 0
+    double m_frequency = 50.0;
+    std::uint16_t m_discrete = 0x0060; // phase sequence reliable and direct
+    std::uint16_t m_channel1 = 0;
+    std::uint16_t m_channel2 = 0;
+    std::uint16_t m_key = 0;
+    int m_keyHeld = 0; // ticks the pressed key stays down
+};
+
+} // namespace sim

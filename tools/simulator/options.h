@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+struct SerialLine
+{
+    std::string device; // --serial DEVICE, or the link of --pty
+    bool pty = false;
+    unsigned baud = 115200;
+    char parity = 'E'; // 'N', 'E' or 'O'
+    unsigned dataBits = 8;
+    unsigned stopBits = 1;
+};
+
+struct Options
+{
+    std::optional<std::string> tcpAddress; // set together with tcpPort
+    std::uint16_t tcpPort = 0;
+    std::optional<SerialLine> serial;
+    std::uint8_t slave = 1;
+
+    bool frozen = false;                           // --static
+    std::map<std::uint16_t, std::uint16_t> pinned; // --set REG=VALUE
+    std::string eepromFile;
+    std::optional<std::uint32_t> seed;
+
+    // Fault injection; 0 means off.
+    unsigned dropEvery = 0;
+    unsigned delayMs = 0;
+    unsigned lateEvery = 0;
+    unsigned corruptCrcEvery = 0;
+    unsigned wrongSlaveEvery = 0;
+    bool mismatch = false;
+    std::map<std::uint8_t, std::uint8_t> exceptions; // function code -> exception code
+    std::optional<unsigned> silentAfter;
+    unsigned closeAfter = 0;
+
+    bool verbose = false;
+    bool help = false;
+};
+
+// Either the options, or one line that says what is wrong with the command line.
+struct ParseResult
+{
+    Options options;
+    std::string error;
+};
+
+ParseResult parseOptions(int argc, char **argv);
+std::string usage(const char *program);
+
+} // namespace sim

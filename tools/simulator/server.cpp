@@ -1,0 +1,572 @@
+#include "tools/simulator/server.h"
+
+#include "modbus/framing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+namespace {
+
+namespace fr = modbus::framing;
+
+// A pause this long ends whatever frame was in progress: a truncated frame is dropped and the
+// next request starts clean. Far above the RTU inter-frame gap (1.75 ms at 115200 baud) so that
+// USB adapters and loaded machines that split frames do not cut them, and far below a client's
+// 250 ms time-out so that its retry is framed on its own.
+constexpr std::int64_t FRAME_GAP_MS = 100;
+constexpr std::int64_t LATE_MS = 400;
+constexpr std::size_t MAX_QUEUED_ANSWERS = 64;
+constexpr std::size_t MAX_CLIENTS = 32;
+
+std::int64_t nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+std::string errorText(const std::string &what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+bool speedFor(unsigned baud, speed_t &speed)
+{
+    static const struct
+    {
+        unsigned baud;
+        speed_t speed;
+    } table[] = {{1200, B1200},     {2400, B2400},     {4800, B4800},    {9600, B9600},
+                 {19200, B19200},   {38400, B38400},   {57600, B57600},  {115200, B115200},
+                 {230400, B230400}, {460800, B460800}, {921600, B921600}};
+    for (const auto &row : table)
+        if (row.baud == baud) {
+            speed = row.speed;
+            return true;
+        }
+    return false;
+}
+
+std::string hexCode(unsigned code)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", code);
+    return text;
+}
+
+} // namespace
+
+Server::Server(const Options &options, DeviceModel &model) : m_options(options), m_model(model) {}
+
+Server::~Server()
+{
+    for (auto &c : m_clients)
+        ::close(c->fd);
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    if (m_line)
+        ::close(m_line->fd);
+    if (m_ptySlaveFd >= 0)
+        ::close(m_ptySlaveFd);
+    // Leave a link that someone else has pointed elsewhere in the meantime alone.
+    if (!m_ptyLink.empty()) {
+        char target[256] = {};
+        const ssize_t n = ::readlink(m_ptyLink.c_str(), target, sizeof target - 1);
+        if (n > 0 && m_line && std::string(target) == m_line->name)
+            ::unlink(m_ptyLink.c_str());
+    }
+}
+
+bool Server::open(std::string &error)
+{
+    std::vector<std::string> ready;
+    if (m_options.tcpAddress) {
+        if (!openTcp(error))
+            return false;
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&bound), &length);
+        ready.push_back(*m_options.tcpAddress + ":" + std::to_string(ntohs(bound.sin_port)));
+    }
+    if (m_options.serial) {
+        if (m_options.serial->pty) {
+            if (!openPty(error))
+                return false;
+            ready.push_back("pty " + m_ptyLink + " (" + m_line->name + ")");
+        } else {
+            if (!openSerial(error))
+                return false;
+            ready.push_back("serial " + m_options.serial->device);
+        }
+    }
+    for (const std::string &line : ready)
+        std::printf("listening on %s\n", line.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+bool Server::openTcp(std::string &error)
+{
+    const std::string where = *m_options.tcpAddress + ":" + std::to_string(m_options.tcpPort);
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_listenFd < 0) {
+        error = errorText("cannot listen on " + where);
+        return false;
+    }
+    const int yes = 1;
+    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_options.tcpPort);
+    ::inet_pton(AF_INET, m_options.tcpAddress->c_str(), &address.sin_addr);
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(m_listenFd, 16) != 0) {
+        error = errorText("cannot listen on " + where);
+        return false;
+    }
+    return true;
+}
+
+bool Server::openSerial(std::string &error)
+{
+    const SerialLine &s = *m_options.serial;
+    const int fd = ::open(s.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errorText("cannot open " + s.device);
+        return false;
+    }
+    m_line = std::make_unique<Endpoint>();
+    m_line->fd = fd;
+    m_line->rtu = true;
+    m_line->name = s.device;
+    termios tio{};
+    speed_t speed = B115200;
+    speedFor(s.baud, speed);
+    if (::tcgetattr(fd, &tio) != 0) {
+        error = errorText("cannot open " + s.device + " as a serial line");
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag |= s.dataBits == 5 ? CS5 : s.dataBits == 6 ? CS6 : s.dataBits == 7 ? CS7 : CS8;
+    if (s.parity != 'N')
+        tio.c_cflag |= PARENB | (s.parity == 'O' ? PARODD : 0);
+    if (s.stopBits == 2)
+        tio.c_cflag |= CSTOPB;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        error = errorText("cannot configure " + s.device);
+        return false;
+    }
+    ::tcflush(fd, TCIOFLUSH);
+    return true;
+}
+
+bool Server::openPty(std::string &error)
+{
+    const std::string &link = m_options.serial->device;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        error = errorText("cannot open a pseudo-terminal");
+        if (master >= 0)
+            ::close(master);
+        return false;
+    }
+    m_line = std::make_unique<Endpoint>();
+    m_line->fd = master;
+    m_line->rtu = true;
+    m_line->name = ::ptsname(master);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    // Holding the other side open keeps the master readable (no hang-up) while no client has
+    // the port open. Only raw mode is set: line settings such as parity are the client's to
+    // choose, and a pseudo-terminal may refuse to be set to the parity it already has.
+    m_ptySlaveFd = ::open(m_line->name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios tio{};
+    if (m_ptySlaveFd < 0 || ::tcgetattr(m_ptySlaveFd, &tio) != 0) {
+        error = errorText("cannot open " + m_line->name);
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    ::tcsetattr(m_ptySlaveFd, TCSANOW, &tio);
+
+    struct stat st
+    {
+    };
+    if (::lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            error = "cannot create the link " + link + ": a file of that name exists";
+            return false;
+        }
+        ::unlink(link.c_str()); // a link left behind by an earlier run
+    }
+    if (::symlink(m_line->name.c_str(), link.c_str()) != 0) {
+        error = errorText("cannot create the link " + link);
+        return false;
+    }
+    m_ptyLink = link;
+    return true;
+}
+
+bool Server::run(volatile std::sig_atomic_t &stop, std::string &error)
+{
+    std::int64_t now = nowMs();
+    std::int64_t nextTick = now + DeviceModel::TICK_MS;
+    std::vector<pollfd> fds;
+    std::vector<Endpoint *> owners;
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+
+    while (!stop) {
+        now = nowMs();
+        if (now >= nextTick) {
+            m_model.tick();
+            nextTick = now + DeviceModel::TICK_MS;
+        }
+        std::int64_t wake = nextTick;
+        auto timers = [&](Endpoint &ep) {
+            expireInput(ep, now);
+            if (!flush(ep, now))
+                return false;
+            if (!ep.output.empty() && !ep.waitingToWrite)
+                wake = std::min(wake, ep.output.front().dueMs);
+            if (!ep.input.empty() || ep.discarding)
+                wake = std::min(wake, ep.lastInputMs + FRAME_GAP_MS);
+            return true;
+        };
+        if (m_line && !timers(*m_line)) {
+            error = errorText("cannot write to " + m_line->name);
+            return false;
+        }
+        for (auto it = m_clients.begin(); it != m_clients.end();) {
+            if (timers(**it)) {
+                ++it;
+                continue;
+            }
+            log(**it, "connection closed");
+            ::close((*it)->fd);
+            it = m_clients.erase(it);
+        }
+
+        fds.clear();
+        owners.clear();
+        if (m_listenFd >= 0) {
+            fds.push_back({m_listenFd, POLLIN, 0});
+            owners.push_back(nullptr);
+        }
+        auto watch = [&](Endpoint &ep) {
+            fds.push_back({ep.fd, short(POLLIN | (ep.waitingToWrite ? POLLOUT : 0)), 0});
+            owners.push_back(&ep);
+        };
+        if (m_line)
+            watch(*m_line);
+        for (auto &c : m_clients)
+            watch(*c);
+
+        const std::int64_t waitMs = std::max<std::int64_t>(0, wake - now);
+        const timespec timeout{static_cast<time_t>(waitMs / 1000),
+                               static_cast<long>(waitMs % 1000) * 1000000};
+        const int ready = ::ppoll(fds.data(), fds.size(), &timeout, &unblocked);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errorText("poll failed");
+            return false;
+        }
+        if (ready == 0)
+            continue;
+        now = nowMs();
+        std::vector<Endpoint *> closed;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            const short events = fds[i].revents;
+            if (events == 0)
+                continue;
+            Endpoint *ep = owners[i];
+            if (!ep) {
+                acceptClients(now);
+                continue;
+            }
+            bool alive = true;
+            if (events & POLLOUT) {
+                ep->waitingToWrite = false;
+                alive = flush(*ep, now);
+            }
+            if (alive && (events & (POLLIN | POLLHUP | POLLERR)))
+                alive = readInput(*ep, now);
+            if (!alive) {
+                if (ep == m_line.get()) {
+                    error = errorText(m_line->name + " failed");
+                    return false;
+                }
+                closed.push_back(ep);
+            }
+        }
+        for (Endpoint *ep : closed) {
+            log(*ep, "connection closed");
+            ::close(ep->fd);
+            m_clients.erase(std::find_if(m_clients.begin(), m_clients.end(),
+                                         [ep](const auto &c) { return c.get() == ep; }));
+        }
+    }
+    return true;
+}
+
+void Server::acceptClients(std::int64_t now)
+{
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (m_clients.size() >= MAX_CLIENTS) {
+            ::close(fd);
+            continue;
+        }
+        const int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        auto ep = std::make_unique<Endpoint>();
+        ep->fd = fd;
+        ep->name = "tcp" + std::to_string(++m_connections);
+        ep->lastInputMs = now;
+        log(*ep, "connection opened");
+        m_clients.push_back(std::move(ep));
+    }
+}
+
+bool Server::readInput(Endpoint &ep, std::int64_t now)
+{
+    std::uint8_t buffer[4096];
+    ssize_t n = 0;
+    do
+        n = ep.rtu ? ::read(ep.fd, buffer, sizeof buffer) : ::recv(ep.fd, buffer, sizeof buffer, 0);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n == 0)
+        return ep.rtu; // end of a TCP stream; a serial line has just nothing to say
+    expireInput(ep, now);
+    ep.lastInputMs = now;
+    if (ep.closing || ep.discarding)
+        return true;
+    ep.input.insert(ep.input.end(), buffer, buffer + n);
+    if (ep.rtu)
+        frameRtu(ep, now);
+    else
+        frameTcp(ep, now);
+    return true;
+}
+
+void Server::expireInput(Endpoint &ep, std::int64_t now)
+{
+    if (now - ep.lastInputMs < FRAME_GAP_MS)
+        return;
+    ep.discarding = false;
+    if (ep.input.empty())
+        return;
+    // A function code whose frame length is unknown is framed by the pause after it, as a
+    // device on a line does; the device then answers that it does not know the function.
+    if (ep.rtu && fr::rtuRequestSize(ep.input.data(), ep.input.size()) == 0
+        && ep.input.size() >= fr::MIN_RTU_ADU_SIZE
+        && fr::checkCrc(ep.input.data(), ep.input.size())) {
+        std::vector<std::uint8_t> frame;
+        frame.swap(ep.input);
+        handleRequest(ep, frame[0], 0, frame.data() + 1, frame.size() - 3, now);
+        return;
+    }
+    log(ep, "incomplete frame of " + std::to_string(ep.input.size()) + " bytes dropped");
+    ep.input.clear();
+}
+
+void Server::frameTcp(Endpoint &ep, std::int64_t now)
+{
+    // [transaction id, protocol id, length, unit id] then the PDU; see modbus/framing.h
+    std::size_t pos = 0;
+    while (!ep.closing && ep.input.size() - pos >= fr::MBAP_SIZE) {
+        const fr::MbapHeader h = fr::parseMbap(ep.input.data() + pos);
+        if (!fr::isValidMbap(h)) {
+            log(ep, "malformed MBAP header: input dropped");
+            ep.input.clear();
+            ep.discarding = true;
+            return;
+        }
+        const std::size_t total = fr::MBAP_SIZE - 1 + h.length;
+        if (ep.input.size() - pos < total)
+            break;
+        handleRequest(ep, h.unitId, h.transactionId, ep.input.data() + pos + fr::MBAP_SIZE,
+                      h.length - 1u, now);
+        pos += total;
+    }
+    if (ep.closing)
+        ep.input.clear();
+    else
+        ep.input.erase(ep.input.begin(), ep.input.begin() + static_cast<std::ptrdiff_t>(pos));
+}
+
+void Server::frameRtu(Endpoint &ep, std::int64_t now)
+{
+    // [slave, PDU, CRC lo, CRC hi]; where it ends follows from the function code.
+    std::size_t pos = 0;
+    while (pos < ep.input.size()) {
+        const std::uint8_t *frame = ep.input.data() + pos;
+        const std::size_t available = ep.input.size() - pos;
+        const std::size_t need = fr::rtuRequestSize(frame, available);
+        if (need == 0 && available <= fr::MAX_RTU_ADU_SIZE)
+            break; // unknown function: the pause will tell where it ends
+        if (need == 0 || need > fr::MAX_RTU_ADU_SIZE) {
+            log(ep, "oversized frame: input dropped");
+            ep.input.clear();
+            ep.discarding = true;
+            return;
+        }
+        if (need > available)
+            break;
+        if (!fr::checkCrc(frame, need)) {
+            // The line was disturbed: nothing up to the next pause can be trusted.
+            log(ep, "bad CRC: input dropped");
+            ep.input.clear();
+            ep.discarding = true;
+            return;
+        }
+        handleRequest(ep, frame[0], 0, frame + 1, need - 3, now);
+        pos += need;
+    }
+    ep.input.erase(ep.input.begin(), ep.input.begin() + static_cast<std::ptrdiff_t>(pos));
+}
+
+void Server::handleRequest(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
+                           const std::uint8_t *pdu, std::size_t size, std::int64_t now)
+{
+    const bool broadcast = ep.rtu && unit == 0;
+    const bool addressed =
+        ep.rtu ? (unit == m_options.slave || broadcast) : (unit == m_options.slave || unit == 0xFF);
+    if (!addressed) {
+        if (m_options.verbose)
+            log(ep, "request for slave " + std::to_string(unit) + " ignored");
+        return;
+    }
+    ++m_requests;
+    ++ep.requests;
+    if (!ep.rtu && m_options.closeAfter && ep.requests >= m_options.closeAfter)
+        ep.closing = true;
+
+    const std::uint8_t function = size > 0 ? pdu[0] : 0;
+    Outcome served;
+    served.function = function;
+    const char *unanswered = nullptr;
+    const auto forced = m_options.exceptions.find(function);
+    if (m_options.silentAfter && m_requests > *m_options.silentAfter)
+        unanswered = "silent";
+    else if (m_options.dropEvery && m_requests % m_options.dropEvery == 0)
+        unanswered = "dropped";
+    else if (forced != m_options.exceptions.end()) {
+        m_response = fr::buildExceptionPdu(function, forced->second);
+        served.exception = forced->second;
+    } else {
+        served = m_model.serve(pdu, size, m_response);
+    }
+
+    if (m_options.verbose) {
+        std::string text = "fc=" + std::to_string(served.function)
+                           + " addr=" + std::to_string(served.address)
+                           + " count=" + std::to_string(served.count);
+        if (served.function == 23)
+            text += " write=" + std::to_string(served.writeAddress)
+                    + " count=" + std::to_string(served.writeCount);
+        text += " -> ";
+        text += unanswered         ? unanswered
+                : served.exception ? "exception " + hexCode(served.exception)
+                                   : std::string("ok");
+        if (broadcast)
+            text += " (broadcast: no answer)";
+        log(ep, text);
+    }
+    if (unanswered || broadcast)
+        return;
+    if (ep.output.size() >= MAX_QUEUED_ANSWERS) {
+        log(ep, "client does not read its answers: answer dropped");
+        return;
+    }
+
+    if (m_options.mismatch && served.exception == 0
+        && (function == fr::FC_EEPROM_READ || function == fr::FC_EEPROM_WRITE)
+        && m_response.size() >= 3) {
+        const std::uint16_t wrong =
+            static_cast<std::uint16_t>(((m_response[1] << 8) | m_response[2]) + 1);
+        m_response[1] = static_cast<std::uint8_t>(wrong >> 8);
+        m_response[2] = static_cast<std::uint8_t>(wrong & 0xFF);
+    }
+    ++m_answers;
+    const auto every = [this](unsigned n) { return n != 0 && m_answers % n == 0; };
+    std::uint8_t from = unit;
+    if (every(m_options.wrongSlaveEvery))
+        from = unit == 0xFF ? 0xFE : static_cast<std::uint8_t>(unit + 1);
+
+    Endpoint::Answer answer;
+    if (ep.rtu) {
+        answer.bytes = fr::buildRtuAdu(from, m_response.data(), m_response.size());
+        if (every(m_options.corruptCrcEvery))
+            answer.bytes.back() ^= 0xFF;
+    } else {
+        answer.bytes = fr::buildTcpAdu(transactionId, from, m_response.data(), m_response.size());
+    }
+    answer.dueMs = now + m_options.delayMs + (every(m_options.lateEvery) ? LATE_MS : 0);
+    // Answers leave in the order of their requests, a late one holding back those behind it.
+    if (!ep.output.empty())
+        answer.dueMs = std::max(answer.dueMs, ep.output.back().dueMs);
+    ep.output.push_back(std::move(answer));
+    if (ep.output.size() == 1 && !ep.waitingToWrite)
+        flush(ep, now);
+}
+
+bool Server::flush(Endpoint &ep, std::int64_t now)
+{
+    while (!ep.output.empty() && !ep.waitingToWrite) {
+        Endpoint::Answer &a = ep.output.front();
+        if (a.dueMs > now)
+            break;
+        const std::uint8_t *data = a.bytes.data() + ep.sentOfFirst;
+        const std::size_t left = a.bytes.size() - ep.sentOfFirst;
+        const ssize_t n =
+            ep.rtu ? ::write(ep.fd, data, left) : ::send(ep.fd, data, left, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                ep.waitingToWrite = true;
+                return true;
+            }
+            return false;
+        }
+        ep.sentOfFirst += static_cast<std::size_t>(n);
+        if (ep.sentOfFirst == a.bytes.size()) {
+            ep.output.pop_front();
+            ep.sentOfFirst = 0;
+        }
+    }
+    return !(ep.closing && ep.output.empty());
+}
+
+void Server::log(const Endpoint &ep, const std::string &text) const
+{
+    if (m_options.verbose)
+        std::fprintf(stderr, "%s: %s\n", ep.rtu ? "rtu" : ep.name.c_str(), text.c_str());
+}
+
+} // namespace sim

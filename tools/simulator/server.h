@@ -1,0 +1,77 @@
+#pragma once
+#include "tools/simulator/device_model.h"
+#include "tools/simulator/options.h"
+
+#include <csignal>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// One byte stream the simulator answers on: a TCP connection or the RTU line.
+struct Endpoint
+{
+    struct Answer
+    {
+        std::int64_t dueMs = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    int fd = -1;
+    bool rtu = false;
+    std::string name; // for the log
+    std::vector<std::uint8_t> input;
+    std::int64_t lastInputMs = 0;
+    // After a frame that cannot be trusted, everything up to the next pause is noise.
+    bool discarding = false;
+    std::deque<Answer> output;
+    std::size_t sentOfFirst = 0;
+    bool waitingToWrite = false;
+    unsigned requests = 0;
+    bool closing = false; // --close-after reached: no more requests, close once sent
+};
+
+// The single-threaded event loop: accepts, reads, frames, serves, answers.
+class Server
+{
+public:
+    Server(const Options &options, DeviceModel &model);
+    ~Server();
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    // Opens every transport and prints its ready line. False with a reason on failure.
+    bool open(std::string &error);
+    // Serves until `stop` becomes non-zero. False with a reason when the line fails.
+    bool run(volatile std::sig_atomic_t &stop, std::string &error);
+
+private:
+    bool openTcp(std::string &error);
+    bool openSerial(std::string &error);
+    bool openPty(std::string &error);
+    void acceptClients(std::int64_t now);
+    bool readInput(Endpoint &ep, std::int64_t now);
+    void frameTcp(Endpoint &ep, std::int64_t now);
+    void frameRtu(Endpoint &ep, std::int64_t now);
+    void expireInput(Endpoint &ep, std::int64_t now);
+    void handleRequest(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
+                       const std::uint8_t *pdu, std::size_t size, std::int64_t now);
+    bool flush(Endpoint &ep, std::int64_t now);
+    void log(const Endpoint &ep, const std::string &text) const;
+
+    const Options &m_options;
+    DeviceModel &m_model;
+    int m_listenFd = -1;
+    std::unique_ptr<Endpoint> m_line;
+    int m_ptySlaveFd = -1;
+    std::string m_ptyLink;
+    std::vector<std::unique_ptr<Endpoint>> m_clients;
+    unsigned m_requests = 0; // over every endpoint, for the fault options
+    unsigned m_answers = 0;
+    unsigned m_connections = 0;
+    std::vector<std::uint8_t> m_response; // reused so that a request allocates nothing
+};
+
+} // namespace sim
