@@ -11,6 +11,11 @@ namespace device {
 // The symbols are marked for lupdate in the context that Unit::str translates them in.
 namespace units {
 
+// Inside namespace device this namespace hides the top-level one, so "units::Unit" written in
+// device code finds these aliases instead of failing.
+using ::units::RawType;
+using ::units::Unit;
+
 inline constexpr ::units::Unit I_TRANSFORMATOR{
     ::units::RawType::UInt16, 10.0, 1, QT_TRANSLATE_NOOP("UNITS", "А"), std::nullopt, std::nullopt};
 inline constexpr ::units::Unit PHASE_CALIBRATION{

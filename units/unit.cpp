@@ -57,8 +57,6 @@ double onGrid(double value, int decimals, double step, double lower, double uppe
     const double g = std::trunc(value * p) / p;
     double last = g;
     if (value >= 0.0) {
-        if (g > upper)
-            return upper;
         for (;;) {
             const double candidate = last + step;
             // A step too small to change the sum would never end the walk.
@@ -67,8 +65,6 @@ double onGrid(double value, int decimals, double step, double lower, double uppe
             last = candidate;
         }
     } else {
-        if (g < lower)
-            return lower;
         for (;;) {
             const double candidate = last - step;
             if (candidate == last || !notAbove(value, candidate) || !notAbove(lower, candidate))
@@ -76,8 +72,8 @@ double onGrid(double value, int decimals, double step, double lower, double uppe
             last = candidate;
         }
     }
-    // The walk only guards the limit on its own side; a unit whose range does not include zero
-    // must not let a value of the other sign escape it either.
+    // A cut value already beyond the limit stops the walk at once and ends up at the limit here.
+    // Both limits apply, so a unit whose range leaves out zero keeps values of either sign in it.
     return lower <= upper ? std::clamp(last, lower, upper) : last;
 }
 

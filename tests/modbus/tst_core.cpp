@@ -1,0 +1,179 @@
+#include "modbus/core.h"
+
+#include <QCoreApplication>
+#include <QSerialPortInfo>
+#include <QTranslator>
+#include <QtTest>
+
+#include <limits>
+
+Q_DECLARE_METATYPE(modbus::ErrNumCategory)
+
+namespace {
+
+// Answers only in the context "Communication", as a translation file for another language would.
+class CommunicationTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; } // installTranslator reports empty ones
+    QString translate(const char *context, const char *sourceText, const char * = nullptr,
+                      int = -1) const override
+    {
+        if (qstrcmp(context, "Communication") != 0)
+            return QString();
+        const QString source = QString::fromUtf8(sourceText);
+        if (source == QStringLiteral("нет подключения"))
+            return QStringLiteral("no connection");
+        if (source == QStringLiteral("ошибка"))
+            return QStringLiteral("error");
+        if (source == QStringLiteral("подключено"))
+            return QStringLiteral("connected");
+        if (source == QStringLiteral("ок"))
+            return QStringLiteral("ok");
+        return QString();
+    }
+};
+
+} // namespace
+
+class TestModbusCore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void errnumCategory_data()
+    {
+        using modbus::ErrNumCategory;
+        QTest::addColumn<modbus::ErrNum>("errnum");
+        QTest::addColumn<ErrNumCategory>("expected");
+        QTest::newRow("no error") << 0 << ErrNumCategory::None;
+        QTest::newRow("system number") << 110 << ErrNumCategory::System;
+        QTest::newRow("just below the library base") << 112345677 << ErrNumCategory::System;
+        QTest::newRow("first exception") << 112345678 << ErrNumCategory::ModbusException;
+        QTest::newRow("last exception") << 112345689 << ErrNumCategory::ModbusException;
+        QTest::newRow("first protocol") << 112345690 << ErrNumCategory::Protocol;
+        QTest::newRow("last protocol") << 112345695 << ErrNumCategory::Protocol;
+        QTest::newRow("past protocol") << 112345696 << ErrNumCategory::System;
+        QTest::newRow("largest") << std::numeric_limits<modbus::ErrNum>::max()
+                                 << ErrNumCategory::System;
+        QTest::newRow("minus one") << -1 << ErrNumCategory::System;
+        QTest::newRow("negated protocol") << -112345690 << ErrNumCategory::System;
+        QTest::newRow("most negative")
+            << std::numeric_limits<modbus::ErrNum>::min() << ErrNumCategory::System;
+    }
+    void errnumCategory()
+    {
+        QFETCH(modbus::ErrNum, errnum);
+        QFETCH(modbus::ErrNumCategory, expected);
+        QCOMPARE(modbus::errnumCategory(errnum), expected);
+    }
+
+    void errnumDescription_data()
+    {
+        QTest::addColumn<modbus::ErrNum>("errnum");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("system") << 10060 << QStringLiteral("10060");
+        QTest::newRow("protocol") << 112345690 << QStringLiteral("112345690");
+        QTest::newRow("zero") << 0 << QStringLiteral("0");
+        QTest::newRow("negative") << -5 << QStringLiteral("-5");
+    }
+    void errnumDescription()
+    {
+        QFETCH(modbus::ErrNum, errnum);
+        QFETCH(QString, expected);
+        QCOMPARE(modbus::errnumDescription(errnum), expected);
+    }
+
+    void description_data()
+    {
+        using modbus::ErrorSource;
+        using modbus::Status;
+        QTest::addColumn<modbus::State>("state");
+        QTest::addColumn<QString>("untranslated");
+        QTest::addColumn<QString>("translated");
+        QTest::newRow("plain disconnect")
+            << modbus::State{Status::NoConnection, {0, ErrorSource::None}, 0}
+            << QStringLiteral("нет подключения (0)") << QStringLiteral("no connection (0)");
+        QTest::newRow("refused") << modbus::State{Status::NoConnection,
+                                                  {111, ErrorSource::Connection},
+                                                  3}
+                                 << QStringLiteral("нет подключения (111)")
+                                 << QStringLiteral("no connection (111)");
+        QTest::newRow("bad CRC") << modbus::State{Status::TransactionError,
+                                                  {112345690, ErrorSource::Transaction},
+                                                  7}
+                                 << QStringLiteral("ошибка (112345690)")
+                                 << QStringLiteral("error (112345690)");
+        QTest::newRow("error without number")
+            << modbus::State{Status::TransactionError, {0, ErrorSource::None}, 1}
+            << QStringLiteral("ошибка (0)") << QStringLiteral("error (0)");
+        QTest::newRow("connected ignores error")
+            << modbus::State{Status::Connected, {5, ErrorSource::Settings}, 2}
+            << QStringLiteral("подключено") << QStringLiteral("connected");
+        QTest::newRow("ok ignores error")
+            << modbus::State{Status::TransactionOk, {112345690, ErrorSource::Transaction}, 9}
+            << QStringLiteral("ок") << QStringLiteral("ok");
+    }
+    void description()
+    {
+        QFETCH(modbus::State, state);
+        QFETCH(QString, untranslated);
+        QFETCH(QString, translated);
+        QCOMPARE(state.description(), untranslated);
+
+        CommunicationTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QString text = state.description();
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(text, translated);
+    }
+
+    void loggingCategories_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("general") << 0 << QStringLiteral("Modbus");
+        QTest::newRow("worker") << 1 << QStringLiteral("Modbus.WorkThread");
+        QTest::newRow("client") << 2 << QStringLiteral("Modbus.ParentThread");
+    }
+    void loggingCategories()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, expected);
+        using CategoryFunction = const QLoggingCategory &(*)();
+        const CategoryFunction functions[] = {&modbus::ModbusLog, &modbus::WorkThreadLog,
+                                              &modbus::ParentThreadLog};
+        const CategoryFunction category = functions[which];
+        QCOMPARE(&category(), &category()); // one category per name, not one per call
+        QCOMPARE(QString::fromLatin1(category().categoryName()), expected);
+    }
+
+    void portNameOfAbsentLocation_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::newRow("absent device") << QStringLiteral("/dev/rvt52-no-such-port");
+        QTest::newRow("foreign name") << QStringLiteral("COM1");
+        QTest::newRow("empty") << QString();
+    }
+    void portNameOfAbsentLocation()
+    {
+        QFETCH(QString, location);
+        QCOMPARE(modbus::portName(location), location);
+    }
+
+    void portNameOfPresentPorts()
+    {
+        const auto ports = QSerialPortInfo::availablePorts();
+        if (ports.isEmpty())
+            QSKIP("this machine reports no serial ports");
+        for (const QSerialPortInfo &port : ports) {
+            QCOMPARE(modbus::portName(port.systemLocation()), port.portName());
+            // The comparison is exact: another spelling is not that port.
+            const QString other = port.systemLocation().toUpper();
+            if (other != port.systemLocation())
+                QCOMPARE(modbus::portName(other), other);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModbusCore) // a translator needs an application
+#include "tst_core.moc"
