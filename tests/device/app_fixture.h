@@ -1,0 +1,52 @@
+#pragma once
+#include "app/application.h"
+#include "common/isolated_settings.h"
+#include "device/device.h"
+#include "modbus/async_modbus.h"
+
+#include <QString>
+
+#include <memory>
+
+// The whole program minus its window: an application object with its client and device, on a
+// settings folder of its own. Settings written before start() are what the device loads.
+class AppFixture
+{
+public:
+    AppFixture() : m_settings(std::make_unique<IsolatedSettings>()) {}
+    ~AppFixture() { stop(); }
+
+    void start() { m_app = std::make_unique<app::Application>(m_argc, m_argv); }
+    // The client joins its worker here, before the settings folder goes.
+    void stop() { m_app.reset(); }
+
+    app::Application *app() const { return m_app.get(); }
+    modbus::AsyncModbus *client() const { return m_app->client(); }
+    device::Device *device() const { return m_app->device(); }
+
+private:
+    std::unique_ptr<IsolatedSettings> m_settings;
+    int m_argc = 1;
+    char m_name[8] = "rvt52";
+    char *m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<app::Application> m_app;
+};
+
+inline modbus::Settings tcpSettings(quint16 port)
+{
+    modbus::Settings s = modbus::AsyncModbus::defaultSettings();
+    s.connectionType = modbus::ConnectionType::Tcp;
+    s.tcpAddress = "127.0.0.1";
+    s.tcpPort = port;
+    return s;
+}
+
+// The simulator's serial defaults are the client's: 115200 baud, even parity, 8 data bits, 1
+// stop bit.
+inline modbus::Settings rtuSettings(const QString &serialPort)
+{
+    modbus::Settings s = modbus::AsyncModbus::defaultSettings();
+    s.connectionType = modbus::ConnectionType::Rtu;
+    s.serialPort = serialPort.toStdString();
+    return s;
+}

@@ -1,0 +1,295 @@
+#include "app_fixture.h"
+#include "common/simulator.h"
+#include "device/core.h"
+#include "device/main_data.h"
+#include "loop_trace.h"
+#include "modbus/async_modbus.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+using device::main_data::DiscreteSginal;
+using device::main_data::MainData;
+using device::main_data::Param;
+
+Q_DECLARE_METATYPE(device::main_data::Param)
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+// Nothing listens on port 1 of 127.0.0.1: a connect there is refused at once.
+constexpr quint16 REFUSED_PORT = 1;
+
+using RelayCommands = std::vector<std::pair<int, bool>>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(RelayCommands)
+
+class TestMainData : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The client's per-exchange debug lines would bury the test's own output.
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("Modbus.*.debug=false"));
+    }
+    void init()
+    {
+        m_fixture = std::make_unique<AppFixture>();
+        m_fixture->start();
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void loopCountsFromOneAfterEachConnection_data();
+    void loopCountsFromOneAfterEachConnection();
+    void failedExchangeKeepsBlockAndCode();
+    void cancelledTransactionStopsLoopUntilConnected();
+    void settingsChangeMovesLoopToNewConnection();
+    void relayCommandsComeBackInBlock_data();
+    void relayCommandsComeBackInBlock();
+    void textForms_data();
+    void textForms();
+    void discreteSignals_data();
+    void discreteSignals();
+
+private:
+    // Starts a simulator on the given transport and connects the client to it.
+    bool connectTo(Simulator &sim, const QString &transport, const QStringList &arguments = {});
+    MainData *mainData() const { return device::main_data::mainData(); }
+
+    std::unique_ptr<AppFixture> m_fixture;
+};
+
+bool TestMainData::connectTo(Simulator &sim, const QString &transport, const QStringList &arguments)
+{
+    const bool tcp = transport == QLatin1String("tcp");
+    if (!(tcp ? sim.startTcp(arguments) : sim.startPty(arguments))) {
+        qWarning() << sim.errorString();
+        return false;
+    }
+    m_fixture->client()->createConnection(tcp ? tcpSettings(sim.port())
+                                              : rtuSettings(sim.serialPort()));
+    return true;
+}
+
+void TestMainData::loopCountsFromOneAfterEachConnection_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("tcp") << QStringLiteral("tcp");
+    QTest::newRow("pty") << QStringLiteral("pty");
+}
+
+void TestMainData::loopCountsFromOneAfterEachConnection()
+{
+    QFETCH(QString, transport);
+    Simulator sim;
+    LoopTrace trace(m_fixture->client(), mainData());
+    QVERIFY(connectTo(sim, transport, {"--static"}));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 5, WAIT_MS);
+    QCOMPARE(trace.events.first(), QStringLiteral("connected"));
+    QCOMPARE(trace.events.at(1), QStringLiteral("0001"));
+
+    // Connecting again, to the same device, restarts the count.
+    m_fixture->client()->createConnection(m_fixture->client()->settings());
+    QTRY_VERIFY_WITH_TIMEOUT(trace.connections() == 2 && trace.updatesSinceConnected() >= 5,
+                             WAIT_MS);
+    QVERIFY2(trace.violation().isEmpty(), qPrintable(trace.violation()));
+}
+
+void TestMainData::failedExchangeKeepsBlockAndCode()
+{
+    // Over a serial line a device that does not answer costs time-outs, not the connection, so
+    // the loop goes on failing with the same request.
+    Simulator sim;
+    LoopTrace trace(m_fixture->client(), mainData());
+    QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
+    QVERIFY(connectTo(sim, QStringLiteral("pty"), {"--static", "--set", "197=1234"}));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 3, WAIT_MS);
+
+    const auto transactionErrors = [&states] {
+        int n = 0;
+        for (const QList<QVariant> &args : states)
+            n += args.at(0).value<modbus::State>().status == modbus::Status::TransactionError;
+        return n;
+    };
+    // The simulator ignores requests for other slave addresses.
+    m_fixture->device()->setSlaveId(2);
+    QTRY_VERIFY_WITH_TIMEOUT(transactionErrors() >= 1, WAIT_MS);
+    const int updatesAtFailure = trace.updates;
+    const QString codeAtFailure = mainData()->paramStr(Param::TransactionCode, false);
+    QTRY_VERIFY_WITH_TIMEOUT(transactionErrors() >= 2, WAIT_MS);
+    QCOMPARE(trace.updates, updatesAtFailure);
+    QCOMPARE(mainData()->paramStr(Param::TransactionCode, false), codeAtFailure);
+    QCOMPARE(mainData()->paramStr(Param::ProductCode, false), QStringLiteral("1234"));
+
+    // The device answers again: the code that failed goes out once more, no number is lost.
+    m_fixture->device()->setSlaveId(1);
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updates > updatesAtFailure, WAIT_MS);
+    QCOMPARE(trace.events.at(updatesAtFailure + 1).toInt(nullptr, 16),
+             codeAtFailure.toInt(nullptr, 16) + 1);
+    QVERIFY2(trace.violation().isEmpty(), qPrintable(trace.violation()));
+}
+
+void TestMainData::cancelledTransactionStopsLoopUntilConnected()
+{
+    Simulator sim;
+    LoopTrace trace(m_fixture->client(), mainData());
+    QVERIFY(connectTo(sim, QStringLiteral("tcp"), {"--static"}));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 3, WAIT_MS);
+
+    // The loop's next request is refused while the new connection is pending; the connect
+    // then fails and is retried every second, and no request may go out meanwhile.
+    QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
+    const auto failedConnects = [&states] {
+        int n = 0;
+        for (const QList<QVariant> &args : states)
+            n += args.at(0).value<modbus::State>().status == modbus::Status::NoConnection;
+        return n;
+    };
+    const modbus::Settings working = m_fixture->client()->settings();
+    m_fixture->client()->createConnection(tcpSettings(REFUSED_PORT));
+    QTRY_VERIFY_WITH_TIMEOUT(failedConnects() >= 1, WAIT_MS);
+    const int updatesAfterCancel = trace.updates;
+    QTRY_VERIFY_WITH_TIMEOUT(failedConnects() >= 2, WAIT_MS);
+    QCOMPARE(trace.updates, updatesAfterCancel);
+
+    m_fixture->client()->createConnection(working);
+    QTRY_VERIFY_WITH_TIMEOUT(trace.connections() == 2 && trace.updatesSinceConnected() >= 3,
+                             WAIT_MS);
+    QVERIFY2(trace.violation().isEmpty(), qPrintable(trace.violation()));
+}
+
+void TestMainData::settingsChangeMovesLoopToNewConnection()
+{
+    Simulator first;
+    Simulator second;
+    QVERIFY2(second.startTcp({"--static", "--set", "197=2222"}), qPrintable(second.errorString()));
+    LoopTrace trace(m_fixture->client(), mainData());
+    QVERIFY(connectTo(first, QStringLiteral("tcp"), {"--static", "--set", "197=1111"}));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 3, WAIT_MS);
+    QCOMPARE(mainData()->paramStr(Param::ProductCode, false), QStringLiteral("1111"));
+
+    m_fixture->client()->createConnection(tcpSettings(second.port()));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.connections() == 2 && trace.updatesSinceConnected() >= 5,
+                             WAIT_MS);
+    QCOMPARE(mainData()->paramStr(Param::ProductCode, false), QStringLiteral("2222"));
+    QCOMPARE(m_fixture->client()->settings().tcpPort, int(second.port()));
+    QVERIFY2(trace.violation().isEmpty(), qPrintable(trace.violation()));
+}
+
+void TestMainData::relayCommandsComeBackInBlock_data()
+{
+    QTest::addColumn<RelayCommands>("commands");
+    QTest::addColumn<bool>("relay1");
+    QTest::addColumn<bool>("relay2");
+    QTest::newRow("relay 2 on") << RelayCommands{{1, true}} << false << true;
+    QTest::newRow("relay 1 on") << RelayCommands{{0, true}} << true << false;
+    QTest::newRow("both on") << RelayCommands{{0, true}, {1, true}} << true << true;
+    QTest::newRow("0001 becomes 0002")
+        << RelayCommands{{0, true}, {1, true}, {0, false}} << false << true;
+    QTest::newRow("on then off") << RelayCommands{{0, true}, {0, false}} << false << false;
+}
+
+void TestMainData::relayCommandsComeBackInBlock()
+{
+    QFETCH(RelayCommands, commands);
+    QFETCH(bool, relay1);
+    QFETCH(bool, relay2);
+    Simulator sim;
+    LoopTrace trace(m_fixture->client(), mainData());
+    QVERIFY(connectTo(sim, QStringLiteral("tcp"), {"--static"}));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 1, WAIT_MS);
+    QVERIFY(!mainData()->relay(0));
+    QVERIFY(!mainData()->relay(1));
+
+    for (const auto &[index, on] : commands)
+        mainData()->setRelayToWrite(static_cast<quint8>(index), on);
+    // relay() reports the device, not the wish.
+    QVERIFY(!mainData()->relay(0));
+    QVERIFY(!mainData()->relay(1));
+
+    // The exchange in flight may still carry the old word; the one after it carries the new.
+    const int before = trace.updates;
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updates >= before + 2, WAIT_MS);
+    QCOMPARE(mainData()->relay(0), relay1);
+    QCOMPARE(mainData()->relay(1), relay2);
+    // The word read back is exactly the word written: no other bit set.
+    for (quint8 bit = 2; bit < 16; ++bit)
+        QVERIFY(!mainData()->relay(bit));
+}
+
+void TestMainData::textForms_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<Param>("param");
+    QTest::addColumn<bool>("withUnit");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("product code") << "197=1234" << Param::ProductCode << true << "1234";
+    QTest::newRow("protocol version") << "198=0x010A" << Param::ProtocolVersion << false << "1.10";
+    QTest::newRow("software version") << "199=0x0203" << Param::SoftwareVersion << true << "2.3";
+    QTest::newRow("voltage") << "201=2305" << Param::VoltageA << false << "230.5";
+    QTest::newRow("voltage with unit") << "203=2305" << Param::VoltageC << true << "230.5 В";
+    QTest::newRow("current with unit") << "205=123" << Param::CurrentB << true << "12.3 А";
+    QTest::newRow("negative active power")
+        << "207=0xFF9C" << Param::PowerActive << false << "-10.0";
+    QTest::newRow("active power with unit")
+        << "207=32767" << Param::PowerActive << true << "3276.7 кВт";
+    QTest::newRow("full power") << "208=65535" << Param::PowerFull << true << "6553.5 кВт";
+    QTest::newRow("reactive power") << "209=0" << Param::PowerReactive << false << "0.0";
+    QTest::newRow("frequency") << "210=5000" << Param::Frequency << false << "50.00";
+    QTest::newRow("frequency with unit") << "210=4999" << Param::Frequency << true << "49.99 Гц";
+    QTest::newRow("channel 1") << "211=0x1A2B" << Param::AdditionalChannel1 << true << "1A2B";
+    QTest::newRow("channel 2") << "212=255" << Param::AdditionalChannel2 << false << "00FF";
+    QTest::newRow("key code") << "213=0x00AB" << Param::KeyCode << true << "00AB";
+    QTest::newRow("discrete signals have none")
+        << "200=0x21" << Param::DiscreteSignals << true << "";
+    QTest::newRow("relays have none") << "197=1" << Param::Relays << false << "";
+}
+
+void TestMainData::textForms()
+{
+    QFETCH(QString, setting);
+    QFETCH(Param, param);
+    QFETCH(bool, withUnit);
+    QFETCH(QString, expected);
+    QVERIFY(mainData()->paramStr(param, withUnit).isEmpty()); // nothing read yet
+    Simulator sim;
+    LoopTrace trace(m_fixture->client(), mainData());
+    QVERIFY(connectTo(sim, QStringLiteral("tcp"), {"--static", "--set", setting}));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updates >= 1, WAIT_MS);
+    QCOMPARE(mainData()->paramStr(param, withUnit), expected);
+}
+
+void TestMainData::discreteSignals_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QList<bool>>("flags"); // J2 .. PhaseSequenceDirect
+    QTest::newRow("J2 and reliable sequence")
+        << "0x0021" << QList<bool>{true, false, false, false, false, true, false};
+    QTest::newRow("all the others")
+        << "0x005E" << QList<bool>{false, true, true, true, true, false, true};
+    QTest::newRow("bits above the seven are ignored")
+        << "0xFF80" << QList<bool>{false, false, false, false, false, false, false};
+}
+
+void TestMainData::discreteSignals()
+{
+    QFETCH(QString, word);
+    QFETCH(QList<bool>, flags);
+    Simulator sim;
+    LoopTrace trace(m_fixture->client(), mainData());
+    QVERIFY(connectTo(sim, QStringLiteral("tcp"), {"--static", "--set", "200=" + word}));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updates >= 1, WAIT_MS);
+    const device::main_data::DiscreteSginalsWord signalsWord = mainData()->discreteSginalsWord();
+    QCOMPARE(signalsWord.word(), word.toUInt(nullptr, 16));
+    for (int bit = 0; bit < flags.size(); ++bit)
+        QCOMPARE(signalsWord.flag(static_cast<DiscreteSginal>(bit)), flags.at(bit));
+}
+
+QTEST_APPLESS_MAIN(TestMainData)
+#include "tst_main_data.moc"
