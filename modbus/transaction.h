@@ -71,6 +71,8 @@ private:
     // The worker writes the result fields directly; the hand-over under its task mutex and the
     // queued delivery of finished() order these writes against the GUI thread's reads.
     friend class ModbusThread;
+    // Defined only by tests, which stand in for the worker when they need a given response.
+    friend struct TransactionTestAccess;
 
     std::uint8_t m_slaveId = 255;
     ErrNum m_errnum = 0;
