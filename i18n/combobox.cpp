@@ -2,6 +2,7 @@
 
 #include "i18n/core.h"
 
+#include <QFile>
 #include <QIcon>
 
 namespace i18n {
@@ -23,8 +24,9 @@ ComboBox::ComboBox(QWidget *parent) : QComboBox(parent)
         locales.prepend(QString::fromLatin1(SOURCE_LOCALE));
 
     for (const QString &name : locales) {
-        // A missing flag file gives a null icon, which the box shows as no icon at all.
-        insertItem(count(), QIcon(QString::fromLatin1(FLAG_PATTERN).arg(name)),
+        // QIcon of a missing file is not null, only blank; make it plainly empty.
+        const QString flag = QString::fromLatin1(FLAG_PATTERN).arg(name);
+        insertItem(count(), QFile::exists(flag) ? QIcon(flag) : QIcon(),
                    translateLocaleName(name, pattern), name);
     }
 
