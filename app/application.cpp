@@ -2,6 +2,7 @@
 
 #include "app/core.h"
 #include "device/device.h"
+#include "gui/mainwindow.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
 #include "resources/resources.h"
@@ -10,7 +11,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QIcon>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
@@ -152,10 +152,7 @@ int runRestartLoop(int &argc, char **argv, const PassHook &hook)
         int code = 0;
         {
             Application application(argc, argv);
-            // TODO(#6): the main window replaces this placeholder.
-            auto window = std::make_unique<QLabel>(QStringLiteral("RVT-5-2"));
-            window->setAlignment(Qt::AlignCenter);
-            window->resize(400, 200);
+            auto window = std::make_unique<MainWindow>();
             application.client()->createConnection(application.client()->loadSettings());
             window->show();
             if (hook)
