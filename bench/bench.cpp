@@ -1,0 +1,244 @@
+// rvt52-bench: prints one "name: value" line per figure. Each group of figures is one entry of
+// BENCHES below; add a group there to add figures.
+#include <modbus.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Figures = std::vector<std::pair<std::string, double>>;
+
+struct Settings
+{
+    std::string simulator = RVT52_SIM_PATH;
+    double seconds = 3.0; // per measured loop
+};
+
+struct Bench
+{
+    const char *name;
+    Figures (*run)(const Settings &);
+};
+
+// A child process serving on 127.0.0.1; its CPU time is read when it is reaped.
+struct Server
+{
+    pid_t pid = -1;
+    int port = 0;
+};
+
+double cpuSeconds(const rusage &u)
+{
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+           + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Stops the server by its PID and returns the CPU time it used, in seconds.
+double stopServer(Server &server)
+{
+    if (server.pid <= 0)
+        return 0;
+    ::kill(server.pid, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(server.pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    server.pid = -1;
+    return cpuSeconds(usage);
+}
+
+// Reads the port from the ready line the simulator prints: "listening on 127.0.0.1:PORT".
+Server startSimulator(const Settings &settings, const std::vector<std::string> &extra)
+{
+    Server server;
+    int out[2];
+    if (::pipe(out) != 0)
+        return server;
+    server.pid = ::fork();
+    if (server.pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<std::string> args = {settings.simulator, "--tcp", "127.0.0.1:0", "--static"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        std::perror(settings.simulator.c_str());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    char line[128] = {};
+    std::size_t used = 0;
+    while (used < sizeof line - 1) {
+        const ssize_t n = ::read(out[0], line + used, 1);
+        if (n <= 0 || line[used] == '\n')
+            break;
+        ++used;
+    }
+    ::close(out[0]);
+    const char *colon = std::strrchr(line, ':');
+    server.port = colon ? std::atoi(colon + 1) : 0;
+    return server;
+}
+
+// The reference: libmodbus's own server loop over the same block, one client.
+Server startLibmodbusServer()
+{
+    Server server;
+    int report[2];
+    if (::pipe(report) != 0)
+        return server;
+    server.pid = ::fork();
+    if (server.pid == 0) {
+        ::close(report[0]);
+        modbus_t *ctx = modbus_new_tcp("127.0.0.1", 0);
+        modbus_mapping_t *map = modbus_mapping_new_start_address(0, 0, 0, 0, 197, 19, 0, 0);
+        int listener = modbus_tcp_listen(ctx, 1);
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&bound), &length);
+        const int port = listener >= 0 ? ntohs(bound.sin_port) : 0;
+        if (::write(report[1], &port, sizeof port) != sizeof port)
+            ::_exit(1);
+        ::close(report[1]);
+        if (listener < 0 || modbus_tcp_accept(ctx, &listener) < 0)
+            ::_exit(1);
+        std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+        for (;;) {
+            const int rc = modbus_receive(ctx, query);
+            if (rc > 0)
+                modbus_reply(ctx, query, rc, map);
+            else if (rc < 0)
+                break; // the client closed the connection
+        }
+        ::close(listener);
+        modbus_mapping_free(map);
+        modbus_close(ctx);
+        modbus_free(ctx);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    if (::read(report[0], &server.port, sizeof server.port) != sizeof server.port)
+        server.port = 0;
+    ::close(report[0]);
+    return server;
+}
+
+// The main-data exchange as the tool performs it, as fast as the server answers, for the
+// given time. Returns the number of good exchanges.
+long fc23Loop(int port, double seconds)
+{
+    modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
+    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "cannot connect to 127.0.0.1:%d\n", port);
+        if (ctx)
+            modbus_free(ctx);
+        return 0;
+    }
+    std::uint16_t words[2] = {0, 0};
+    std::uint16_t block[19];
+    long done = 0;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        words[1] = static_cast<std::uint16_t>(done + 1);
+        if (modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, block) == 19)
+            ++done;
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return done;
+}
+
+Figures benchFc23(const Settings &settings)
+{
+    Server sim = startSimulator(settings, {});
+    const long simCount = sim.port ? fc23Loop(sim.port, settings.seconds) : 0;
+    const double simCpu = stopServer(sim);
+
+    Server reference = startLibmodbusServer();
+    const long refCount = reference.port ? fc23Loop(reference.port, settings.seconds) : 0;
+    const double refCpu = stopServer(reference);
+
+    const double simRate = double(simCount) / settings.seconds;
+    const double refRate = double(refCount) / settings.seconds;
+    return {
+        {"sim_fc23_per_s", simRate},
+        {"libmodbus_server_fc23_per_s", refRate},
+        {"sim_vs_libmodbus_server_ratio", refRate > 0 ? simRate / refRate : 0},
+        {"sim_cpu_us_per_fc23", simCount ? simCpu * 1e6 / double(simCount) : 0},
+        {"libmodbus_server_cpu_us_per_fc23", refCount ? refCpu * 1e6 / double(refCount) : 0},
+    };
+}
+
+const Bench BENCHES[] = {
+    {"fc23", benchFc23},
+};
+
+void usage()
+{
+    std::fprintf(stderr, "Usage: rvt52-bench [--seconds S] [--sim PATH] [GROUP...]\nGroups:");
+    for (const Bench &b : BENCHES)
+        std::fprintf(stderr, " %s", b.name);
+    std::fprintf(stderr, "\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Settings settings;
+    std::vector<std::string> wanted;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc) {
+            settings.seconds = std::atof(argv[++i]);
+            if (!(settings.seconds > 0 && settings.seconds <= 60)) {
+                std::fprintf(stderr, "rvt52-bench: --seconds takes 0 to 60\n");
+                return 2;
+            }
+        } else if (arg == "--sim" && i + 1 < argc) {
+            settings.simulator = argv[++i];
+        } else if (!arg.empty() && arg[0] != '-') {
+            wanted.push_back(arg);
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    bool any = false;
+    for (const Bench &b : BENCHES) {
+        bool run = wanted.empty();
+        for (const std::string &w : wanted)
+            run = run || w == b.name;
+        if (!run)
+            continue;
+        any = true;
+        for (const auto &[name, value] : b.run(settings))
+            std::printf("%s: %.6g\n", name.c_str(), value);
+        std::fflush(stdout);
+    }
+    if (!any) {
+        usage();
+        return 2;
+    }
+    return 0;
+}
