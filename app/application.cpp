@@ -101,12 +101,17 @@ void Application::setPreferredTranslationAndLocale()
         // the next candidate.
         if (!qtTranslator->load(QStringLiteral("qtbase_%1").arg(name), qtDirectory))
             continue;
-        if (installTranslator(qtTranslator) && installTranslator(translator)) {
+        // Qt's own texts are English, so its English file holds no message, and Qt refuses to
+        // install an empty translator: there is nothing to install then, which is no failure.
+        const bool qtInstalled = qtTranslator->isEmpty() || installTranslator(qtTranslator);
+        if (qtInstalled && installTranslator(translator)) {
             QLocale::setDefault(locale);
             installed = true;
             break;
         }
         qWarning() << "Translation installation error.";
+        // Qt's half alone would show its dialogs in a language the rest of the program is not in.
+        removeTranslator(qtTranslator);
     }
     if (!installed)
         QLocale::setDefault(QLocale(QString::fromLatin1(SOURCE_LOCALE)));
