@@ -28,16 +28,6 @@ QByteArray serialDevice(const std::string &serialPort)
     return device;
 }
 
-// The silence a serial-line frame must keep after the previous one: 3.5 character times, or a
-// fixed 1750 us above 19200 baud, where the character time is too short to time reliably.
-std::chrono::microseconds lineSilence(const Settings &s)
-{
-    if (s.baud > 19200 || s.baud <= 0)
-        return std::chrono::microseconds(1750);
-    const int bitsPerChar = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
-    return std::chrono::microseconds((35LL * bitsPerChar * 1000000 / s.baud + 9) / 10);
-}
-
 QString slaveText(std::optional<std::uint8_t> slaveId)
 {
     return slaveId ? QString::number(*slaveId) : QString();
@@ -67,6 +57,16 @@ ModbusThread::~ModbusThread()
     if (m_context)
         modbus_close(m_context.get());
     m_context.reset();
+}
+
+std::chrono::microseconds ModbusThread::lineSilence(const Settings &s)
+{
+    // Above 19200 baud the character time is too short to time reliably; the serial-line rules
+    // fix the silence there.
+    if (s.baud > 19200 || s.baud <= 0)
+        return std::chrono::microseconds(1750);
+    const int bitsPerChar = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
+    return std::chrono::microseconds((35LL * bitsPerChar * 1000000 / s.baud + 9) / 10);
 }
 
 void ModbusThread::deleteClient(modbus_t *context)

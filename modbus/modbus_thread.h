@@ -44,6 +44,10 @@ public:
     Settings settings() const;
     std::vector<Stepper> steppers() const;
 
+    // The silence a serial-line request keeps after the previous frame: 3.5 character times, or
+    // 1750 us above 19200 baud.
+    static std::chrono::microseconds lineSilence(const modbus::Settings &settings);
+
 signals:
     void workFinished(modbus::ModbusThread::Task task, modbus::State state,
                       std::optional<quint8> slaveId);

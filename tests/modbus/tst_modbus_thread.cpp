@@ -1,0 +1,523 @@
+#include "common/simulator.h"
+#include "modbus/async_modbus.h"
+#include "modbus/custom.h"
+#include "modbus/log_capture.h"
+#include "modbus/modbus_thread.h"
+#include "modbus/transaction.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <modbus.h>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+
+using namespace modbus;
+using Words = std::vector<std::uint16_t>;
+using ByteVector = std::vector<std::uint8_t>;
+
+namespace {
+
+struct TaskResult
+{
+    ModbusThread::Task task = ModbusThread::Task::Connect;
+    State state;
+    std::optional<quint8> slaveId;
+};
+
+Settings tcpSettings(const QString &address, quint16 port)
+{
+    Settings s = AsyncModbus::defaultSettings();
+    s.connectionType = ConnectionType::Tcp;
+    s.tcpAddress = address.toStdString();
+    s.tcpPort = port;
+    return s;
+}
+
+Settings rtuSettings(const QString &port)
+{
+    Settings s = AsyncModbus::defaultSettings();
+    s.connectionType = ConnectionType::Rtu;
+    s.serialPort = port.toStdString();
+    return s;
+}
+
+int requestsLogged(const Simulator &sim, const QString &what)
+{
+    return sim.stderrText().count(what);
+}
+
+} // namespace
+
+// Carries the worker's signal into the test's thread, where the spy may record it safely.
+class Relay : public QObject
+{
+    Q_OBJECT
+signals:
+    void workFinished(modbus::ModbusThread::Task task, modbus::State state,
+                      std::optional<quint8> slaveId);
+};
+
+class TestModbusThread : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void exchanges_data();
+    void exchanges();
+    void attemptsAreNumbered_data();
+    void attemptsAreNumbered();
+    void successAfterTwoFailures_data();
+    void successAfterTwoFailures();
+    void lateAnswersCostAtMostOneExchange_data();
+    void lateAnswersCostAtMostOneExchange();
+    void refusedSlaveAddress_data();
+    void refusedSlaveAddress();
+    void logOfOnePoll();
+    void connectClosesFirst();
+    void failedContextCreation();
+    void failedConnect();
+    void hostNames_data();
+    void hostNames();
+    void barePortNameOpensDevicePath();
+    void destructionWaitsForRunningTransaction();
+    void lineSilence_data();
+    void lineSilence();
+
+private:
+    void startWorker();
+    TaskResult next();
+    // Starts the simulator on the transport and connects the worker to it.
+    bool connectTo(const QString &transport, QStringList arguments = {});
+    TaskResult perform(Transaction &t);
+
+    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<Simulator> m_sim;
+    std::unique_ptr<ModbusThread> m_worker;
+    Relay m_relay;
+    std::unique_ptr<QSignalSpy> m_spy;
+};
+
+void TestModbusThread::init()
+{
+    m_log = std::make_unique<LogCapture>();
+    m_sim = std::make_unique<Simulator>();
+    startWorker();
+}
+
+void TestModbusThread::cleanup()
+{
+    m_worker.reset(); // joined before the log and the simulator go
+    m_spy.reset();
+    m_sim.reset();
+    m_log.reset();
+}
+
+void TestModbusThread::startWorker()
+{
+    m_worker = std::make_unique<ModbusThread>();
+    connect(m_worker.get(), &ModbusThread::workFinished, &m_relay, &Relay::workFinished);
+    m_spy = std::make_unique<QSignalSpy>(&m_relay, &Relay::workFinished);
+}
+
+TaskResult TestModbusThread::next()
+{
+    if (m_spy->isEmpty() && !m_spy->wait(20000))
+        return {ModbusThread::Task(-1), {}, {}};
+    const QList<QVariant> args = m_spy->takeFirst();
+    return {args.at(0).value<ModbusThread::Task>(), args.at(1).value<State>(),
+            args.at(2).value<std::optional<quint8>>()};
+}
+
+bool TestModbusThread::connectTo(const QString &transport, QStringList arguments)
+{
+    const bool tcp = transport == QLatin1String("tcp");
+    if (!(tcp ? m_sim->startTcp(arguments << "-v") : m_sim->startPty(arguments << "-v"))) {
+        qWarning("%s", qPrintable(m_sim->errorString()));
+        return false;
+    }
+    m_worker->createConnection(tcp ? tcpSettings("127.0.0.1", m_sim->port())
+                                   : rtuSettings(m_sim->serialPort()),
+                               libmodbus_cb::userFunctionSteppers());
+    const TaskResult r = next();
+    return r.task == ModbusThread::Task::Connect && r.state.status == Status::Connected;
+}
+
+TaskResult TestModbusThread::perform(Transaction &t)
+{
+    m_worker->performTransaction(t);
+    return next();
+}
+
+void TestModbusThread::exchanges_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("rtu") << "rtu";
+}
+
+void TestModbusThread::exchanges()
+{
+    QFETCH(QString, transport);
+    QVERIFY(connectTo(transport, {"--static"}));
+    Transaction t;
+
+    t.setWritingHoldingRegistersRequest(214, {0x0003, 0x1234}, 1);
+    TaskResult r = perform(t);
+    QCOMPARE(r.task, ModbusThread::Task::PerformTransaction);
+    QCOMPARE(r.state.status, Status::TransactionOk);
+    QCOMPARE(r.slaveId, std::optional<quint8>(1));
+    QCOMPARE(t.errnum(), 0);
+
+    t.setReadingHoldingRegistersRequest(214, 2, 1);
+    QCOMPARE(perform(t).state.status, Status::TransactionOk);
+    QCOMPARE(t.unitResponse(), (Words{0x0003, 0x1234}));
+
+    t.setReadingInputRegistersRequest(214, 2, 1);
+    QCOMPARE(perform(t).state.status, Status::TransactionOk);
+    QCOMPARE(t.unitResponse(), (Words{0x0003, 0x1234}));
+
+    // The main-data exchange: the written words come back at the end of the block read.
+    t.setWritingReadingHoldingRegistersRequest(214, {0x0001, 0x0BCD}, 197, 19, 1);
+    QCOMPARE(perform(t).state.status, Status::TransactionOk);
+    QCOMPARE(t.unitResponse().size(), std::size_t(19));
+    QCOMPARE(t.unitResponse()[17], std::uint16_t(0x0001));
+    QCOMPARE(t.unitResponse()[18], std::uint16_t(0x0BCD));
+
+    // The calibration memory through the user function codes.
+    eeprom::setWriteRequest(t, 0x0120, {0xAA, 0xBB, 0xCC}, 1);
+    QCOMPARE(perform(t).state.status, Status::TransactionOk);
+    QCOMPARE(eeprom::parseWriteResponse(t).error, eeprom::WriteResponseError::Ok);
+    eeprom::setReadRequest(t, 0x0121, 2, 1);
+    QCOMPARE(perform(t).state.status, Status::TransactionOk);
+    const eeprom::ReadResponse read = eeprom::parseReadResponse(t);
+    QCOMPARE(read.error, eeprom::ReadResponseError::Ok);
+    QCOMPARE(read.address, std::uint16_t(0x0121));
+    QCOMPARE(read.data, (ByteVector{0xBB, 0xCC}));
+
+    // A device that answers a memory read with another address: the exchange itself succeeds,
+    // the parser tells the mismatch.
+    QVERIFY(connectTo(transport, {"--mismatch"}));
+    eeprom::setReadRequest(t, 0x0121, 2, 1);
+    QCOMPARE(perform(t).state.status, Status::TransactionOk);
+    QCOMPARE(eeprom::parseReadResponse(t).error, eeprom::ReadResponseError::ProtocolMismatch);
+}
+
+void TestModbusThread::attemptsAreNumbered_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("errnum");
+    QTest::addColumn<QString>("request"); // as the simulator logs each one
+    QTest::newRow("tcp, no answer")
+        << "tcp" << QStringList{"--drop-every", "1"} << ETIMEDOUT << "fc=3 ";
+    QTest::newRow("rtu, no answer")
+        << "rtu" << QStringList{"--drop-every", "1"} << ETIMEDOUT << "fc=3 ";
+    // Served, so the simulator logs what each attempt asked for.
+    QTest::newRow("rtu, wrong slave") << "rtu" << QStringList{"--wrong-slave-every", "1"}
+                                      << EMBBADSLAVE << "fc=3 addr=214 count=2";
+}
+
+void TestModbusThread::attemptsAreNumbered()
+{
+    QFETCH(QString, transport);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, errnum);
+    QFETCH(QString, request);
+    QVERIFY(connectTo(transport, arguments));
+    Transaction t;
+    t.setReadingHoldingRegistersRequest(214, 2, 1);
+    m_log->clear();
+    const TaskResult r = perform(t);
+
+    QCOMPARE(r.state.status, Status::TransactionError);
+    QCOMPARE(r.state.error.errnum, errnum);
+    QCOMPARE(r.state.error.source, ErrorSource::Transaction);
+    QCOMPARE(r.slaveId, std::optional<quint8>(1)); // reported for a failure too
+    QCOMPARE(t.errnum(), errnum);
+    QVERIFY(t.unitResponse().empty());
+    const QStringList attempts = m_log->workThread().filter("attempt #");
+    QCOMPARE(attempts, (QStringList{"Transaction (slaveId: 1, fnc: 3): attempt #0",
+                                    "Transaction (slaveId: 1, fnc: 3): attempt #1",
+                                    "Transaction (slaveId: 1, fnc: 3): attempt #2"}));
+    QVERIFY(m_log->workThread().contains(
+        "Transaction (slaveId: 1, fnc: 3): attempts ended. Transaction failed"));
+    QVERIFY(m_log->workThread().contains("Run: error"));
+    // Every attempt asked for as many registers as the first.
+    QTRY_COMPARE(requestsLogged(*m_sim, request), 3);
+}
+
+void TestModbusThread::successAfterTwoFailures_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<QStringList>("arguments");
+    // Request 1 answered, 2 and 3 spoilt, 4 answered.
+    QTest::newRow("tcp: late, then dropped")
+        << "tcp" << QStringList{"--drop-every", "3", "--late-every", "2"};
+    QTest::newRow("rtu: wrong slave, then dropped")
+        << "rtu" << QStringList{"--drop-every", "3", "--wrong-slave-every", "2"};
+}
+
+void TestModbusThread::successAfterTwoFailures()
+{
+    QFETCH(QString, transport);
+    QFETCH(QStringList, arguments);
+    QVERIFY(connectTo(transport, arguments << "--static"));
+    Transaction t;
+    t.setNRetries(1);
+    t.setWritingHoldingRegistersRequest(214, {7, 8}, 1);
+    QCOMPARE(perform(t).state.status, Status::TransactionOk); // request 1
+
+    t.setNRetries(3);
+    t.setReadingHoldingRegistersRequest(214, 2, 1);
+    m_log->clear();
+    const TaskResult r = perform(t);
+    QCOMPARE(r.state.status, Status::TransactionOk);
+    QCOMPARE(r.state.error.errnum, 0);
+    QCOMPARE(t.errnum(), 0);
+    QCOMPARE(t.unitResponse(), (Words{7, 8}));
+    QCOMPARE(m_log->workThread().filter("attempt #").size(), 3);
+}
+
+void TestModbusThread::lateAnswersCostAtMostOneExchange_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("tcp, one attempt") << "tcp" << 1;
+    QTest::newRow("rtu, one attempt") << "rtu" << 1;
+    QTest::newRow("tcp, three attempts") << "tcp" << 3;
+    QTest::newRow("rtu, three attempts") << "rtu" << 3;
+}
+
+void TestModbusThread::lateAnswersCostAtMostOneExchange()
+{
+    QFETCH(QString, transport);
+    QFETCH(int, attempts);
+    // Every fourth answer comes 400 ms late, after the 250 ms time-out.
+    QVERIFY(connectTo(transport, {"--static", "--late-every", "4"}));
+    Transaction t;
+    int spoilt = 0; // failed, or carrying another exchange's registers
+    QStringList outcomes;
+    for (std::uint16_t code = 1; code <= 7; ++code) {
+        t.setNRetries(attempts);
+        t.setWritingReadingHoldingRegistersRequest(214, {0, code}, 197, 19, 1);
+        const TaskResult r = perform(t);
+        const bool own =
+            t.errnum() == 0 && t.unitResponse().size() == 19 && t.unitResponse()[18] == code;
+        outcomes << QStringLiteral("%1:%2").arg(code).arg(own                    ? "ok"
+                                                          : r.state.error.errnum ? "failed"
+                                                                                 : "foreign");
+        if (!own)
+            ++spoilt;
+        if (code >= 6)
+            QVERIFY2(own, qPrintable(outcomes.join(' ')));
+    }
+    // Each late answer spoils the exchange it belongs to and at most the one after it.
+    if (attempts == 1)
+        QVERIFY2(spoilt <= 2, qPrintable(outcomes.join(' ')));
+    else
+        QVERIFY2(spoilt == 0, qPrintable(outcomes.join(' ')));
+}
+
+void TestModbusThread::refusedSlaveAddress_data()
+{
+    QTest::addColumn<int>("slaveId");
+    QTest::newRow("248") << 248;
+    QTest::newRow("255") << 255;
+}
+
+void TestModbusThread::refusedSlaveAddress()
+{
+    QFETCH(int, slaveId);
+    // The library refuses these addresses on a serial line; with none set before, its next call
+    // would abort the process.
+    QVERIFY(connectTo("rtu"));
+    Transaction t;
+    t.setReadingHoldingRegistersRequest(214, 2, std::uint8_t(slaveId));
+    m_log->clear();
+    const TaskResult r = perform(t);
+    QCOMPARE(r.state.status, Status::TransactionError);
+    QCOMPARE(r.state.error.errnum, EINVAL);
+    QCOMPARE(t.errnum(), EINVAL);
+    QCOMPARE(r.slaveId, std::optional<quint8>(quint8(slaveId)));
+    QVERIFY(m_log->workThread().filter("attempt #").isEmpty());
+
+    // The connection is still good for a valid address.
+    t.setReadingHoldingRegistersRequest(214, 2, 1);
+    QCOMPARE(perform(t).state.status, Status::TransactionOk);
+    QCOMPARE(requestsLogged(*m_sim, "fc=3"), 1);
+}
+
+void TestModbusThread::logOfOnePoll()
+{
+    QVERIFY(connectTo("tcp"));
+    Transaction t;
+    t.setWritingReadingHoldingRegistersRequest(214, {0, 1}, 197, 19, 1);
+    m_log->clear();
+    const TaskResult r = perform(t);
+    QCOMPARE(r.state.status, Status::TransactionOk);
+    const int n = r.state.updateNumber;
+    QCOMPARE(m_log->workThread(),
+             (QStringList{
+                 "Run: transaction", "Transaction performance (slaveId: 1, fnc: 23): start",
+                 "Transaction (slaveId: 1, fnc: 23): attempt #0",
+                 "Transaction (slaveId: 1, fnc: 23): Transaction successfully finished",
+                 QStringLiteral("State updated (%1): ок. slaveId: 1").arg(n), "Run: finished"}));
+    QCOMPARE(m_log->parentThread(), QStringList{"Set task: transaction"});
+}
+
+void TestModbusThread::connectClosesFirst()
+{
+    QVERIFY(connectTo("tcp"));
+    const int before = m_worker->settings().tcpPort;
+    QCOMPARE(before, int(m_sim->port()));
+    m_log->clear();
+    m_worker->createConnection(tcpSettings("127.0.0.1", m_sim->port()),
+                               libmodbus_cb::userFunctionSteppers());
+    const TaskResult r = next();
+    QCOMPARE(r.state.status, Status::Connected);
+    QVERIFY(!r.slaveId);
+    const int n = r.state.updateNumber;
+    QCOMPARE(
+        m_log->workThread(),
+        (QStringList{
+            "Run: connect", "Disconnect",
+            QStringLiteral("State updated (%1): нет подключения (0). slaveId: ").arg(n - 1),
+            QStringLiteral("State updated (%1): подключено. slaveId: ").arg(n), "Run: finished"}));
+    QCOMPARE(m_worker->steppers().size(), std::size_t(2));
+}
+
+void TestModbusThread::failedContextCreation()
+{
+    // An empty device name is refused when the context is made.
+    m_worker->createConnection(rtuSettings(QString()), libmodbus_cb::userFunctionSteppers());
+    TaskResult r = next();
+    QCOMPARE(r.task, ModbusThread::Task::Connect);
+    QCOMPARE(r.state.status, Status::NoConnection);
+    QCOMPARE(r.state.error.errnum, EINVAL);
+    QCOMPARE(r.state.error.source, ErrorSource::Settings);
+    QCOMPARE(r.state.updateNumber, 1);
+    QCOMPARE(m_log->workThread(), (QStringList{"Run: start", "Run: connect", "Disconnect",
+                                               "Applying settings: client allocation fail",
+                                               "State updated (1): нет подключения (22). slaveId: ",
+                                               "Run: error", "Run: finished"}));
+    // Applied all the same: a reconnect would use them.
+    QCOMPARE(m_worker->settings().connectionType, ConnectionType::Rtu);
+
+    // Without a context a disconnect changes nothing.
+    m_log->clear();
+    m_worker->closeConnection();
+    r = next();
+    QCOMPARE(r.task, ModbusThread::Task::Disconnect);
+    QVERIFY(!r.slaveId);
+    QCOMPARE(r.state.updateNumber, 1);
+    QCOMPARE(r.state.error.errnum, EINVAL);
+    QCOMPARE(m_log->workThread(), (QStringList{"Run: disconnect", "Disconnect", "Run: finished"}));
+
+    // Nor can a transaction be made.
+    Transaction t;
+    t.setReadingHoldingRegistersRequest(214, 2, 1);
+    r = perform(t);
+    QCOMPARE(r.state.status, Status::TransactionError);
+    QCOMPARE(r.state.error.source, ErrorSource::Transaction);
+    QVERIFY(r.state.error.errnum != 0);
+    QCOMPARE(t.errnum(), r.state.error.errnum);
+}
+
+void TestModbusThread::failedConnect()
+{
+    // Nothing listens on port 1 of the loopback: refused at once.
+    m_worker->createConnection(tcpSettings("127.0.0.1", 1), {});
+    const TaskResult r = next();
+    QCOMPARE(r.state.status, Status::NoConnection);
+    QCOMPARE(r.state.error.errnum, ECONNREFUSED);
+    QCOMPARE(r.state.error.source, ErrorSource::Connection);
+    QVERIFY(m_log->workThread().contains("Connect: backend connection fail"));
+    QVERIFY(m_worker->steppers().empty());
+}
+
+void TestModbusThread::hostNames_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("host name") << "localhost";
+    QTest::newRow("address") << "127.0.0.1";
+    QTest::newRow("URL with scheme, port and path") << "http://127.0.0.1:1/x";
+}
+
+void TestModbusThread::hostNames()
+{
+    QFETCH(QString, address);
+    QVERIFY(m_sim->startTcp());
+    m_worker->createConnection(tcpSettings(address, m_sim->port()), {});
+    const TaskResult r = next();
+    QCOMPARE(r.state.error.errnum, 0);
+    QCOMPARE(r.state.status, Status::Connected);
+    QCOMPARE(QString::fromStdString(m_worker->settings().tcpAddress), address);
+}
+
+void TestModbusThread::barePortNameOpensDevicePath()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("device paths are a Linux matter");
+#else
+    // "ptmx" names no file in the working folder, but /dev/ptmx is a terminal anyone may open.
+    QVERIFY(!QFile::exists("ptmx"));
+    m_worker->createConnection(rtuSettings("ptmx"), {});
+    const TaskResult r = next();
+    QCOMPARE(r.state.error.errnum, 0);
+    QCOMPARE(r.state.status, Status::Connected);
+    QCOMPARE(m_worker->settings().serialPort, std::string("ptmx")); // kept as given
+#endif
+}
+
+void TestModbusThread::destructionWaitsForRunningTransaction()
+{
+    QVERIFY(connectTo("tcp", {"--drop-every", "1"}));
+    Transaction t;
+    t.setReadingHoldingRegistersRequest(214, 2, 1);
+    std::atomic<int> finished{0};
+    connect(
+        &t, &Transaction::finished, &t, [&finished] { ++finished; }, Qt::DirectConnection);
+    m_worker->performTransaction(t);
+    QTRY_VERIFY(m_log->workThread().contains("Transaction (slaveId: 1, fnc: 3): attempt #0"));
+    m_worker.reset();
+    QCOMPARE(finished.load(), 1);
+    QCOMPARE(t.errnum(), ETIMEDOUT);
+    QCOMPARE(m_log->workThread().filter("attempt #").size(), 3);
+    QCOMPARE(m_log->parentThread().last(), QStringLiteral("Destruction"));
+    startWorker(); // for cleanup()
+}
+
+void TestModbusThread::lineSilence_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<char>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<int>("microseconds");
+    // 3.5 characters of 11 bits (start, 8 data, parity, stop) or of 10 bits without parity.
+    QTest::newRow("9600 8E1") << 9600 << 'E' << 1 << 4011;
+    QTest::newRow("9600 8N1") << 9600 << 'N' << 1 << 3646;
+    QTest::newRow("19200 8N2") << 19200 << 'N' << 2 << 2006;
+    QTest::newRow("19201") << 19201 << 'E' << 1 << 1750;
+    QTest::newRow("115200") << 115200 << 'E' << 1 << 1750;
+}
+
+void TestModbusThread::lineSilence()
+{
+    QFETCH(int, baud);
+    QFETCH(char, parity);
+    QFETCH(int, stopBits);
+    QFETCH(int, microseconds);
+    Settings s = rtuSettings("ttyS0");
+    s.baud = baud;
+    s.parity = parity;
+    s.stopBits = std::uint8_t(stopBits);
+    QCOMPARE(int(ModbusThread::lineSilence(s).count()), microseconds);
+}
+
+QTEST_GUILESS_MAIN(TestModbusThread)
+#include "tst_modbus_thread.moc"
