@@ -1,0 +1,248 @@
+#include "device/eeprom_widget.h"
+
+#include "device/core.h"
+#include "gui/double_spin_box_delegate.h"
+#include "ui_eeprom_widget.h"
+#include "units/unit.h"
+
+#include <QColor>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+
+#include <limits>
+
+namespace device {
+namespace eeprom {
+
+namespace {
+
+constexpr QRgb CONFIRMED_COLOR = 0xFF00B206;
+constexpr QRgb UNKNOWN_COLOR = 0xFFF03621;
+constexpr QRgb EDITED_COLOR = 0xFFE5E5E5;
+
+constexpr int FIRST_PHASE_ADDRESS = static_cast<int>(ParamAddress::UCalibrationA);
+constexpr int FIRST_FILTER_ADDRESS = static_cast<int>(ParamAddress::UFilter);
+
+template <typename T> std::pair<double, double> limits()
+{
+    return {std::numeric_limits<T>::lowest(), std::numeric_limits<T>::max()};
+}
+
+// Lowest and highest raw integer of a raw type.
+std::pair<double, double> rawLimits(::units::RawType type)
+{
+    switch (type) {
+    case ::units::RawType::Int8:
+        return limits<std::int8_t>();
+    case ::units::RawType::UInt8:
+        return limits<std::uint8_t>();
+    case ::units::RawType::Int16:
+        return limits<std::int16_t>();
+    case ::units::RawType::UInt16:
+        return limits<std::uint16_t>();
+    }
+    return {0.0, 0.0};
+}
+
+double unitMinimum(const ::units::Unit &unit)
+{
+    return unit.min.value_or(1.0 / unit.scale * rawLimits(unit.rawType).first);
+}
+
+double unitMaximum(const ::units::Unit &unit)
+{
+    return unit.max.value_or(1.0 / unit.scale * rawLimits(unit.rawType).second);
+}
+
+// A cell holds a number once the device reported one or the user entered one; before that its
+// text is empty, and such a cell must never be written: the device would get a value nobody
+// chose.
+std::optional<double> knownValue(const QTableWidgetItem &item)
+{
+    const QVariant data = item.data(Qt::DisplayRole);
+    if (data.userType() != QMetaType::Double)
+        return std::nullopt;
+    return data.toDouble();
+}
+
+ParamAddress itemAddress(const QTableWidgetItem &item)
+{
+    return static_cast<ParamAddress>(item.data(ADDRESS_ROLE).toInt());
+}
+
+QTableWidgetItem *newValueItem(int address)
+{
+    auto *item = new QTableWidgetItem(QString());
+    item->setData(Qt::TextAlignmentRole, int(Qt::AlignCenter));
+    item->setData(ADDRESS_ROLE, address);
+    return item;
+}
+
+} // namespace
+
+EepromWidget::EepromWidget(QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_ui(std::make_unique<Ui::EepromWidget>())
+{
+    m_ui->setupUi(this);
+    if (isWindow()) {
+        adjustSize();
+        show();
+    }
+    initPhaseTW();
+    initFilterTW();
+
+    Eeprom *store = eeprom();
+    connect(store, &Eeprom::updated, this, &EepromWidget::handleUpdate);
+    connect(store, &Eeprom::readResponseErrorOccurred, this,
+            &EepromWidget::handleReadResponseError);
+    connect(store, &Eeprom::writeResponseErrorOccurred, this,
+            &EepromWidget::handleWriteResponseError);
+
+    sendReadAllRequest();
+}
+
+EepromWidget::~EepromWidget() = default;
+
+void EepromWidget::sendReadAllRequest()
+{
+    eeprom()->sendReadAllRequest();
+}
+
+void EepromWidget::sendWriteAllRequest()
+{
+    std::vector<double> values;
+    for (const QTableWidgetItem *item : valueItems()) {
+        const std::optional<double> value = knownValue(*item);
+        if (!value) {
+            QMessageBox::warning(this, tr("Запись невозможна"),
+                                 tr("Значения не всех параметров известны. Прочитайте их из "
+                                    "устройства или введите перед записью."));
+            return;
+        }
+        values.push_back(*value);
+    }
+    eeprom()->sendWriteRequest(ParamAddress::UCalibrationA, values);
+}
+
+void EepromWidget::sendWriteItemRequest(QTableWidgetItem *item)
+{
+    if (!item)
+        return;
+    const std::optional<double> value = knownValue(*item);
+    if (!value)
+        return;
+    eeprom()->sendWriteRequest(itemAddress(*item), {*value});
+}
+
+void EepromWidget::handleUpdate(ParamAddress address, std::optional<double> value)
+{
+    for (QTableWidgetItem *item : valueItems()) {
+        if (itemAddress(*item) != address)
+            continue;
+        // The value goes in first: setting it paints the cell grey (an edit), the colour below
+        // then says that the device confirmed it.
+        if (value) {
+            item->setData(Qt::DisplayRole, *value);
+            item->setBackground(QColor::fromRgba(CONFIRMED_COLOR));
+        } else {
+            item->setBackground(QColor::fromRgba(UNKNOWN_COLOR));
+        }
+        return;
+    }
+}
+
+void EepromWidget::handleDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                     const QVector<int> &roles)
+{
+    if (!roles.isEmpty() && !roles.contains(Qt::EditRole))
+        return;
+    QAbstractItemModel *model = const_cast<QAbstractItemModel *>(topLeft.model());
+    if (!model)
+        return;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+            model->setData(model->index(row, column, topLeft.parent()),
+                           QColor::fromRgba(EDITED_COLOR), Qt::BackgroundRole);
+        }
+    }
+}
+
+void EepromWidget::handleReadResponseError(modbus::eeprom::ReadResponseError error)
+{
+    if (error == modbus::eeprom::ReadResponseError::ProtocolMismatch)
+        showProtocolMismatch();
+}
+
+void EepromWidget::handleWriteResponseError(modbus::eeprom::WriteResponseError error)
+{
+    if (error == modbus::eeprom::WriteResponseError::ProtocolMismatch)
+        showProtocolMismatch();
+}
+
+void EepromWidget::showProtocolMismatch()
+{
+    QMessageBox::warning(this, tr("Несоответствие протокола"),
+                         tr("Проверьте версию программного обеспечения"));
+}
+
+DoubleSpinBoxDelegate *EepromWidget::createDelegate(const ::units::Unit &unit)
+{
+    auto *delegate = new DoubleSpinBoxDelegate(this);
+    delegate->setDecimals(unit.decimals);
+    delegate->setMinimum(unitMinimum(unit));
+    delegate->setMaximum(unitMaximum(unit));
+    delegate->setSingleStep(1.0 / unit.scale);
+    delegate->setSuffix(QStringLiteral(" %1").arg(QString::fromUtf8(unit.symbol)));
+    delegate->setAlignment(Qt::AlignCenter);
+    delegate->setColored(false);
+    return delegate;
+}
+
+void EepromWidget::initPhaseTW()
+{
+    QTableWidget *table = m_ui->phaseTW;
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const int address = FIRST_PHASE_ADDRESS + table->columnCount() * row + column;
+            table->setItem(row, column, newValueItem(address));
+        }
+    }
+    table->setItemDelegate(createDelegate(device::units::PHASE_CALIBRATION));
+    connect(table, &QTableWidget::itemActivated, this, &EepromWidget::sendWriteItemRequest);
+    connect(table->model(), &QAbstractItemModel::dataChanged, this,
+            &EepromWidget::handleDataChanged);
+}
+
+void EepromWidget::initFilterTW()
+{
+    QTableWidget *table = m_ui->filterTW;
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const int address = FIRST_FILTER_ADDRESS + row;
+        table->setItem(row, 0, newValueItem(address));
+        table->setItemDelegateForRow(row,
+                                     createDelegate(getUnit(static_cast<ParamAddress>(address))));
+    }
+    connect(table, &QTableWidget::itemActivated, this, &EepromWidget::sendWriteItemRequest);
+    connect(table->model(), &QAbstractItemModel::dataChanged, this,
+            &EepromWidget::handleDataChanged);
+}
+
+std::vector<QTableWidgetItem *> EepromWidget::valueItems() const
+{
+    std::vector<QTableWidgetItem *> items;
+    for (const QTableWidget *table : {m_ui->phaseTW, m_ui->filterTW}) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < table->columnCount(); ++column)
+                items.push_back(table->item(row, column));
+        }
+    }
+    return items;
+}
+
+} // namespace eeprom
+} // namespace device

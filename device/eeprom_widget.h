@@ -1,0 +1,62 @@
+#pragma once
+#include "device/eeprom.h"
+#include "modbus/custom.h"
+
+#include <QVector>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DoubleSpinBoxDelegate;
+class QModelIndex;
+class QTableWidgetItem;
+
+namespace units {
+struct Unit;
+} // namespace units
+
+namespace device {
+namespace eeprom {
+
+// Item data role that carries a value cell's parameter address (a ParamAddress as an integer).
+constexpr int ADDRESS_ROLE = Qt::UserRole + 1;
+
+namespace Ui {
+class EepromWidget;
+} // namespace Ui
+
+// Shows the nine calibration parameters in two tables and reads and writes them through the
+// calibration store. The values live in the table items; a cell's background tells whether the
+// device confirmed it, the user changed it, or no value is known.
+class EepromWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    EepromWidget(QWidget *parent, Qt::WindowFlags flags);
+    ~EepromWidget() override;
+
+public slots:
+    void sendReadAllRequest();
+    void sendWriteAllRequest();
+    void sendWriteItemRequest(QTableWidgetItem *item);
+
+private:
+    void handleUpdate(device::eeprom::ParamAddress address, std::optional<double> value);
+    void handleDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                           const QVector<int> &roles);
+    void handleReadResponseError(modbus::eeprom::ReadResponseError error);
+    void handleWriteResponseError(modbus::eeprom::WriteResponseError error);
+    void showProtocolMismatch();
+    DoubleSpinBoxDelegate *createDelegate(const ::units::Unit &unit);
+    void initPhaseTW();
+    void initFilterTW();
+    // The nine value cells in address order.
+    std::vector<QTableWidgetItem *> valueItems() const;
+
+    std::unique_ptr<Ui::EepromWidget> m_ui;
+};
+
+} // namespace eeprom
+} // namespace device

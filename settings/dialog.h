@@ -1,0 +1,55 @@
+#pragma once
+#include <QDialog>
+
+#include <memory>
+#include <string>
+
+class QAbstractButton;
+
+namespace settings {
+
+// The dialog's pages: the row in the menu list and the index in the stacked widget.
+enum class DialogMenu : int {
+    I18n = 0,
+    Network = 1,
+    Interface = 2,
+};
+
+namespace Ui {
+class Dialog;
+} // namespace Ui
+
+// Edits the stored language, communication and interface settings and puts them into effect on
+// Apply or OK. Keeps no settings of its own: it reads them when created and saves them through
+// their owners.
+class Dialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Dialog(QWidget *parent = nullptr);
+    ~Dialog() override;
+
+public slots:
+    void apply();
+    void accept() override;
+    void setCurrentMenu(settings::DialogMenu m);
+
+private slots:
+    void handleButtonBoxClick(QAbstractButton *button);
+    void setI18nSettingsChanged();
+    void browseQss();
+    void changeCommunicationType();
+
+private:
+    void readGuiSettings();
+    void applyGuiSettings();
+    void readCommunicationSettings();
+    void applyCommunicationSettings();
+    void updateSerialPort(std::string port);
+    void applyI18nSettings();
+
+    std::unique_ptr<Ui::Dialog> m_ui;
+    bool m_i18nSettingsChanged = false;
+};
+
+} // namespace settings

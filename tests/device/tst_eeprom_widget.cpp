@@ -1,0 +1,345 @@
+#include "app/application.h"
+#include "common/isolated_settings.h"
+#include "common/message_box_answerer.h"
+#include "common/simulator.h"
+#include "device/core.h"
+#include "device/eeprom.h"
+#include "device/eeprom_widget.h"
+#include "modbus/async_modbus.h"
+#include "modbus/transaction.h"
+
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+using device::eeprom::EepromWidget;
+
+namespace {
+
+const QColor GREEN = QColor::fromRgba(0xFF00B206);
+const QColor RED = QColor::fromRgba(0xFFF03621);
+const QColor GREY = QColor::fromRgba(0xFFE5E5E5);
+
+// The simulator's factory calibration: 64 64 64 64 64 64 7B 18 E8 03 at 257.
+const std::vector<double> FACTORY = {100, 100, 100, 100, 100, 100, 12.3, 1.2, 100.0};
+const QByteArray FACTORY_BYTES = QByteArray::fromHex("6464646464647B18E803");
+
+const QString MISSING_VALUES_TITLE = QStringLiteral("Запись невозможна");
+
+QTableWidget *table(const EepromWidget &widget, const QString &name)
+{
+    return widget.findChild<QTableWidget *>(name);
+}
+
+// The nine value cells in address order.
+std::vector<QTableWidgetItem *> cells(const EepromWidget &widget)
+{
+    std::vector<QTableWidgetItem *> items;
+    for (const char *name : {"phaseTW", "filterTW"}) {
+        const QTableWidget *t = table(widget, QLatin1String(name));
+        for (int row = 0; row < t->rowCount(); ++row) {
+            for (int column = 0; column < t->columnCount(); ++column)
+                items.push_back(t->item(row, column));
+        }
+    }
+    return items;
+}
+
+bool allColored(const EepromWidget &widget, const QColor &color)
+{
+    for (const QTableWidgetItem *item : cells(widget)) {
+        if (item->background().color() != color)
+            return false;
+    }
+    return true;
+}
+
+QList<modbus::Transaction *> requests()
+{
+    return device::eeprom::eeprom()->findChildren<modbus::Transaction *>(
+        QString(), Qt::FindDirectChildrenOnly);
+}
+
+// Requests that the store issued since `before` was taken; finished ones go only through the
+// event loop, so none disappears between the two looks.
+QList<modbus::Transaction *> newRequests(const QList<modbus::Transaction *> &before)
+{
+    QList<modbus::Transaction *> added;
+    for (modbus::Transaction *t : requests()) {
+        if (!before.contains(t))
+            added << t;
+    }
+    return added;
+}
+
+// Types a value into the cell's editor and commits it, as the user does.
+bool enterValue(QTableWidget &t, int row, int column, double value)
+{
+    t.editItem(t.item(row, column));
+    auto *editor = t.viewport()->findChild<QDoubleSpinBox *>();
+    if (!editor)
+        return false;
+    editor->setValue(value);
+    QTest::keyClick(editor, Qt::Key_Return);
+    return QTest::qWaitFor([&t] { return !t.viewport()->findChild<QDoubleSpinBox *>(); }, 5000);
+}
+
+// The activation key on the current cell.
+void activate(QTableWidget &t, int row, int column)
+{
+    t.setCurrentCell(row, column);
+    QTest::keyClick(&t, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestEepromWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_settings = std::make_unique<IsolatedSettings>();
+        m_application = std::make_unique<app::Application>(m_argc, m_argv);
+    }
+    void cleanup()
+    {
+        m_widget.reset();
+        m_application.reset();
+        m_simulator.reset();
+        m_settings.reset();
+    }
+
+    void firstReadShowsDeviceValues()
+    {
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QVERIFY(m_widget->isVisible());
+        // Every cell is pending at once, before any answer.
+        QVERIFY(allColored(*m_widget, RED));
+        const std::vector<QTableWidgetItem *> items = cells(*m_widget);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            QCOMPARE(items[i]->data(device::eeprom::ADDRESS_ROLE).toInt(), 257 + int(i));
+            QCOMPARE(items[i]->text(), QString());
+            QCOMPARE(items[i]->textAlignment(), int(Qt::AlignCenter));
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            QCOMPARE(items[i]->data(Qt::DisplayRole).toDouble(), FACTORY[i]);
+        QCOMPARE(items[0]->text(), QStringLiteral("100")); // whole numbers for the phases
+    }
+
+    void editedCellIsWrittenOnTheUnitsGrid_data()
+    {
+        QTest::addColumn<QString>("tableName");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<double>("entered");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<double>("confirmed");
+        QTest::newRow("current filter, cut to the 0.05 step") << "filterTW" << 1 << 0 << 1.27
+                                                              << QByteArray::fromHex("0165010801"
+                                                                                     "19")
+                                                              << 1.25;
+        QTest::newRow("voltage filter") << "filterTW" << 0 << 0 << 25.5
+                                        << QByteArray::fromHex("01650107"
+                                                               "01FF")
+                                        << 25.5;
+        QTest::newRow("transformer, two bytes") << "filterTW" << 2 << 0 << 250.5
+                                                << QByteArray::fromHex("01650109"
+                                                                       "02C909")
+                                                << 250.5;
+        QTest::newRow("phase C current") << "phaseTW" << 1 << 2 << 97.0
+                                         << QByteArray::fromHex("01650106"
+                                                                "0161")
+                                         << 97.0;
+    }
+    void editedCellIsWrittenOnTheUnitsGrid()
+    {
+        QFETCH(QString, tableName);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(double, entered);
+        QFETCH(QByteArray, request);
+        QFETCH(double, confirmed);
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QTableWidget *t = table(*m_widget, tableName);
+        QTableWidgetItem *item = t->item(row, column);
+
+        QVERIFY(enterValue(*t, row, column, entered));
+        QCOMPARE(item->background().color(), GREY);
+        QCOMPARE(item->data(Qt::DisplayRole).toDouble(), entered);
+        for (QTableWidgetItem *other : cells(*m_widget)) {
+            if (other != item)
+                QCOMPARE(other->background().color(), GREEN);
+        }
+
+        const QList<modbus::Transaction *> before = requests();
+        activate(*t, row, column);
+        const QList<modbus::Transaction *> sent = newRequests(before);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QByteArray(sent.first()->userRequest()), request);
+        QCOMPARE(item->background().color(), RED);
+
+        QTRY_COMPARE_WITH_TIMEOUT(item->background().color(), GREEN, 10000);
+        QCOMPARE(item->data(Qt::DisplayRole).toDouble(), confirmed);
+
+        // The device kept it: a fresh read reports the same value.
+        child<QPushButton>("readB")->click();
+        QVERIFY(allColored(*m_widget, RED));
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QCOMPARE(item->data(Qt::DisplayRole).toDouble(), confirmed);
+    }
+
+    void writeAllIsOneRequest()
+    {
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QVERIFY(enterValue(*table(*m_widget, QStringLiteral("phaseTW")), 0, 1, 101));
+        QVERIFY(enterValue(*table(*m_widget, QStringLiteral("filterTW")), 2, 0, 6553.5));
+
+        const QList<modbus::Transaction *> before = requests();
+        child<QPushButton>("writeB")->click();
+        const QList<modbus::Transaction *> sent = newRequests(before);
+        QCOMPARE(sent.size(), 1);
+        // slave 1, function 0x65, address 257, 10 bytes
+        QCOMPARE(QByteArray(sent.first()->userRequest()),
+                 QByteArray::fromHex("016501010A"
+                                     "6465646464647B18FFFF"));
+        QVERIFY(allColored(*m_widget, RED));
+
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        std::vector<double> expected = FACTORY;
+        expected[1] = 101;
+        expected[8] = 6553.5;
+        const std::vector<QTableWidgetItem *> items = cells(*m_widget);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            QCOMPARE(items[i]->data(Qt::DisplayRole).toDouble(), expected[i]);
+    }
+
+    // A cell that never got a value is never written: the device would get a zero nobody chose.
+    void unknownCellsAreNeverWritten()
+    {
+        // No connection: the first read stays queued and no value ever arrives.
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QVERIFY(allColored(*m_widget, RED));
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        const QList<modbus::Transaction *> before = requests();
+
+        activate(*filters, 1, 0);
+        QVERIFY(newRequests(before).isEmpty());
+        QCOMPARE(answerer.count(), 0);
+
+        child<QPushButton>("writeB")->click();
+        QVERIFY(newRequests(before).isEmpty());
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.questions().first().title, MISSING_VALUES_TITLE);
+        QCOMPARE(answerer.questions().first().icon, QMessageBox::Warning);
+        QVERIFY(allColored(*m_widget, RED));
+
+        // One value entered: that cell may go, all nine still may not.
+        QVERIFY(enterValue(*filters, 1, 0, 1.27));
+        child<QPushButton>("writeB")->click();
+        QVERIFY(newRequests(before).isEmpty());
+        QCOMPARE(answerer.count(), 2);
+        activate(*filters, 1, 0);
+        const QList<modbus::Transaction *> sent = newRequests(before);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QByteArray(sent.first()->userRequest()), QByteArray::fromHex("016501080119"));
+    }
+
+    void mismatchWarnsOncePerFailedRequest()
+    {
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator({QStringLiteral("--mismatch")}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.count(), 1, 10000);
+        QTRY_VERIFY(requests().isEmpty());
+        const MessageBoxAnswerer::Question q = answerer.questions().first();
+        QCOMPARE(q.title, QStringLiteral("Несоответствие протокола"));
+        QCOMPARE(q.text, QStringLiteral("Проверьте версию программного обеспечения"));
+        QCOMPARE(q.icon, QMessageBox::Warning);
+        QCOMPARE(q.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(allColored(*m_widget, RED));
+        for (const QTableWidgetItem *item : cells(*m_widget))
+            QCOMPARE(item->text(), QString());
+
+        // A write that meets the same answer warns once more.
+        QTableWidget *phases = table(*m_widget, QStringLiteral("phaseTW"));
+        QVERIFY(enterValue(*phases, 0, 0, 99));
+        activate(*phases, 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.count(), 2, 10000);
+        QTRY_VERIFY(requests().isEmpty());
+        QCOMPARE(answerer.count(), 2);
+        QCOMPARE(phases->item(0, 0)->background().color(), RED);
+    }
+
+    // A device that does not answer: the read fails or is dropped, silently.
+    void transactionFailureShowsNothing()
+    {
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator({QStringLiteral("--silent-after"), QStringLiteral("0")}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QVERIFY(!requests().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(requests().isEmpty(), 20000);
+        QCOMPARE(answerer.count(), 0);
+        QVERIFY(allColored(*m_widget, RED));
+    }
+
+    void hidingKeepsTheValues()
+    {
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        m_widget->close();
+        QVERIFY(!m_widget->isVisible());
+        const QList<modbus::Transaction *> before = requests();
+        m_widget->show();
+        QVERIFY(newRequests(before).isEmpty());
+        QVERIFY(allColored(*m_widget, GREEN));
+        QCOMPARE(cells(*m_widget).back()->data(Qt::DisplayRole).toDouble(), 100.0);
+    }
+
+private:
+    template <typename T = QPushButton> T *child(const char *name) const
+    {
+        return m_widget->findChild<T *>(QLatin1String(name));
+    }
+
+    bool connectToSimulator(const QStringList &arguments)
+    {
+        m_simulator = std::make_unique<Simulator>();
+        if (!m_simulator->startTcp(arguments)) {
+            qWarning("%s", qPrintable(m_simulator->errorString()));
+            return false;
+        }
+        modbus::AsyncModbus *client = m_application->client();
+        modbus::Settings s = client->defaultSettings();
+        s.connectionType = modbus::ConnectionType::Tcp;
+        s.tcpAddress = "127.0.0.1";
+        s.tcpPort = m_simulator->port();
+        client->createConnection(s);
+        return QTest::qWaitFor(
+            [client] { return client->state().status != modbus::Status::NoConnection; }, 10000);
+    }
+
+    int m_argc = 1;
+    char m_name[6] = "rvt52";
+    char *m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<IsolatedSettings> m_settings;
+    std::unique_ptr<Simulator> m_simulator;
+    std::unique_ptr<app::Application> m_application;
+    std::unique_ptr<EepromWidget> m_widget;
+};
+
+QTEST_APPLESS_MAIN(TestEepromWidget)
+#include "tst_eeprom_widget.moc"

@@ -1,0 +1,451 @@
+#include "app/application.h"
+#include "app/core.h"
+#include "common/isolated_settings.h"
+#include "common/message_box_answerer.h"
+#include "common/simulator.h"
+#include "device/device.h"
+#include "i18n/combobox.h"
+#include "i18n/core.h"
+#include "modbus/async_modbus.h"
+#include "settings/dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSerialPortInfo>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+template <typename T> T *child(const QWidget &parent, const char *name)
+{
+    T *widget = parent.findChild<T *>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+QAbstractButton *standardButton(const settings::Dialog &dialog, QDialogButtonBox::StandardButton b)
+{
+    return child<QDialogButtonBox>(dialog, "buttonBox")->button(b);
+}
+
+modbus::Settings storedRtu(const std::string &serialPort)
+{
+    modbus::Settings s = modbus::AsyncModbus::defaultSettings();
+    s.connectionType = modbus::ConnectionType::Rtu;
+    s.serialPort = serialPort;
+    return s;
+}
+
+} // namespace
+
+class TestDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_settings = std::make_unique<IsolatedSettings>();
+        m_application = std::make_unique<app::Application>(m_argc, m_argv);
+    }
+    void cleanup()
+    {
+        m_application.reset();
+        m_settings.reset();
+    }
+
+    void opensOnFirstPage()
+    {
+        settings::Dialog dialog;
+        QCOMPARE(child<QListWidget>(dialog, "menuLW")->currentRow(), 0);
+        QCOMPARE(child<QStackedWidget>(dialog, "stackedWidget")->currentIndex(), 0);
+    }
+
+    void setCurrentMenu_data()
+    {
+        QTest::addColumn<int>("menu");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("localization") << 0 << 0;
+        QTest::newRow("communication") << 1 << 1;
+        QTest::newRow("interface") << 2 << 2;
+        QTest::newRow("past the end") << 3 << 1;
+        QTest::newRow("negative") << -1 << 1;
+    }
+    void setCurrentMenu()
+    {
+        QFETCH(int, menu);
+        QFETCH(int, expected);
+        settings::Dialog dialog;
+        dialog.setCurrentMenu(settings::DialogMenu::Network);
+        dialog.setCurrentMenu(static_cast<settings::DialogMenu>(menu));
+        QCOMPARE(child<QListWidget>(dialog, "menuLW")->currentRow(), expected);
+        QCOMPARE(child<QStackedWidget>(dialog, "stackedWidget")->currentIndex(), expected);
+    }
+
+    void readsStoredSettings()
+    {
+        modbus::Settings s = modbus::AsyncModbus::defaultSettings();
+        s.connectionType = modbus::ConnectionType::Tcp;
+        s.tcpAddress = "127.0.0.2";
+        s.tcpPort = 1502;
+        modbus::AsyncModbus::saveSettings(s);
+        app::saveGuiSettings({false, true, QStringLiteral("/tmp/style.qss")});
+        {
+            QSettings stored;
+            stored.setValue(QStringLiteral("communication/slave_id"), 17);
+        }
+        settings::Dialog dialog;
+        QCOMPARE(child<QLineEdit>(dialog, "tcpAddressLE")->text(), QStringLiteral("127.0.0.2"));
+        QCOMPARE(child<QSpinBox>(dialog, "tcpPortSB")->value(), 1502);
+        QVERIFY(child<QGroupBox>(dialog, "tcpGB")->isChecked());
+        QVERIFY(!child<QGroupBox>(dialog, "serialGB")->isChecked());
+        QCOMPARE(child<QSpinBox>(dialog, "slaveId")->value(), 17);
+        QVERIFY(!child<QCheckBox>(dialog, "restorGeomCheckBox")->isChecked());
+        QVERIFY(child<QGroupBox>(dialog, "qssBox")->isChecked());
+        QCOMPARE(child<QLineEdit>(dialog, "qssPathEdit")->text(), QStringLiteral("/tmp/style.qss"));
+    }
+
+    // The two group boxes behave as radio buttons: the click toggles the box first, the dialog
+    // then puts the other one right.
+    void communicationTypePair_data()
+    {
+        QTest::addColumn<bool>("storedTcp");
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<bool>("tcpChecked");
+        QTest::newRow("TCP chosen, TCP clicked off") << true << "tcpGB" << false;
+        QTest::newRow("TCP chosen, RTU clicked on") << true << "serialGB" << false;
+        QTest::newRow("RTU chosen, RTU clicked off") << false << "serialGB" << true;
+        QTest::newRow("RTU chosen, TCP clicked on") << false << "tcpGB" << true;
+    }
+    void communicationTypePair()
+    {
+        QFETCH(bool, storedTcp);
+        QFETCH(QString, clicked);
+        QFETCH(bool, tcpChecked);
+        modbus::Settings s = storedRtu("ttyS0");
+        if (storedTcp)
+            s.connectionType = modbus::ConnectionType::Tcp;
+        modbus::AsyncModbus::saveSettings(s);
+        settings::Dialog dialog;
+        auto *tcp = child<QGroupBox>(dialog, "tcpGB");
+        auto *serial = child<QGroupBox>(dialog, "serialGB");
+        QCOMPARE(tcp->isChecked(), storedTcp);
+        QCOMPARE(serial->isChecked(), !storedTcp);
+
+        // Space on a checkable group box is the keyboard's click on its check mark.
+        QTest::keyClick(clicked == QLatin1String("tcpGB") ? tcp : serial, Qt::Key_Space);
+        QCOMPARE(tcp->isChecked(), tcpChecked);
+        QCOMPARE(serial->isChecked(), !tcpChecked);
+    }
+
+    void serialPortList_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("present");
+        const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+        if (!ports.isEmpty())
+            QTest::newRow("present port") << ports.first().portName() << true;
+        QTest::newRow("absent port") << QStringLiteral("ttyRVT52-unplugged") << false;
+        QTest::newRow("absent port, case differs")
+            << (ports.isEmpty() ? QStringLiteral("TTYS0") : ports.first().portName().toUpper())
+            << false;
+        QTest::newRow("empty name") << QString() << false;
+    }
+    void serialPortList()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, present);
+        modbus::AsyncModbus::saveSettings(storedRtu(stored.toStdString()));
+        settings::Dialog dialog;
+        auto *box = child<QComboBox>(dialog, "serialPortCB");
+        const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+        QCOMPARE(box->count(), ports.size() + (present ? 0 : 1));
+        for (int i = 0; i < ports.size(); ++i) {
+            QCOMPARE(box->itemText(i), ports.at(i).portName());
+            QVERIFY(!box->itemData(i, Qt::BackgroundRole).isValid());
+        }
+        QCOMPARE(box->currentText(), stored);
+        QCOMPARE(box->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive),
+                 box->currentIndex());
+        const QVariant background = box->itemData(box->currentIndex(), Qt::BackgroundRole);
+        if (present) {
+            QVERIFY(!background.isValid());
+        } else {
+            QCOMPARE(box->currentIndex(), box->count() - 1);
+            QCOMPARE(background.value<QColor>(), QColor(Qt::gray));
+        }
+    }
+
+    // The connection type is RTU in every row, so Apply opens a serial port that does not exist
+    // instead of reaching out to a host.
+    void addressNormalisation_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("url with scheme, port and path") << "tcp://127.0.0.3:1502/device"
+                                                        << "127.0.0.3";
+        QTest::newRow("url with user and query") << "http://user@localhost:80/x?y=1"
+                                                 << "localhost";
+        QTest::newRow("ip address") << "127.0.0.4"
+                                    << "127.0.0.4";
+        QTest::newRow("host name") << "localhost"
+                                   << "localhost";
+        QTest::newRow("surrounding blanks") << "  127.0.0.5 "
+                                            << "127.0.0.5";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void addressNormalisation()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        modbus::AsyncModbus::saveSettings(storedRtu("/nonexistent/rvt52-port"));
+        settings::Dialog dialog;
+        child<QLineEdit>(dialog, "tcpAddressLE")->setText(typed);
+        child<QSpinBox>(dialog, "tcpPortSB")->setValue(1503);
+        standardButton(dialog, QDialogButtonBox::Apply)->click();
+
+        QCOMPARE(child<QLineEdit>(dialog, "tcpAddressLE")->text(), expected);
+        const modbus::Settings saved = modbus::AsyncModbus::loadSettings();
+        QCOMPARE(QString::fromStdString(saved.tcpAddress), expected);
+        QCOMPARE(saved.tcpPort, 1503);
+        QCOMPARE(saved.connectionType, modbus::ConnectionType::Rtu);
+    }
+
+    void applySavesEveryPage()
+    {
+        modbus::AsyncModbus::saveSettings(storedRtu("/nonexistent/rvt52-port"));
+        settings::Dialog dialog;
+        child<QComboBox>(dialog, "serialPortCB")->setEditText(QStringLiteral("/dev/rvt52-typed"));
+        child<QSpinBox>(dialog, "slaveId")->setValue(42);
+        child<QCheckBox>(dialog, "restorGeomCheckBox")->setChecked(false);
+        child<QGroupBox>(dialog, "qssBox")->setChecked(true);
+        child<QLineEdit>(dialog, "qssPathEdit")->setText(QStringLiteral("/nonexistent/a.qss"));
+        dialog.apply();
+
+        const modbus::Settings saved = modbus::AsyncModbus::loadSettings();
+        QCOMPARE(saved.serialPort, std::string("/dev/rvt52-typed"));
+        QCOMPARE(saved.connectionType, modbus::ConnectionType::Rtu);
+        // A typed port joins the list as the (grayed) selection.
+        auto *ports = child<QComboBox>(dialog, "serialPortCB");
+        QCOMPARE(ports->currentText(), QStringLiteral("/dev/rvt52-typed"));
+        QCOMPARE(ports->currentIndex(), ports->count() - 1);
+        QCOMPARE(int(m_application->device()->slaveId()), 42);
+        m_application->device()->setSlaveId(1);
+        m_application->device()->loadSlaveId();
+        QCOMPARE(int(m_application->device()->slaveId()), 42);
+        const app::GuiSettings gui = app::loadGuiSettings();
+        QCOMPARE(gui, (app::GuiSettings{false, true, QStringLiteral("/nonexistent/a.qss")}));
+        // The application took the new GUI settings at once: the file is missing, so no sheet.
+        QCOMPARE(m_application->styleSheet(), QString());
+    }
+
+    // Every Apply re-creates the connection with what the page shows, changed or not.
+    void applyReconnects_data()
+    {
+        QTest::addColumn<bool>("rtu");
+        QTest::newRow("TCP, simulator on a second port") << false;
+        QTest::newRow("RTU, simulator's pseudo-terminal") << true;
+    }
+    void applyReconnects()
+    {
+        QFETCH(bool, rtu);
+        modbus::AsyncModbus *client = m_application->client();
+        Simulator first;
+        QVERIFY2(first.startTcp(), qPrintable(first.errorString()));
+        modbus::Settings s = modbus::AsyncModbus::defaultSettings();
+        s.connectionType = modbus::ConnectionType::Tcp;
+        s.tcpAddress = "127.0.0.1";
+        s.tcpPort = first.port();
+        modbus::AsyncModbus::saveSettings(s);
+        QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);
+        client->createConnection(modbus::AsyncModbus::loadSettings());
+        QTRY_VERIFY_WITH_TIMEOUT(connectedSince(states), 10000);
+
+        Simulator second;
+        QVERIFY2(rtu ? second.startPty() : second.startTcp(), qPrintable(second.errorString()));
+        settings::Dialog dialog;
+        dialog.setCurrentMenu(settings::DialogMenu::Network);
+        if (rtu) {
+            child<QComboBox>(dialog, "serialPortCB")->setEditText(second.serialPort());
+            QTest::keyClick(child<QGroupBox>(dialog, "serialGB"), Qt::Key_Space);
+        } else {
+            child<QSpinBox>(dialog, "tcpPortSB")->setValue(second.port());
+        }
+        for (int press = 0; press < 2; ++press) {
+            states.clear();
+            standardButton(dialog, QDialogButtonBox::Apply)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(connectedSince(states), 10000);
+            const modbus::Settings used = client->settings();
+            QCOMPARE(used.connectionType,
+                     rtu ? modbus::ConnectionType::Rtu : modbus::ConnectionType::Tcp);
+            if (rtu)
+                QCOMPARE(QString::fromStdString(used.serialPort), second.serialPort());
+            else
+                QCOMPARE(used.tcpPort, int(second.port()));
+        }
+        const modbus::Settings saved = modbus::AsyncModbus::loadSettings();
+        QCOMPARE(saved.connectionType, client->settings().connectionType);
+        QCOMPARE(saved.tcpPort, client->settings().tcpPort);
+        QCOMPARE(saved.serialPort, client->settings().serialPort);
+    }
+
+    void cancelChangesNothing()
+    {
+        const modbus::Settings before = storedRtu("/nonexistent/rvt52-port");
+        modbus::AsyncModbus::saveSettings(before);
+        QSignalSpy states(m_application->client(), &modbus::AsyncModbus::stateUpdate);
+        {
+            settings::Dialog dialog;
+            child<QLineEdit>(dialog, "tcpAddressLE")->setText(QStringLiteral("tcp://127.0.0.9:1/"));
+            child<QSpinBox>(dialog, "tcpPortSB")->setValue(7);
+            QTest::keyClick(child<QGroupBox>(dialog, "tcpGB"), Qt::Key_Space);
+            child<QSpinBox>(dialog, "slaveId")->setValue(99);
+            child<QGroupBox>(dialog, "qssBox")->setChecked(true);
+            auto *locales = child<i18n::ComboBox>(dialog, "localeComboBox");
+            locales->setCurrentIndex((locales->currentIndex() + 1) % locales->count());
+            standardButton(dialog, QDialogButtonBox::Cancel)->click();
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        }
+        const modbus::Settings after = modbus::AsyncModbus::loadSettings();
+        QCOMPARE(after.connectionType, before.connectionType);
+        QCOMPARE(after.tcpAddress, before.tcpAddress);
+        QCOMPARE(after.tcpPort, before.tcpPort);
+        QCOMPARE(after.serialPort, before.serialPort);
+        m_application->device()->loadSlaveId();
+        QCOMPARE(int(m_application->device()->slaveId()), 1);
+        QCOMPARE(app::loadGuiSettings(), app::GuiSettings{});
+        QVERIFY(!i18n::loadSettings().locale);
+        // Nothing asked the client to connect, so it has nothing to report.
+        QVERIFY(!states.wait(300));
+    }
+
+    // The question comes only when the chosen language differs from the running one, and in
+    // the chosen language; Yes ends the event loop with the restart code.
+    void localeQuestion_data()
+    {
+        QTest::addColumn<QStringList>("choices");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("storedLocale");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("english, yes")
+            << QStringList{"en_US"} << int(QMessageBox::Yes) << true << "en_US" << 1;
+        QTest::newRow("english, no")
+            << QStringList{"en_US"} << int(QMessageBox::No) << true << "en_US" << 0;
+        QTest::newRow("english and back")
+            << QStringList{"en_US", "ru_RU"} << int(QMessageBox::Yes) << false << "ru_RU" << 0;
+        QTest::newRow("untouched") << QStringList{} << int(QMessageBox::Yes) << false << "" << 0;
+    }
+    void localeQuestion()
+    {
+        QFETCH(QStringList, choices);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(QString, storedLocale);
+        QFETCH(int, exitCode);
+        QLocale::setDefault(QLocale(QStringLiteral("ru_RU"))); // the language running now
+        settings::Dialog dialog;
+        auto *locales = child<i18n::ComboBox>(dialog, "localeComboBox");
+        for (const QString &name : choices) {
+            const int index = locales->findData(name);
+            if (index < 0)
+                QSKIP("the program carries no translation for this row");
+            locales->setCurrentIndex(index);
+        }
+        dialog.show();
+        MessageBoxAnswerer answerer(static_cast<QMessageBox::StandardButton>(answer));
+        QTimer::singleShot(0, &dialog, [&dialog, exitCode] {
+            standardButton(dialog, QDialogButtonBox::Ok)->click();
+            // Ends the loop for the rows that must not restart; a restart asked for by the
+            // dialog has ended it before this timer is due.
+            if (exitCode != 1)
+                QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+        });
+        QCOMPARE(QApplication::exec(), exitCode);
+
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(answerer.count(), asked ? 1 : 0);
+        if (asked) {
+            const MessageBoxAnswerer::Question q = answerer.questions().first();
+            QCOMPARE(q.title, QStringLiteral("Restart required"));
+            QCOMPARE(q.text, QStringLiteral("The application has to be restarted. Restart now?"));
+            QCOMPARE(q.icon, QMessageBox::Warning);
+            QCOMPARE(q.buttons, QMessageBox::Yes | QMessageBox::No);
+        }
+        const std::optional<QLocale> stored = i18n::loadSettings().locale;
+        QCOMPARE(stored ? stored->name() : QString(), storedLocale);
+    }
+
+    void browseStartsInDocumentsAndKeepsPathOnCancel()
+    {
+        // The documents folder comes from the user-dirs file under XDG_CONFIG_HOME: point it at
+        // a folder of our own.
+        QTemporaryDir xdg;
+        const QString documents = xdg.filePath(QStringLiteral("documents"));
+        QVERIFY(QDir().mkpath(documents));
+        QFile dirs(xdg.filePath(QStringLiteral("user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents).toUtf8());
+        dirs.close();
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&previous] {
+            if (previous.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", previous);
+        });
+        QCOMPARE(QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0),
+                 documents);
+
+        settings::Dialog dialog;
+        dialog.setCurrentMenu(settings::DialogMenu::Interface);
+        child<QGroupBox>(dialog, "qssBox")->setChecked(true); // enables the browse button
+        dialog.show();
+        QString shownDirectory;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, &dialog, [&shownDirectory] {
+            auto *fileDialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!fileDialog || !fileDialog->isVisible())
+                return;
+            shownDirectory = fileDialog->directory().absolutePath();
+            fileDialog->reject();
+        });
+        poll.start();
+        child<QPushButton>(dialog, "qssBrowseButton")->click();
+        QCOMPARE(shownDirectory, QDir(documents).absolutePath());
+        QCOMPARE(child<QLineEdit>(dialog, "qssPathEdit")->text(), QString());
+    }
+
+private:
+    static bool connectedSince(const QSignalSpy &states)
+    {
+        for (const QList<QVariant> &update : states) {
+            if (update.at(0).value<modbus::State>().status == modbus::Status::Connected)
+                return true;
+        }
+        return false;
+    }
+
+    int m_argc = 1;
+    char m_name[6] = "rvt52";
+    char *m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<IsolatedSettings> m_settings;
+    std::unique_ptr<app::Application> m_application;
+};
+
+QTEST_APPLESS_MAIN(TestDialog)
+#include "tst_dialog.moc"
