@@ -1,0 +1,488 @@
+#include "common/isolated_settings.h"
+#include "common/simulator.h"
+#include "modbus/async_modbus.h"
+#include "modbus/log_capture.h"
+#include "modbus/transaction.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <modbus.h>
+
+#include <cerrno>
+#include <memory>
+
+using namespace modbus;
+
+Q_DECLARE_METATYPE(modbus::Settings)
+
+namespace {
+
+Settings tcpSettings(quint16 port, const QString &address = QStringLiteral("127.0.0.1"))
+{
+    Settings s = AsyncModbus::defaultSettings();
+    s.connectionType = ConnectionType::Tcp;
+    s.tcpAddress = address.toStdString();
+    s.tcpPort = port;
+    return s;
+}
+
+QString describe(const Settings &s)
+{
+    return QStringLiteral("%1 %2 %3 %4 %5%6%7 %8.%9 %10.%11 %12")
+        .arg(QString::fromStdString(s.tcpAddress))
+        .arg(s.tcpPort)
+        .arg(QString::fromStdString(s.serialPort))
+        .arg(s.baud)
+        .arg(int(s.dataBits))
+        .arg(QChar(s.parity))
+        .arg(int(s.stopBits))
+        .arg(s.byteTimeoutSec)
+        .arg(s.byteTimeoutUsec)
+        .arg(s.responseTimeoutSec)
+        .arg(s.responseTimeoutUsec)
+        .arg(int(s.connectionType));
+}
+
+} // namespace
+
+class TestAsyncModbus : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void defaults();
+    void emptySettingsLoadDefaults();
+    void saveAndLoad_data();
+    void saveAndLoad();
+    void connectAtStartUp();
+    void enqueueWhileDisconnected();
+    void enqueueWhileConnectPlanned();
+    void lastOfTwoConnectsWins();
+    void pollingLoop();
+    void connectDuringPollingLoop();
+    void connectingError_data();
+    void connectingError();
+    void protocolFailureIsOnlyReported();
+    void lostConnectionReconnects();
+    void refusedConnectionRetriesEverySecond();
+    void unopenableSerialPortIsNotRetried();
+    void connectDuringReconnectWait();
+    void timerFindsAnotherPlan();
+    void disconnect();
+
+private:
+    // Records transaction outcomes and state reports in the order they reach this thread.
+    void track(Transaction &t, const QString &name);
+    QStringList stateEvents() const { return m_events.filter(QStringLiteral("state ")); }
+    State waitForState(int updates = 1);
+
+    std::unique_ptr<IsolatedSettings> m_settings;
+    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<Simulator> m_sim;
+    std::unique_ptr<AsyncModbus> m_client;
+    std::unique_ptr<QSignalSpy> m_states;
+    QStringList m_events;
+};
+
+void TestAsyncModbus::init()
+{
+    m_settings = std::make_unique<IsolatedSettings>();
+    m_log = std::make_unique<LogCapture>();
+    m_sim = std::make_unique<Simulator>();
+    m_client = std::make_unique<AsyncModbus>();
+    m_states = std::make_unique<QSignalSpy>(m_client.get(), &AsyncModbus::stateUpdate);
+    m_events.clear();
+    connect(m_client.get(), &AsyncModbus::stateUpdate, this,
+            [this](const State &state, std::optional<quint8>) {
+                m_events
+                    << QStringLiteral("state %1 %2").arg(int(state.status)).arg(state.error.errnum);
+            });
+}
+
+void TestAsyncModbus::cleanup()
+{
+    m_states.reset();
+    m_client.reset(); // joins the worker
+    m_sim.reset();
+    m_log.reset();
+    m_settings.reset();
+}
+
+void TestAsyncModbus::track(Transaction &t, const QString &name)
+{
+    connect(&t, &Transaction::finished, this, [this, name, &t](TransactionStatus status) {
+        m_events << QStringLiteral("%1 %2 %3")
+                        .arg(name, status == TransactionStatus::Cancelled
+                                       ? QStringLiteral("cancelled")
+                                       : QStringLiteral("finished"))
+                        .arg(t.errnum());
+    });
+}
+
+State TestAsyncModbus::waitForState(int updates)
+{
+    for (int round = 0; round < 100 && m_states->count() < updates; ++round)
+        m_states->wait(200);
+    if (m_states->count() < updates)
+        return State{Status(-1), {}, -1};
+    return m_states->at(updates - 1).at(0).value<State>();
+}
+
+void TestAsyncModbus::defaults()
+{
+    const Settings s = AsyncModbus::defaultSettings();
+    QCOMPARE(s.connectionType, ConnectionType::Rtu);
+    QCOMPARE(s.serialPort, std::string("COM1"));
+    QCOMPARE(s.baud, 115200);
+    QCOMPARE(s.parity, 'E');
+    QCOMPARE(int(s.dataBits), 8);
+    QCOMPARE(int(s.stopBits), 1);
+    QCOMPARE(s.byteTimeoutSec, 0u);
+    QCOMPARE(s.byteTimeoutUsec, 0u);
+    QCOMPARE(s.responseTimeoutSec, 0u);
+    QCOMPARE(s.responseTimeoutUsec, 250000u);
+    QCOMPARE(s.tcpAddress, std::string("127.0.0.1"));
+    QCOMPARE(s.tcpPort, 502);
+}
+
+void TestAsyncModbus::emptySettingsLoadDefaults()
+{
+    QCOMPARE(describe(AsyncModbus::loadSettings()), describe(AsyncModbus::defaultSettings()));
+    // A group holding only another owner's key changes nothing either.
+    QSettings().setValue("communication/slave_id", 5);
+    QCOMPARE(describe(AsyncModbus::loadSettings()), describe(AsyncModbus::defaultSettings()));
+}
+
+void TestAsyncModbus::saveAndLoad_data()
+{
+    QTest::addColumn<Settings>("saved");
+    Settings tcp = tcpSettings(1502, QStringLiteral("plc.example"));
+    tcp.baud = 9600; // not persisted: comes back as the default
+    tcp.parity = 'N';
+    tcp.responseTimeoutUsec = 1;
+    QTest::newRow("tcp") << tcp;
+    Settings rtu = AsyncModbus::defaultSettings();
+    rtu.serialPort = "ttyUSB0";
+    rtu.tcpAddress = "адрес"; // UTF-8 survives the round trip
+    rtu.stopBits = 2;
+    QTest::newRow("rtu") << rtu;
+}
+
+void TestAsyncModbus::saveAndLoad()
+{
+    QFETCH(Settings, saved);
+    AsyncModbus::saveSettings(saved);
+    Settings expected = AsyncModbus::defaultSettings();
+    expected.tcpAddress = saved.tcpAddress;
+    expected.tcpPort = saved.tcpPort;
+    expected.serialPort = saved.serialPort;
+    expected.connectionType = saved.connectionType;
+    QCOMPARE(describe(AsyncModbus::loadSettings()), describe(expected));
+
+    QSettings file;
+    file.beginGroup("communication");
+    QCOMPARE(file.childKeys(),
+             (QStringList{"connection_type", "serial_port", "tcp_address", "tcp_port"}));
+    QCOMPARE(file.value("connection_type").toInt(), int(saved.connectionType));
+}
+
+void TestAsyncModbus::connectAtStartUp()
+{
+    QVERIFY(m_sim->startTcp());
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(m_log->parentThread().mid(0, 3),
+             (QStringList{"Plan: connect", "Do plan (1)", "Set task: connect"}));
+    const State state = waitForState();
+    QCOMPARE(state.status, Status::Connected);
+    QCOMPARE(m_client->state().status, Status::Connected);
+    QVERIFY(!m_states->at(0).at(1).value<std::optional<quint8>>());
+    QCOMPARE(m_client->settings().tcpPort, int(m_sim->port()));
+    QVERIFY(m_log->parentThread().contains(
+        QStringLiteral("Handle work(0) finished (%1): 0 (0)").arg(state.updateNumber)));
+}
+
+void TestAsyncModbus::enqueueWhileDisconnected()
+{
+    Transaction t1;
+    Transaction t2;
+    track(t1, "t1");
+    track(t2, "t2");
+    t1.setReadingHoldingRegistersRequest(214, 2, 1);
+    t2.setReadingInputRegistersRequest(214, 2, 1);
+    m_client->enqueueTransaction(t1);
+    QCOMPARE(m_log->parentThread(),
+             (QStringList{"Enqueue transaction (slaveId: 1, fnc: 3)", "Enqueue transaction: ok",
+                          "Do plan (0)", "Do plan: set task: transaction", "Do plan (4)",
+                          "Do plan: impossible perform transaction without connection"}));
+    m_log->clear();
+    m_client->enqueueTransaction(t2);
+    QCOMPARE(
+        m_log->parentThread(),
+        (QStringList{"Enqueue transaction (slaveId: 1, fnc: 4)", "Enqueue transaction: ok",
+                     "Do plan (4)", "Do plan: impossible perform transaction without connection"}));
+    QVERIFY(m_events.isEmpty());
+
+    // Any connect, successful or not, drops what waited: oldest first, before the state.
+    QVERIFY(m_sim->startTcp());
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(waitForState().status, Status::Connected);
+    QCOMPARE(m_events, (QStringList{"t1 cancelled 0", "t2 cancelled 0", "state 1 0"}));
+    QVERIFY(m_log->parentThread().contains("Clear queue"));
+}
+
+void TestAsyncModbus::enqueueWhileConnectPlanned()
+{
+    QVERIFY(m_sim->startTcp());
+    m_client->createConnection(tcpSettings(m_sim->port())); // with the worker
+    m_client->createConnection(tcpSettings(m_sim->port())); // planned behind it
+    Transaction t;
+    track(t, "t");
+    t.setReadingHoldingRegistersRequest(214, 2, 1);
+    m_log->clear();
+    m_client->enqueueTransaction(t);
+    QCOMPARE(m_events, QStringList{"t cancelled 0"}); // before enqueueTransaction returned
+    QVERIFY(m_log->parentThread().contains("Enqueue transaction: cancele transaction because "
+                                           "there is plan to change connection"));
+    QCOMPARE(waitForState(2).status, Status::Connected);
+    QCOMPARE(m_events.filter("t ").size(), 1); // not queued, so not cancelled again
+}
+
+void TestAsyncModbus::lastOfTwoConnectsWins()
+{
+    QVERIFY(m_sim->startTcp());
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    // Both while the first connect runs: only the last one is made.
+    m_client->createConnection(tcpSettings(1));
+    m_client->createConnection(tcpSettings(m_sim->port(), QStringLiteral("localhost")));
+    QCOMPARE(waitForState(2).status, Status::Connected);
+    QVERIFY(!m_states->wait(1500)); // no third connect
+    QCOMPARE(m_log->parentThread().filter("Set task: connect").size(), 2);
+    QCOMPARE(m_client->settings().tcpAddress, std::string("localhost"));
+}
+
+void TestAsyncModbus::pollingLoop()
+{
+    QVERIFY(m_sim->startTcp({"--static"}));
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(waitForState().status, Status::Connected);
+
+    // Re-queued from its own finished handler, as the main-data loop does.
+    Transaction t;
+    int performed = 0;
+    std::uint16_t code = 0;
+    connect(&t, &Transaction::finished, this, [&](TransactionStatus status) {
+        if (status != TransactionStatus::Finished || t.errnum() != 0
+            || t.unitResponse()[18] != code)
+            return;
+        if (++performed == 20)
+            return;
+        t.setWritingReadingHoldingRegistersRequest(214, {0, ++code}, 197, 19, 1);
+        m_client->enqueueTransaction(t);
+    });
+    t.setWritingReadingHoldingRegistersRequest(214, {0, code}, 197, 19, 1);
+    m_client->enqueueTransaction(t);
+    QTRY_COMPARE(performed, 20);
+    QCOMPARE(waitForState(21).status, Status::TransactionOk);
+    QCOMPARE(m_states->at(20).at(1).value<std::optional<quint8>>(), std::optional<quint8>(1));
+    // The transaction waited in the queue while the worker reported: handed over at once.
+    QVERIFY(m_log->parentThread().filter("impossible").isEmpty());
+}
+
+void TestAsyncModbus::connectDuringPollingLoop()
+{
+    QVERIFY(m_sim->startTcp());
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(waitForState().status, Status::Connected);
+
+    Transaction t;
+    int performed = 0;
+    int cancelled = 0;
+    connect(&t, &Transaction::finished, this, [&](TransactionStatus status) {
+        if (status == TransactionStatus::Cancelled) {
+            ++cancelled; // the loop stops
+            return;
+        }
+        if (++performed == 3)
+            m_client->createConnection(tcpSettings(m_sim->port()));
+        t.setWritingReadingHoldingRegistersRequest(214, {0, 1}, 197, 19, 1);
+        m_client->enqueueTransaction(t);
+    });
+    t.setWritingReadingHoldingRegistersRequest(214, {0, 1}, 197, 19, 1);
+    m_client->enqueueTransaction(t);
+    QTRY_COMPARE(cancelled, 1);
+    QCOMPARE(performed, 3);
+    QTRY_COMPARE(stateEvents().last(), QStringLiteral("state 1 0"));
+    QCOMPARE(m_client->state().status, Status::Connected);
+}
+
+void TestAsyncModbus::connectingError_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<int>("errnum");
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("tcp, reset") << true << ECONNRESET << true;
+    QTest::newRow("tcp, time-out") << true << ETIMEDOUT << true;
+    QTest::newRow("tcp, bad data") << true << int(EMBBADDATA) << false;
+    QTest::newRow("tcp, exception") << true << int(EMBXILADD) << false;
+    QTest::newRow("tcp, none") << true << 0 << false;
+    QTest::newRow("rtu, time-out") << false << ETIMEDOUT << false;
+    QTest::newRow("rtu, I/O error") << false << EIO << false;
+}
+
+void TestAsyncModbus::connectingError()
+{
+    QFETCH(bool, tcp);
+    QFETCH(int, errnum);
+    QFETCH(bool, lost);
+    QVERIFY(tcp ? m_sim->startTcp() : m_sim->startPty());
+    Settings s = tcpSettings(m_sim->port());
+    if (!tcp) {
+        s.connectionType = ConnectionType::Rtu;
+        s.serialPort = m_sim->serialPort().toStdString();
+    }
+    m_client->createConnection(s);
+    QCOMPARE(waitForState().status, Status::Connected);
+    QCOMPARE(m_client->connectingError(errnum), lost);
+}
+
+void TestAsyncModbus::protocolFailureIsOnlyReported()
+{
+    QVERIFY(m_sim->startTcp({"--exception", "3:2"}));
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(waitForState().status, Status::Connected);
+    Transaction failing;
+    Transaction next;
+    track(failing, "failing");
+    track(next, "next");
+    failing.setReadingHoldingRegistersRequest(214, 2, 1);
+    next.setReadingInputRegistersRequest(214, 2, 1);
+    m_client->enqueueTransaction(failing);
+    m_client->enqueueTransaction(next);
+    QCOMPARE(waitForState(3).status, Status::TransactionOk);
+    QCOMPARE(
+        m_events,
+        (QStringList{"state 1 0", QStringLiteral("failing finished %1").arg(EMBXILADD),
+                     QStringLiteral("state 2 %1").arg(EMBXILADD), "next finished 0", "state 3 0"}));
+    QVERIFY(m_log->parentThread().filter("Reconnect").isEmpty());
+}
+
+void TestAsyncModbus::lostConnectionReconnects()
+{
+    // The simulator closes the connection after its first request.
+    QVERIFY(m_sim->startTcp({"--close-after", "1"}));
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(waitForState().status, Status::Connected);
+    Transaction first;
+    Transaction second;
+    Transaction waiting;
+    track(second, "second");
+    track(waiting, "waiting");
+    first.setReadingHoldingRegistersRequest(214, 2, 1);
+    second.setReadingHoldingRegistersRequest(214, 2, 1);
+    waiting.setReadingHoldingRegistersRequest(214, 2, 1);
+    m_client->enqueueTransaction(first);
+    QCOMPARE(waitForState(2).status, Status::TransactionOk);
+    m_client->enqueueTransaction(second);
+    const State lost = waitForState(3);
+    QCOMPARE(lost.status, Status::TransactionError);
+    QCOMPARE(errnumCategory(lost.error.errnum), ErrNumCategory::System);
+    QVERIFY(m_log->parentThread().contains("Reconnect: timer start"));
+
+    // Queued during the wait: kept until the reconnect completes, then cancelled.
+    m_client->enqueueTransaction(waiting);
+    QVERIFY(m_events.filter("waiting").isEmpty());
+    QCOMPARE(waitForState(4).status, Status::Connected);
+    QCOMPARE(m_events.mid(m_events.size() - 2), (QStringList{"waiting cancelled 0", "state 1 0"}));
+    QVERIFY(m_log->parentThread().contains("Reconnect: now"));
+}
+
+void TestAsyncModbus::refusedConnectionRetriesEverySecond()
+{
+    // Nothing listens on port 1 of the loopback: every attempt is refused at once.
+    m_client->createConnection(tcpSettings(1));
+    QCOMPARE(waitForState().error.errnum, ECONNREFUSED);
+    QSignalSpy attempts(m_client.get(), &AsyncModbus::stateUpdate);
+    // A window of 3.5 s holds three retries at 1 s intervals; a client that gave up would
+    // show none, one that retried without waiting, hundreds.
+    QDeadlineTimer window(3500);
+    while (!window.hasExpired())
+        attempts.wait(int(qMax<qint64>(1, window.remainingTime())));
+    QVERIFY2(attempts.count() >= 2 && attempts.count() <= 4,
+             qPrintable(QString::number(attempts.count())));
+    for (const QList<QVariant> &args : attempts)
+        QCOMPARE(args.at(0).value<State>().status, Status::NoConnection);
+    QCOMPARE(m_log->parentThread().filter("Reconnect: now").size(), attempts.count());
+}
+
+void TestAsyncModbus::unopenableSerialPortIsNotRetried()
+{
+    Settings s = AsyncModbus::defaultSettings();
+    s.serialPort = QDir(m_settings->path()).filePath("no-such-port").toStdString();
+    m_client->createConnection(s);
+    const State state = waitForState();
+    QCOMPARE(state.status, Status::NoConnection);
+    QCOMPARE(state.error.errnum, ENOENT);
+    QVERIFY(!m_states->wait(1500));
+    QVERIFY(m_log->parentThread().filter("Reconnect").isEmpty());
+}
+
+void TestAsyncModbus::connectDuringReconnectWait()
+{
+    m_client->createConnection(tcpSettings(1));
+    QCOMPARE(waitForState().status, Status::NoConnection);
+    QVERIFY(m_log->parentThread().contains("Reconnect: timer start"));
+    QVERIFY(m_client->findChild<QTimer *>()->isActive());
+
+    QVERIFY(m_sim->startTcp());
+    m_log->clear();
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    // Connected at once, not after the wait.
+    QCOMPARE(m_log->parentThread().mid(0, 3),
+             (QStringList{"Plan: connect", "Do plan (1)", "Set task: connect"}));
+    QVERIFY(!m_client->findChild<QTimer *>()->isActive());
+    QCOMPARE(waitForState(2).status, Status::Connected);
+    QVERIFY(m_log->parentThread().filter("Reconnect").isEmpty());
+}
+
+void TestAsyncModbus::timerFindsAnotherPlan()
+{
+    QVERIFY(m_sim->startTcp());
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(waitForState().status, Status::Connected);
+    m_log->clear();
+    QTimer *timer = m_client->findChild<QTimer *>();
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 1000);
+    QVERIFY(timer->isSingleShot());
+    timer->start(0); // times out with no reconnect planned
+    QTRY_COMPARE(m_log->parentThread(),
+                 (QStringList{"Reconnect: time is out", "Reconnect: task has been changed"}));
+    QVERIFY(!m_states->wait(300));
+}
+
+void TestAsyncModbus::disconnect()
+{
+    QVERIFY(m_sim->startTcp());
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(waitForState().status, Status::Connected);
+    m_client->closeConnection();
+    Transaction t;
+    track(t, "t");
+    t.setReadingHoldingRegistersRequest(214, 2, 1);
+    m_client->enqueueTransaction(t); // queued behind the running disconnect, then dropped
+    const State state = waitForState(2);
+    QCOMPARE(state.status, Status::NoConnection);
+    QCOMPARE(state.error.errnum, 0);
+    QCOMPARE(m_events.mid(1), (QStringList{"t cancelled 0", "state 0 0"}));
+    QVERIFY(m_log->parentThread().contains("Plan: disconnect"));
+}
+
+QTEST_GUILESS_MAIN(TestAsyncModbus)
+#include "tst_async_modbus.moc"
