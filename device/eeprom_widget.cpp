@@ -6,6 +6,7 @@
 #include "units/unit.h"
 
 #include <QColor>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -71,6 +72,22 @@ ParamAddress itemAddress(const QTableWidgetItem &item)
     return static_cast<ParamAddress>(item.data(ADDRESS_ROLE).toInt());
 }
 
+// Qt measures a view for AdjustToContentsOnFirstShow when the window is sized, before the view's
+// row header has been laid out (it is then 0 wide), so the long Russian row labels would push the
+// value column out of sight. The headers' own hints are right at any time.
+void fitToHeaders(QTableWidget &table)
+{
+    const QHeaderView &rows = *table.verticalHeader();
+    const QHeaderView &columns = *table.horizontalHeader();
+    int width = 2 * table.frameWidth() + rows.sizeHint().width();
+    for (int column = 0; column < table.columnCount(); ++column)
+        width += columns.sectionSizeHint(column);
+    int height = 2 * table.frameWidth() + columns.sizeHint().height();
+    for (int row = 0; row < table.rowCount(); ++row)
+        height += rows.sectionSizeHint(row);
+    table.setMinimumSize(width, height);
+}
+
 QTableWidgetItem *newValueItem(int address)
 {
     auto *item = new QTableWidgetItem(QString());
@@ -86,6 +103,8 @@ EepromWidget::EepromWidget(QWidget *parent, Qt::WindowFlags flags)
 {
     m_ui->setupUi(this);
     if (isWindow()) {
+        fitToHeaders(*m_ui->phaseTW);
+        fitToHeaders(*m_ui->filterTW);
         adjustSize();
         show();
     }
