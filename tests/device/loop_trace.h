@@ -32,7 +32,8 @@ public:
 
     // Empty when every connected state is followed by the code 0001 and every block carries the
     // code after the previous one; otherwise what broke the rule.
-    QString violation() const
+    QString violation() const { return violation(events); }
+    static QString violation(const QStringList &events)
     {
         int expected = -1; // unknown until the first connected state
         for (int i = 0; i < events.size(); ++i) {
