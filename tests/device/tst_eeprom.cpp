@@ -1,0 +1,284 @@
+#include "app_fixture.h"
+#include "common/simulator.h"
+#include "device/core.h"
+#include "device/eeprom.h"
+#include "modbus/async_modbus.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+using device::eeprom::Eeprom;
+using device::eeprom::ParamAddress;
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+constexpr int FIRST = 257;
+
+// Parameter address and physical value, as updated() reports them.
+using Values = std::vector<std::pair<int, double>>;
+
+// The memory the simulator starts with: 100 % for the six phase calibrations, 12.3 V voltage
+// filter, 1.20 % current filter, 100.0 A transformer rating.
+const QByteArray CALIBRATION = QByteArray::fromHex("6464646464647B18E803");
+const Values STORED{{257, 100}, {258, 100},  {259, 100}, {260, 100},  {261, 100},
+                    {262, 100}, {263, 12.3}, {264, 1.2}, {265, 100.0}};
+
+// The (address, value) pairs of updated() emissions; an empty value gives NaN.
+Values reported(const QSignalSpy &spy, int from, int to)
+{
+    Values result;
+    for (int i = from; i < to; ++i) {
+        const auto value = spy.at(i).at(1).value<std::optional<double>>();
+        result.emplace_back(int(spy.at(i).at(0).value<ParamAddress>()), value.value_or(qQNaN()));
+    }
+    return result;
+}
+
+bool sameValues(const Values &actual, const Values &expected)
+{
+    if (actual.size() != expected.size())
+        return false;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        const bool bothEmpty = qIsNaN(actual[i].second) && qIsNaN(expected[i].second);
+        if (actual[i].first != expected[i].first
+            || (!bothEmpty && !qFuzzyCompare(actual[i].second, expected[i].second)))
+            return false;
+    }
+    return true;
+}
+
+QString describe(const Values &values)
+{
+    QStringList parts;
+    for (const auto &[address, value] : values)
+        parts << QStringLiteral("%1=%2").arg(address).arg(value);
+    return parts.join(' ');
+}
+
+Values pending(const std::vector<int> &addresses)
+{
+    Values result;
+    for (int address : addresses)
+        result.emplace_back(address, qQNaN());
+    return result;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Values)
+
+#define COMPARE_VALUES(actual, expected)                                                           \
+    QVERIFY2(sameValues(actual, expected),                                                         \
+             qPrintable(describe(actual) + QStringLiteral(" | expected ") + describe(expected)))
+
+class TestEeprom : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("Modbus.*.debug=false"));
+    }
+    void init()
+    {
+        m_fixture = std::make_unique<AppFixture>();
+        m_fixture->start();
+    }
+    void cleanup()
+    {
+        m_fixture.reset();
+        m_sim.reset();
+    }
+
+    void readAllReportsMemory();
+    void writeReportsEcho_data();
+    void writeReportsEcho();
+    void badResponses_data();
+    void badResponses();
+    void cancelledReadReportsNothingMore();
+
+private:
+    // Starts the simulator with CALIBRATION in its memory and waits for the connection.
+    bool connectToDevice(const QStringList &arguments = {});
+    Eeprom *eeprom() const { return device::eeprom::eeprom(); }
+    int liveTransactions() const { return eeprom()->findChildren<modbus::Transaction *>().size(); }
+
+    std::unique_ptr<AppFixture> m_fixture;
+    std::unique_ptr<Simulator> m_sim;
+};
+
+bool TestEeprom::connectToDevice(const QStringList &arguments)
+{
+    m_sim = std::make_unique<Simulator>();
+    const QString memoryPath = m_sim->folder() + QStringLiteral("/memory.bin");
+    QFile memory(memoryPath);
+    if (!memory.open(QIODevice::WriteOnly))
+        return false;
+    memory.write(QByteArray(FIRST, char(0xFF)) + CALIBRATION);
+    memory.close();
+    if (!m_sim->startTcp(QStringList{"--static", "--eeprom", memoryPath} + arguments)) {
+        qWarning() << m_sim->errorString();
+        return false;
+    }
+    // Requests are refused while a connect is pending: wait for the connected state.
+    QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
+    m_fixture->client()->createConnection(tcpSettings(m_sim->port()));
+    for (int round = 0; round < 50; ++round) {
+        for (const QList<QVariant> &args : states) {
+            if (args.at(0).value<modbus::State>().status == modbus::Status::Connected)
+                return true;
+        }
+        states.wait(200);
+    }
+    return false;
+}
+
+void TestEeprom::readAllReportsMemory()
+{
+    QVERIFY(connectToDevice());
+    QSignalSpy updates(eeprom(), &Eeprom::updated);
+    QSignalSpy readErrors(eeprom(), &Eeprom::readResponseErrorOccurred);
+    eeprom()->sendReadAllRequest();
+    // All nine are marked pending at once, in address order, before anything is read.
+    COMPARE_VALUES(reported(updates, 0, updates.count()),
+                   pending({257, 258, 259, 260, 261, 262, 263, 264, 265}));
+    QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 18, WAIT_MS);
+    COMPARE_VALUES(reported(updates, 9, updates.count()), STORED);
+    QCOMPARE(readErrors.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
+}
+
+void TestEeprom::writeReportsEcho_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<std::vector<double>>("values");
+    QTest::addColumn<Values>("echo"); // what the write reports: the values the device stored
+
+    QTest::newRow("current filter, cut to its grid")
+        << 264 << std::vector<double>{1.27} << Values{{264, 1.25}};
+    QTest::newRow("voltage filter alone")
+        << 263 << std::vector<double>{12.3} << Values{{263, 12.3}};
+    QTest::newRow("all nine") << FIRST
+                              << std::vector<double>{90, 91, 92, 93, 94, 95, 25.5, 12.75, 6553.5}
+                              << Values{{257, 90},   {258, 91},    {259, 92},
+                                        {260, 93},   {261, 94},    {262, 95},
+                                        {263, 25.5}, {264, 12.75}, {265, 6553.5}};
+    QTest::newRow("a run in the middle")
+        << 262 << std::vector<double>{99.5, 0.0, 30.0}
+        << Values{{262, 100}, {263, 0.0}, {264, 12.75}}; // rounded; 0; limited to the range
+    QTest::newRow("values past the last parameter are not sent")
+        << 265 << std::vector<double>{250.0, 7.0} << Values{{265, 250.0}};
+    QTest::newRow("an address inside a parameter sends nothing")
+        << 266 << std::vector<double>{1.0} << Values{};
+}
+
+void TestEeprom::writeReportsEcho()
+{
+    QFETCH(int, address);
+    QFETCH(std::vector<double>, values);
+    QFETCH(Values, echo);
+    QVERIFY(connectToDevice());
+    QSignalSpy updates(eeprom(), &Eeprom::updated);
+    QSignalSpy writeErrors(eeprom(), &Eeprom::writeResponseErrorOccurred);
+
+    eeprom()->sendWriteRequest(static_cast<ParamAddress>(address), values);
+    // Exactly the parameters being written are pending.
+    std::vector<int> written;
+    for (const auto &entry : echo)
+        written.push_back(entry.first);
+    COMPARE_VALUES(reported(updates, 0, updates.count()), pending(written));
+    const int pendingCount = updates.count();
+    QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= pendingCount + int(echo.size()), WAIT_MS);
+    COMPARE_VALUES(reported(updates, pendingCount, updates.count()), echo);
+
+    // Read back: the written values are stored, the others untouched. The queue is first in,
+    // first out, so a stray answer to the write would come before the read's values.
+    const int beforeRead = updates.count();
+    eeprom()->sendReadAllRequest();
+    QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= beforeRead + 18, WAIT_MS);
+    Values expected = STORED;
+    for (const auto &[a, value] : echo)
+        expected[a - FIRST].second = value;
+    COMPARE_VALUES(reported(updates, beforeRead + 9, updates.count()), expected);
+    QCOMPARE(writeErrors.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
+}
+
+void TestEeprom::badResponses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<int>("error");
+    const int failed = int(modbus::eeprom::ReadResponseError::TransactionFailed);
+    const int mismatch = int(modbus::eeprom::ReadResponseError::ProtocolMismatch);
+    QTest::newRow("read, wrong echoed address") << QStringList{"--mismatch"} << true << mismatch;
+    QTest::newRow("write, wrong echoed address") << QStringList{"--mismatch"} << false << mismatch;
+    QTest::newRow("read, exception") << QStringList{"--exception", "100:2"} << true << failed;
+    QTest::newRow("write, exception") << QStringList{"--exception", "101:4"} << false << failed;
+}
+
+void TestEeprom::badResponses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, read);
+    QFETCH(int, error);
+    QVERIFY(connectToDevice(arguments));
+    QSignalSpy updates(eeprom(), &Eeprom::updated);
+    QSignalSpy readErrors(eeprom(), &Eeprom::readResponseErrorOccurred);
+    QSignalSpy writeErrors(eeprom(), &Eeprom::writeResponseErrorOccurred);
+    if (read)
+        eeprom()->sendReadAllRequest();
+    else
+        eeprom()->sendWriteRequest(ParamAddress::IFilter, {1.0});
+    const int pendingCount = updates.count();
+    QCOMPARE(pendingCount, read ? 9 : 1);
+
+    QSignalSpy &errors = read ? readErrors : writeErrors;
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, WAIT_MS);
+    if (read)
+        QCOMPARE(int(readErrors.at(0).at(0).value<modbus::eeprom::ReadResponseError>()), error);
+    else
+        QCOMPARE(int(writeErrors.at(0).at(0).value<modbus::eeprom::WriteResponseError>()), error);
+    QCOMPARE((read ? writeErrors : readErrors).count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
+    QCOMPARE(updates.count(), pendingCount); // no value for the parameters concerned
+}
+
+void TestEeprom::cancelledReadReportsNothingMore()
+{
+    QVERIFY(connectToDevice());
+    QSignalSpy updates(eeprom(), &Eeprom::updated);
+    QSignalSpy readErrors(eeprom(), &Eeprom::readResponseErrorOccurred);
+    QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
+
+    // While a new connection is pending the client refuses the request at once.
+    m_fixture->client()->createConnection(tcpSettings(m_sim->port()));
+    eeprom()->sendReadAllRequest();
+    QCOMPARE(updates.count(), 9);
+    QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
+    const auto connected = [&states] {
+        for (const QList<QVariant> &args : states) {
+            if (args.at(0).value<modbus::State>().status == modbus::Status::Connected)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(connected(), WAIT_MS);
+
+    // The next read on the new connection is answered; nothing of the dropped one shows up.
+    eeprom()->sendReadAllRequest();
+    QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 27, WAIT_MS);
+    COMPARE_VALUES(reported(updates, 18, updates.count()), STORED);
+    for (int i = 0; i < 18; ++i)
+        QVERIFY(!updates.at(i).at(1).value<std::optional<double>>().has_value());
+    QCOMPARE(readErrors.count(), 0);
+}
+
+QTEST_APPLESS_MAIN(TestEeprom)
+#include "tst_eeprom.moc"
