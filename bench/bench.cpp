@@ -188,8 +188,31 @@ Figures benchFc23(const Settings &settings)
     };
 }
 
+// The client's figures come from a Qt program of their own (client_bench.cpp); its
+// "name: value" lines are passed on.
+Figures benchClient(const Settings &settings)
+{
+    const std::string command = std::string("'") + RVT52_BENCH_CLIENT_PATH + "' --seconds "
+                                + std::to_string(settings.seconds) + " --sim '" + settings.simulator
+                                + "'";
+    Figures figures;
+    FILE *out = ::popen(command.c_str(), "r");
+    if (!out)
+        return figures;
+    char line[256];
+    while (std::fgets(line, sizeof line, out)) {
+        const char *colon = std::strchr(line, ':');
+        if (colon)
+            figures.emplace_back(std::string(line, std::size_t(colon - line)),
+                                 std::atof(colon + 1));
+    }
+    ::pclose(out);
+    return figures;
+}
+
 const Bench BENCHES[] = {
     {"fc23", benchFc23},
+    {"client", benchClient},
 };
 
 void usage()

@@ -1,0 +1,170 @@
+// rvt52-bench-client: function-23 exchanges per second through the client and its worker, and
+// through a bare libmodbus loop, against the same simulator in the same run. Prints
+// "name: value" lines; run by rvt52-bench's "client" group.
+#include "modbus/async_modbus.h"
+#include "modbus/transaction.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+
+#include <modbus.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Options
+{
+    QString simulator = QStringLiteral(RVT52_SIM_PATH);
+    double seconds = 3.0;
+    bool quiet = false; // client log lines not formatted at all
+};
+
+// The client writes a dozen debug lines per exchange. They are formatted as in the program, but
+// not written out: where they go (a terminal, a file, nowhere) is not the client's cost.
+void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// The bare reference: the main-data exchange in a loop, as fast as the simulator answers.
+double rawRate(quint16 port, double seconds)
+{
+    modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
+    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "raw: cannot connect to 127.0.0.1:%d\n", port);
+        if (ctx)
+            modbus_free(ctx);
+        return 0;
+    }
+    modbus_set_response_timeout(ctx, 0, 250000);
+    std::uint16_t words[2] = {0, 0};
+    std::uint16_t block[19];
+    long done = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 end = qint64(seconds * 1e9);
+    while (clock.nsecsElapsed() < end) {
+        words[1] = static_cast<std::uint16_t>(done + 1);
+        if (modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, block) == 19)
+            ++done;
+    }
+    const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return double(done) / elapsed;
+}
+
+// Through AsyncModbus and the worker, each finished transaction queued again from its own
+// finished handler, as the main-data loop does.
+double clientRate(quint16 port, double seconds)
+{
+    modbus::AsyncModbus client;
+    modbus::Settings settings = modbus::AsyncModbus::defaultSettings();
+    settings.connectionType = modbus::ConnectionType::Tcp;
+    settings.tcpAddress = "127.0.0.1";
+    settings.tcpPort = port;
+
+    modbus::Transaction t;
+    long done = 0;
+    bool stopping = false;
+    QElapsedTimer clock;
+    std::uint16_t code = 0;
+    const auto queue = [&] {
+        t.setWritingReadingHoldingRegistersRequest(214, {0, ++code}, 197, 19, 1);
+        client.enqueueTransaction(t);
+    };
+    QObject::connect(&t, &modbus::Transaction::finished, &t, [&](modbus::TransactionStatus status) {
+        if (status == modbus::TransactionStatus::Finished && t.errnum() == 0)
+            ++done;
+        if (stopping || status != modbus::TransactionStatus::Finished) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        queue();
+    });
+    QObject::connect(
+        &client, &modbus::AsyncModbus::stateUpdate, &client, [&](const modbus::State &state) {
+            if (state.status == modbus::Status::NoConnection)
+                QCoreApplication::exit(1);
+            if (state.status != modbus::Status::Connected)
+                return;
+            clock.start();
+            QTimer::singleShot(int(seconds * 1000), &client, [&stopping] { stopping = true; });
+            queue();
+        });
+    client.createConnection(settings);
+    if (QCoreApplication::exec() != 0) {
+        std::fprintf(stderr, "client: cannot connect to 127.0.0.1:%d\n", port);
+        return 0;
+    }
+    return double(done) / (double(clock.nsecsElapsed()) / 1e9);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc)
+            options.seconds = std::atof(argv[++i]);
+        else if (arg == "--sim" && i + 1 < argc)
+            options.simulator = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--quiet")
+            options.quiet = true;
+        else {
+            std::fprintf(stderr,
+                         "Usage: rvt52-bench-client [--seconds S] [--sim PATH] [--quiet]\n");
+            return 2;
+        }
+    }
+    if (!(options.seconds > 0 && options.seconds <= 60)) {
+        std::fprintf(stderr, "rvt52-bench-client: --seconds takes 0 to 60\n");
+        return 2;
+    }
+    if (options.quiet)
+        QLoggingCategory::setFilterRules(QStringLiteral("Modbus*.debug=false"));
+    else
+        qInstallMessageHandler(dropMessage);
+
+    QProcess sim;
+    sim.setProgram(options.simulator);
+    sim.setArguments({"--tcp", "127.0.0.1:0", "--static"});
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QIODevice::ReadOnly);
+    quint16 port = 0;
+    // Bounded: the simulator prints its ready line at once or fails.
+    for (int round = 0; round < 50 && port == 0 && sim.waitForReadyRead(100); ++round) {
+        const QByteArray line = sim.readLine().trimmed();
+        if (line.startsWith("listening on "))
+            port = line.mid(line.lastIndexOf(':') + 1).toUShort();
+    }
+    if (port == 0) {
+        std::fprintf(stderr, "rvt52-bench-client: the simulator did not start\n");
+        sim.kill();
+        sim.waitForFinished(5000);
+        return 1;
+    }
+
+    // Alternated, so a drift of the machine's load during the run touches both alike.
+    const double half = options.seconds / 2;
+    double raw = rawRate(port, half);
+    double viaClient = clientRate(port, half);
+    raw = (raw + rawRate(port, half)) / 2;
+    viaClient = (viaClient + clientRate(port, half)) / 2;
+    sim.terminate(); // by its PID
+    if (!sim.waitForFinished(5000)) {
+        sim.kill();
+        sim.waitForFinished(5000);
+    }
+
+    std::printf("client_fc23_per_s: %.6g\n", viaClient);
+    std::printf("raw_fc23_per_s: %.6g\n", raw);
+    std::printf("client_vs_raw_ratio: %.6g\n", raw > 0 ? viaClient / raw : 0);
+    return 0;
+}
