@@ -3,10 +3,12 @@
 #include "app/application.h"
 #include "app/core.h"
 #include "device/core.h"
+#include "device/eeprom_widget.h"
 #include "device/main_data.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
 #include "modbus/port_indicator.h"
+#include "settings/dialog.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -26,6 +28,9 @@ const QString GEOMETRY_KEY = QStringLiteral("geometry");
 const QString STATE_KEY = QStringLiteral("state");
 constexpr int STATE_VERSION = 0;
 constexpr int STATUS_MESSAGE_MS = 5000;
+// Nobody reads numbers that change faster, and drawing every block would make the window the
+// slowest part of the main-data loop.
+constexpr int DISPLAY_PERIOD_MS = 40;
 
 // Which label shows which register, in the order the labels are filled.
 using LabelOfForm = QLabel *Ui_MainWindow::*;
@@ -85,7 +90,10 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_ui->r1CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
     connect(m_ui->r2CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
     connect(device::main_data::mainData(), &device::main_data::MainData::updated, this,
-            &MainWindow::handleMainDataUpdate);
+            &MainWindow::handleMainDataUpdated);
+    m_displayTimer.setSingleShot(true);
+    m_displayTimer.setInterval(DISPLAY_PERIOD_MS);
+    connect(&m_displayTimer, &QTimer::timeout, this, &MainWindow::handleDisplayTimeout);
 
     setPreferredWindowSettings();
 }
@@ -97,7 +105,25 @@ MainWindow::~MainWindow()
 
 void MainWindow::showSettingsDialog()
 {
-    // TODO(#7): open the settings dialog on its localization page.
+    showSettingsDialog(settings::DialogMenu::I18n);
+}
+
+void MainWindow::showSettingsDialog(settings::DialogMenu m)
+{
+    if (!m_settingsDialog) {
+        auto *dialog = new settings::Dialog(this);
+        m_settingsDialog = dialog;
+        // A fresh dialog at every opening reads the settings as they are stored then.
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
+            dialog->deleteLater();
+            if (m_settingsDialog == dialog)
+                m_settingsDialog = nullptr;
+        });
+    }
+    m_settingsDialog->setCurrentMenu(m);
+    m_settingsDialog->show();
+    m_settingsDialog->raise();
+    m_settingsDialog->activateWindow();
 }
 
 void MainWindow::showAboutDialog()
@@ -113,7 +139,12 @@ void MainWindow::showAboutQtDialog()
 
 void MainWindow::showEepromWidget()
 {
-    // TODO(#7): create the calibration window once and show it.
+    // Kept once made: closing only hides it, and reopening shows the values it already has.
+    if (!m_eepromWidget)
+        m_eepromWidget = new device::eeprom::EepromWidget(this, Qt::Dialog);
+    m_eepromWidget->show();
+    m_eepromWidget->raise();
+    m_eepromWidget->activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -145,6 +176,28 @@ void MainWindow::handleClientStateChanged(modbus::State state, std::optional<qui
                              STATUS_MESSAGE_MS);
 }
 
+// A block after a quiet period is shown at once; blocks that follow within the period only
+// mark the display stale, and the newest of them is shown when the period ends. So the last
+// block is always on screen, at most one period late.
+void MainWindow::handleMainDataUpdated()
+{
+    if (m_displayTimer.isActive()) {
+        m_blockPending = true;
+        return;
+    }
+    handleMainDataUpdate();
+    m_displayTimer.start();
+}
+
+void MainWindow::handleDisplayTimeout()
+{
+    if (!m_blockPending)
+        return;
+    m_blockPending = false;
+    handleMainDataUpdate();
+    m_displayTimer.start();
+}
+
 void MainWindow::handleMainDataUpdate()
 {
     const device::main_data::MainData &data = *device::main_data::mainData();
@@ -172,9 +225,8 @@ void MainWindow::initCommunicationUi()
     statusBar()->addPermanentWidget(indicator, 0);
     auto *portIndicator = new modbus::PortIndicator;
     statusBar()->addPermanentWidget(portIndicator, 0);
-    connect(portIndicator, &QPushButton::clicked, this, [] {
-        // TODO(#7): open the settings dialog on its communication page.
-    });
+    connect(portIndicator, &QPushButton::clicked, this,
+            [this] { showSettingsDialog(settings::DialogMenu::Network); });
 }
 
 void MainWindow::initIndicators()

@@ -2,6 +2,7 @@
 #include "modbus/core.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -9,10 +10,13 @@
 class QGroupBox;
 class Ui_MainWindow;
 
-namespace modbus {
-class Indicator;
-class PortIndicator;
-} // namespace modbus
+namespace settings {
+enum class DialogMenu : int;
+class Dialog;
+} // namespace settings
+namespace device::eeprom {
+class EepromWidget;
+} // namespace device::eeprom
 
 // The program's one top-level window: the live main data, the relay switches, the connection
 // indicators and the ways into the settings dialog and the calibration window.
@@ -25,6 +29,7 @@ public:
 
 public slots:
     void showSettingsDialog();
+    void showSettingsDialog(settings::DialogMenu m);
     void showAboutDialog();
     void showAboutQtDialog();
     void showEepromWidget();
@@ -36,6 +41,8 @@ private:
     void setRelayToWrite();
     void handleClientStateChanged(modbus::State state, std::optional<quint8> slaveId);
     void handleMainDataUpdate();
+    void handleMainDataUpdated();
+    void handleDisplayTimeout();
     void initCommunicationUi();
     void initIndicators();
     static void adaptMinSize(QGroupBox &box);
@@ -43,4 +50,10 @@ private:
     void setPreferredWindowSettings();
 
     std::unique_ptr<Ui_MainWindow> m_ui;
+    // Children of the window: Qt deletes whichever still exists with it.
+    settings::Dialog *m_settingsDialog = nullptr;           // only while it is open
+    device::eeprom::EepromWidget *m_eepromWidget = nullptr; // from its first opening on
+    // Blocks come as fast as the device answers; the window shows at most one per period.
+    QTimer m_displayTimer;
+    bool m_blockPending = false;
 };

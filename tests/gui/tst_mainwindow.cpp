@@ -1,0 +1,522 @@
+#include "app/application.h"
+#include "app/core.h"
+#include "common/isolated_settings.h"
+#include "common/message_box_answerer.h"
+#include "common/simulator.h"
+#include "device/core.h"
+#include "device/eeprom_widget.h"
+#include "device/main_data.h"
+#include "gui/mainwindow.h"
+#include "i18n/core.h"
+#include "modbus/async_modbus.h"
+#include "modbus/indicator.h"
+#include "modbus/port_indicator.h"
+#include "qindicator/label.h"
+#include "settings/dialog.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <modbus.h>
+
+#include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+
+namespace {
+const QString GRAY = QStringLiteral("#e5e5e5");
+const QString GREEN = QStringLiteral("#00b206");
+
+const QStringList LAMPS{"j2LI", "j3LI", "j4LI", "dI1LI", "dI2LI", "pADRLI", "pADLI"};
+const QStringList VALUE_LABELS{"productL",     "sVersionL",  "cVersionL",   "voltageA", "voltageB",
+                               "voltageC",     "currentA",   "currentB",    "currentC", "freqA",
+                               "powerActiveL", "powerFullL", "powerReactL", "aC1L",     "aC2L",
+                               "bCL",          "tCL"};
+
+QString shownColor(const QWidget &widget)
+{
+    const QString sheet = widget.styleSheet();
+    const int at = sheet.indexOf(QLatin1String("stop:0 "));
+    return at < 0 ? QString() : sheet.mid(at + 7, 7);
+}
+
+// A second Modbus master beside the program, as a test bench would have: reads and writes the
+// simulator's registers without going through the program.
+class Probe
+{
+public:
+    explicit Probe(quint16 port) : m_ctx(modbus_new_tcp("127.0.0.1", port))
+    {
+        if (m_ctx && modbus_connect(m_ctx) != 0) {
+            modbus_free(m_ctx);
+            m_ctx = nullptr;
+        }
+    }
+    ~Probe()
+    {
+        if (m_ctx) {
+            modbus_close(m_ctx);
+            modbus_free(m_ctx);
+        }
+    }
+    bool isConnected() const { return m_ctx != nullptr; }
+    // -1 when the read failed.
+    int read(int reg)
+    {
+        uint16_t value = 0;
+        return m_ctx && modbus_read_registers(m_ctx, reg, 1, &value) == 1 ? value : -1;
+    }
+    bool write(int reg, uint16_t value)
+    {
+        return m_ctx && modbus_write_registers(m_ctx, reg, 1, &value) == 1;
+    }
+
+private:
+    modbus_t *m_ctx;
+};
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_settings = std::make_unique<IsolatedSettings>();
+        i18n::Settings language;
+        language.locale = QLocale(QStringLiteral("ru_RU")); // the source texts, whatever LANG is
+        i18n::saveSettings(language);
+        m_app = std::make_unique<app::Application>(m_argc, m_argv);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_app.reset();
+        m_settings.reset();
+    }
+
+    void beforeFirstBlock()
+    {
+        createWindow();
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("RVT-5-2"));
+        for (const QString &name : VALUE_LABELS) {
+            const QString text = label(name)->text();
+            QVERIFY2(text.contains(QLatin1String("______")), qPrintable(name + ": " + text));
+        }
+        for (const QString &name : LAMPS) {
+            QCOMPARE(lamp(name)->status(), 0);
+            QCOMPARE(shownColor(*lamp(name)), GRAY);
+        }
+        QVERIFY(!checkBox("r1CB")->isChecked());
+        QVERIFY(!checkBox("r2CB")->isChecked());
+        // The lamp stands left of the port button at the right end of the status bar.
+        auto *indicator = m_window->statusBar()->findChild<modbus::Indicator *>();
+        auto *port = m_window->statusBar()->findChild<modbus::PortIndicator *>();
+        QVERIFY(indicator && port);
+        QCOMPARE(shownColor(*port), QStringLiteral("#f03621"));
+        QVERIFY(indicator->geometry().right() < port->geometry().left());
+    }
+
+    // Registers fixed in the simulator and what their labels show after the first block.
+    void valuesAfterFirstBlock_data()
+    {
+        QTest::addColumn<QStringList>("sets");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("product code") << QStringList{"197=1234"} << "productL"
+                                      << "1234";
+        QTest::newRow("protocol version") << QStringList{"198=0x010A"} << "sVersionL"
+                                          << "1.10";
+        QTest::newRow("software version") << QStringList{"199=0x0203"} << "cVersionL"
+                                          << "2.3";
+        QTest::newRow("voltage A") << QStringList{"201=2305"} << "voltageA"
+                                   << "230.5";
+        QTest::newRow("voltage C") << QStringList{"203=0"} << "voltageC"
+                                   << "0.0";
+        QTest::newRow("current B") << QStringList{"205=57"} << "currentB"
+                                   << "5.7";
+        QTest::newRow("negative active power") << QStringList{"207=0xFF9C"} << "powerActiveL"
+                                               << "-10.0";
+        QTest::newRow("full power") << QStringList{"208=65535"} << "powerFullL"
+                                    << "6553.5";
+        QTest::newRow("reactive power") << QStringList{"209=12"} << "powerReactL"
+                                        << "1.2";
+        QTest::newRow("frequency") << QStringList{"210=5000"} << "freqA"
+                                   << "50.00";
+        QTest::newRow("additional channel 1") << QStringList{"211=0x1A2B"} << "aC1L"
+                                              << "1A2B";
+        QTest::newRow("additional channel 2") << QStringList{"212=255"} << "aC2L"
+                                              << "00FF";
+        QTest::newRow("key code") << QStringList{"213=0x00AB"} << "bCL"
+                                  << "00AB";
+        // The device echoes the code of the request it answers: the first one carries 1.
+        QTest::newRow("transaction code") << QStringList{} << "tCL"
+                                          << "0001";
+    }
+    void valuesAfterFirstBlock()
+    {
+        QFETCH(QStringList, sets);
+        QFETCH(QString, label);
+        QFETCH(QString, expected);
+        QStringList arguments{"--static"};
+        for (const QString &set : sets)
+            arguments << "--set" << set;
+        Simulator sim;
+        QVERIFY2(sim.startTcp(arguments), qPrintable(sim.errorString()));
+        createWindow();
+        QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
+        connectTo(sim);
+        QVERIFY(updates.wait(10000));
+        // The window was connected before the spy, so it has drawn this very block.
+        QCOMPARE(this->label(label)->text(), expected);
+    }
+
+    // Each row's word comes from one simulator; then the program moves to a second one whose
+    // word is 0, and every lamp turns gray again.
+    void lampsFollowSignals_data()
+    {
+        QTest::addColumn<int>("word");
+        QTest::addColumn<QStringList>("green");
+        QTest::newRow("phase sequence") << 0x0060 << QStringList{"pADRLI", "pADLI"};
+        QTest::newRow("J2 and reliable") << 0x0021 << QStringList{"j2LI", "pADRLI"};
+        QTest::newRow("inputs and outputs")
+            << 0x001F << QStringList{"j2LI", "j3LI", "j4LI", "dI1LI", "dI2LI"};
+        QTest::newRow("all") << 0x007F << LAMPS;
+        QTest::newRow("unknown bits only") << 0xFF80 << QStringList{};
+    }
+    void lampsFollowSignals()
+    {
+        QFETCH(int, word);
+        QFETCH(QStringList, green);
+        Simulator first;
+        QVERIFY2(first.startTcp({"--static", "--set", QStringLiteral("200=%1").arg(word)}),
+                 qPrintable(first.errorString()));
+        Simulator second;
+        QVERIFY2(second.startTcp({"--static", "--set", "200=0"}), qPrintable(second.errorString()));
+        createWindow();
+        QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
+        connectTo(first);
+        QVERIFY(updates.wait(10000));
+        for (const QString &name : LAMPS) {
+            QCOMPARE(shownColor(*lamp(name)), green.contains(name) ? GREEN : GRAY);
+            QCOMPARE(lamp(name)->status(), green.contains(name) ? 1 : 0);
+        }
+
+        connectTo(second);
+        for (const QString &name : LAMPS)
+            QTRY_COMPARE_WITH_TIMEOUT(shownColor(*lamp(name)), GRAY, 10000);
+    }
+
+    // However fast the blocks come, the one on screen once they stop is the last one.
+    void showsLastBlock()
+    {
+        Simulator sim;
+        QVERIFY2(sim.startTcp(), qPrintable(sim.errorString())); // live, changing values
+        createWindow();
+        QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
+        connectTo(sim);
+        QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 200, 20000);
+        sim.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->client()->state().status, modbus::Status::NoConnection,
+                                  10000);
+        const device::main_data::MainData &data = *device::main_data::mainData();
+        using device::main_data::Param;
+        QTRY_COMPARE(label("tCL")->text(), data.paramStr(Param::TransactionCode, false));
+        QCOMPARE(label("voltageA")->text(), data.paramStr(Param::VoltageA, false));
+        QCOMPARE(label("currentC")->text(), data.paramStr(Param::CurrentC, false));
+        QCOMPARE(label("powerActiveL")->text(), data.paramStr(Param::PowerActive, false));
+        QCOMPARE(label("bCL")->text(), data.paramStr(Param::KeyCode, false));
+        const device::main_data::DiscreteSginalsWord word = data.discreteSginalsWord();
+        QCOMPARE(lamp("j2LI")->status(), int(word.flag(device::main_data::DiscreteSginal::J2)));
+        QCOMPARE(lamp("pADRLI")->status(),
+                 int(word.flag(device::main_data::DiscreteSginal::PhaseSequenceReliable)));
+    }
+
+    // The boxes show what the device reports, and showing it sends no relay command.
+    void relayBoxesFollowDevice_data()
+    {
+        QTest::addColumn<int>("relays");
+        QTest::addColumn<bool>("relay1");
+        QTest::addColumn<bool>("relay2");
+        QTest::newRow("relay 2 on") << 0x0002 << false << true;
+        QTest::newRow("relay 1 on") << 0x0001 << true << false;
+        QTest::newRow("both, higher bits set") << 0xFFFF << true << true;
+    }
+    void relayBoxesFollowDevice()
+    {
+        QFETCH(int, relays);
+        QFETCH(bool, relay1);
+        QFETCH(bool, relay2);
+        Simulator sim;
+        // A fixed register keeps the device's word whatever the program writes.
+        QVERIFY2(sim.startTcp({"--static", "--set", QStringLiteral("214=%1").arg(relays)}),
+                 qPrintable(sim.errorString()));
+        createWindow();
+        QSignalSpy clicks1(checkBox("r1CB"), &QCheckBox::clicked);
+        QSignalSpy clicks2(checkBox("r2CB"), &QCheckBox::clicked);
+        QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
+        connectTo(sim);
+        QVERIFY(updates.wait(10000));
+        QCOMPARE(checkBox("r1CB")->isChecked(), relay1);
+        QCOMPARE(checkBox("r2CB")->isChecked(), relay2);
+        QCOMPARE(clicks1.count(), 0);
+        QCOMPARE(clicks2.count(), 0);
+    }
+
+    // A click is a command: it reaches the device's register 214 with the next exchange.
+    void clickSwitchesRelay()
+    {
+        Simulator sim;
+        QVERIFY2(sim.startTcp({"--static"}), qPrintable(sim.errorString()));
+        Probe probe(sim.port());
+        QVERIFY(probe.isConnected());
+        createWindow();
+        QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
+        connectTo(sim);
+        QVERIFY(updates.wait(10000));
+        QCOMPARE(probe.read(214), 0);
+
+        QCheckBox *relay2 = checkBox("r2CB");
+        QTest::mouseClick(relay2, Qt::LeftButton, {}, relay2->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(probe.read(214), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(relay2->isChecked(), 10000);
+        QCheckBox *relay1 = checkBox("r1CB");
+        QTest::mouseClick(relay1, Qt::LeftButton, {}, relay1->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(probe.read(214), 3, 10000);
+        QTest::mouseClick(relay2, Qt::LeftButton, {}, relay2->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(probe.read(214), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!relay2->isChecked(), 10000);
+        QVERIFY(relay1->isChecked());
+    }
+
+    void statusMessage_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("errnum");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("connected") << 1 << 0 << QStringLiteral("Cоединение: подключено");
+        QTest::newRow("ok") << 3 << 0 << QStringLiteral("Cоединение: ок");
+        QTest::newRow("error") << 2 << 112345690
+                               << QStringLiteral("Cоединение: ошибка (112345690)");
+        QTest::newRow("no connection")
+            << 0 << 0 << QStringLiteral("Cоединение: нет подключения (0)");
+    }
+    void statusMessage()
+    {
+        QFETCH(int, status);
+        QFETCH(int, errnum);
+        QFETCH(QString, expected);
+        createWindow();
+        modbus::State state;
+        state.status = static_cast<modbus::Status>(status);
+        state.error.errnum = errnum;
+        emit m_app->client()->stateUpdate(state, std::nullopt);
+        QCOMPARE(m_window->statusBar()->currentMessage(), expected);
+        // Shown for a while, then gone.
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->statusBar()->currentMessage(), QString(), 10000);
+    }
+
+    // What the live connection writes there.
+    void statusMessageFromSimulator()
+    {
+        Simulator sim;
+        QVERIFY2(sim.startTcp(), qPrintable(sim.errorString()));
+        createWindow();
+        connectTo(sim);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->statusBar()->currentMessage(),
+                                  QStringLiteral("Cоединение: ок"), 10000);
+    }
+
+    void closeAsks_data()
+    {
+        QTest::addColumn<bool>("byAction");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("close, yes") << false << QMessageBox::Yes << true;
+        QTest::newRow("close, cancel") << false << QMessageBox::Cancel << false;
+        QTest::newRow("exit action, yes") << true << QMessageBox::Yes << true;
+        QTest::newRow("exit action, cancel") << true << QMessageBox::Cancel << false;
+    }
+    void closeAsks()
+    {
+        QFETCH(bool, byAction);
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, closed);
+        createWindow();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        MessageBoxAnswerer answerer(answer);
+        if (byAction)
+            m_window->findChild<QAction *>("actionExit")->trigger();
+        else
+            m_window->close();
+        QCOMPARE(answerer.count(), 1);
+        const MessageBoxAnswerer::Question &question = answerer.questions().first();
+        QCOMPARE(question.title, QStringLiteral("Выход"));
+        QCOMPARE(question.text, QStringLiteral("Закрыть программу?"));
+        QCOMPARE(question.icon, QMessageBox::Warning);
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::Cancel);
+        QCOMPARE(m_window->isVisible(), !closed);
+    }
+
+    void aboutBox()
+    {
+        createWindow();
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        m_window->findChild<QAction *>("actionAbout")->trigger();
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.questions().first().title, QStringLiteral("О приложении"));
+        QCOMPARE(answerer.questions().first().text, QStringLiteral("<b>Версия</b>: 1.1.1"));
+    }
+
+    // The menu opens the dialog on its language page; the port button switches the open one
+    // to the communication page. Closing it ends it: the next opening makes a new one.
+    void settingsDialogPages()
+    {
+        createWindow();
+        m_window->show();
+        m_window->findChild<QAction *>("actionSettings")->trigger();
+        QList<settings::Dialog *> dialogs = m_window->findChildren<settings::Dialog *>();
+        QCOMPARE(dialogs.size(), 1);
+        QPointer<settings::Dialog> dialog = dialogs.first();
+        QVERIFY(dialog->isVisible());
+        auto *pages = dialog->findChild<QStackedWidget *>("stackedWidget");
+        QVERIFY(pages);
+        QCOMPARE(pages->currentIndex(), int(settings::DialogMenu::I18n));
+
+        auto *port = m_window->statusBar()->findChild<modbus::PortIndicator *>();
+        QTest::mouseClick(port, Qt::LeftButton);
+        QCOMPARE(m_window->findChildren<settings::Dialog *>().size(), 1);
+        QCOMPARE(pages->currentIndex(), int(settings::DialogMenu::Network));
+
+        dialog->reject();
+        QTRY_VERIFY(dialog.isNull());
+        QTest::mouseClick(port, Qt::LeftButton);
+        dialogs = m_window->findChildren<settings::Dialog *>();
+        QCOMPARE(dialogs.size(), 1);
+        QVERIFY(dialogs.first()->isVisible());
+        QCOMPARE(dialogs.first()->findChild<QStackedWidget *>("stackedWidget")->currentIndex(),
+                 int(settings::DialogMenu::Network));
+    }
+
+    void calibrationWindowOnce()
+    {
+        createWindow();
+        m_window->show();
+        QAction *action = m_window->findChild<QAction *>("actionEeprom");
+        action->trigger();
+        const QList<device::eeprom::EepromWidget *> first =
+            m_window->findChildren<device::eeprom::EepromWidget *>();
+        QCOMPARE(first.size(), 1);
+        QVERIFY(first.first()->isVisible());
+        QVERIFY(first.first()->isWindow());
+        first.first()->close();
+        QVERIFY(!first.first()->isVisible());
+        action->trigger();
+        QCOMPARE(m_window->findChildren<device::eeprom::EepromWidget *>(), first);
+        QVERIFY(first.first()->isVisible());
+    }
+
+    // A second window takes the first one's place and size only when restoring is on; with it
+    // off nothing is written either.
+    void geometryRestored_data()
+    {
+        QTest::addColumn<bool>("restoring");
+        QTest::newRow("restoring on") << true;
+        QTest::newRow("restoring off") << false;
+    }
+    void geometryRestored()
+    {
+        QFETCH(bool, restoring);
+        app::GuiSettings gui;
+        gui.restoring_windows_geometry = restoring;
+        app::saveGuiSettings(gui);
+
+        createWindow();
+        const QSize natural = m_window->size();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const QRect moved(QPoint(40, 30), natural + QSize(120, 90));
+        m_window->setGeometry(moved);
+        QTRY_COMPARE(m_window->geometry(), moved);
+        m_window.reset();
+
+        QSettings settings;
+        QCOMPARE(settings.contains("main_window/geometry"), restoring);
+        QCOMPARE(settings.contains("main_window/state"), restoring);
+
+        createWindow();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        if (restoring)
+            QCOMPARE(m_window->geometry(), moved);
+        else
+            QCOMPARE(m_window->size(), natural);
+    }
+
+    // Stored values stay as they were when restoring is switched off before the window goes.
+    void geometryKeptWhenRestoringOff()
+    {
+        QSettings settings;
+        settings.setValue("main_window/geometry", QByteArray("kept"));
+        settings.setValue("main_window/state", QByteArray("also kept"));
+        settings.sync();
+        app::GuiSettings gui;
+        gui.restoring_windows_geometry = false;
+        app::saveGuiSettings(gui);
+        createWindow();
+        m_window.reset();
+        settings.sync();
+        QCOMPARE(settings.value("main_window/geometry").toByteArray(), QByteArray("kept"));
+        QCOMPARE(settings.value("main_window/state").toByteArray(), QByteArray("also kept"));
+    }
+
+private:
+    void createWindow() { m_window = std::make_unique<MainWindow>(); }
+    void connectTo(const Simulator &sim)
+    {
+        modbus::Settings settings = m_app->client()->defaultSettings();
+        settings.connectionType = modbus::ConnectionType::Tcp;
+        settings.tcpAddress = "127.0.0.1";
+        settings.tcpPort = sim.port();
+        m_app->client()->createConnection(settings);
+    }
+    QLabel *label(const QString &name) const
+    {
+        auto *found = m_window->findChild<QLabel *>(name);
+        if (!found)
+            qFatal("no label %s", qPrintable(name));
+        return found;
+    }
+    qindicator::Label *lamp(const QString &name) const
+    {
+        auto *found = m_window->findChild<qindicator::Label *>(name);
+        if (!found)
+            qFatal("no lamp %s", qPrintable(name));
+        return found;
+    }
+    QCheckBox *checkBox(const QString &name) const
+    {
+        auto *found = m_window->findChild<QCheckBox *>(name);
+        if (!found)
+            qFatal("no check box %s", qPrintable(name));
+        return found;
+    }
+
+    int m_argc = 1;
+    char m_name[6] = "rvt52";
+    char *m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<IsolatedSettings> m_settings;
+    std::unique_ptr<app::Application> m_app;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+QTEST_APPLESS_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

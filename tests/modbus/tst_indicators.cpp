@@ -1,0 +1,179 @@
+#include "app/application.h"
+#include "common/isolated_settings.h"
+#include "common/simulator.h"
+#include "i18n/core.h"
+#include "modbus/async_modbus.h"
+#include "modbus/indicator.h"
+#include "modbus/port_indicator.h"
+
+#include <QSerialPortInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+const QString GRAY = QStringLiteral("#e5e5e5");
+const QString RED = QStringLiteral("#f03621");
+const QString GREEN = QStringLiteral("#00b206");
+
+// The colour a label or button template was filled with: the first stop of its gradient.
+QString shownColor(const QWidget &widget)
+{
+    const QString sheet = widget.styleSheet();
+    const int at = sheet.indexOf(QLatin1String("stop:0 "));
+    return at < 0 ? QString() : sheet.mid(at + 7, 7);
+}
+
+modbus::State stateWith(modbus::Status status)
+{
+    modbus::State state;
+    state.status = status;
+    return state;
+}
+} // namespace
+
+class TestIndicators : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_settings = std::make_unique<IsolatedSettings>();
+        i18n::Settings language;
+        language.locale = QLocale(QStringLiteral("ru_RU")); // the source texts, whatever LANG is
+        i18n::saveSettings(language);
+        m_app = std::make_unique<app::Application>(m_argc, m_argv);
+        m_lamp = std::make_unique<modbus::Indicator>();
+        m_port = std::make_unique<modbus::PortIndicator>();
+    }
+    void cleanup()
+    {
+        m_port.reset();
+        m_lamp.reset();
+        m_app.reset();
+        m_settings.reset();
+    }
+
+    void beforeAnyState()
+    {
+        QCOMPARE(m_lamp->text(), QStringLiteral("Modbus"));
+        QCOMPARE(m_lamp->status(), 0);
+        QCOMPARE(shownColor(*m_lamp), GRAY);
+        QCOMPARE(m_port->text(), QStringLiteral("Порт"));
+        QCOMPARE(m_port->status(), 0);
+        QCOMPARE(shownColor(*m_port), RED);
+    }
+
+    // Each row feeds the client's states in order and looks at the colours after the last.
+    void colorsFollowStatus_data()
+    {
+        QTest::addColumn<std::vector<int>>("statuses");
+        QTest::addColumn<QString>("lamp");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("connected") << std::vector<int>{1} << GRAY << GREEN;
+        QTest::newRow("transaction ok") << std::vector<int>{1, 3} << GREEN << GREEN;
+        QTest::newRow("transaction error") << std::vector<int>{1, 3, 2} << RED << GREEN;
+        QTest::newRow("ok after error") << std::vector<int>{1, 2, 3} << GREEN << GREEN;
+        QTest::newRow("connection lost") << std::vector<int>{1, 3, 0} << GRAY << RED;
+        QTest::newRow("reconnected") << std::vector<int>{1, 2, 0, 1} << GRAY << GREEN;
+        QTest::newRow("unknown status keeps ok") << std::vector<int>{1, 3, 4} << GREEN << GREEN;
+        QTest::newRow("unknown status keeps red") << std::vector<int>{1, 2, 0, -1} << GRAY << RED;
+        QTest::newRow("unknown status keeps error") << std::vector<int>{1, 2, 99} << RED << GREEN;
+    }
+    void colorsFollowStatus()
+    {
+        QFETCH(std::vector<int>, statuses);
+        QFETCH(QString, lamp);
+        QFETCH(QString, button);
+        modbus::AsyncModbus *client = m_app->client();
+        for (int status : statuses)
+            emit client->stateUpdate(stateWith(static_cast<modbus::Status>(status)), std::nullopt);
+        QCOMPARE(shownColor(*m_lamp), lamp);
+        QCOMPARE(shownColor(*m_port), button);
+        QCOMPARE(m_lamp->text(), QStringLiteral("Modbus"));
+    }
+
+    void sameStatusLeavesStyleAlone()
+    {
+        modbus::AsyncModbus *client = m_app->client();
+        emit client->stateUpdate(stateWith(modbus::Status::TransactionOk), std::nullopt);
+        const QString lampSheet = m_lamp->styleSheet();
+        const QString portSheet = m_port->styleSheet();
+        QSignalSpy lampChanges(m_lamp.get(), &modbus::Indicator::statusChanged);
+        QSignalSpy portChanges(m_port.get(), &modbus::PortIndicator::statusChanged);
+        for (int i = 0; i < 1000; ++i)
+            emit client->stateUpdate(stateWith(modbus::Status::TransactionOk), quint8(1));
+        QCOMPARE(lampChanges.count(), 0);
+        QCOMPARE(portChanges.count(), 0);
+        QCOMPARE(m_lamp->styleSheet(), lampSheet);
+        QCOMPARE(m_port->styleSheet(), portSheet);
+    }
+
+    // The whole road over TCP: connected, answering, then gone.
+    void tcpConnection()
+    {
+        Simulator sim;
+        QVERIFY2(sim.startTcp(), qPrintable(sim.errorString()));
+        modbus::Settings settings = m_app->client()->defaultSettings();
+        settings.connectionType = modbus::ConnectionType::Tcp;
+        settings.tcpPort = sim.port();
+        m_app->client()->createConnection(settings);
+
+        const QString text = QStringLiteral("TCP 127.0.0.1:%1").arg(sim.port());
+        QTRY_COMPARE_WITH_TIMEOUT(m_port->text(), text, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownColor(*m_lamp), GREEN, 10000); // the main-data loop runs
+        QCOMPARE(shownColor(*m_port), GREEN);
+
+        sim.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(shownColor(*m_port), RED, 10000);
+        QCOMPARE(shownColor(*m_lamp), GRAY);
+        QCOMPARE(m_port->text(), text);
+    }
+
+    void rtuConnection()
+    {
+        Simulator sim;
+        QVERIFY2(sim.startPty(), qPrintable(sim.errorString()));
+        modbus::Settings settings = m_app->client()->defaultSettings();
+        settings.connectionType = modbus::ConnectionType::Rtu;
+        settings.serialPort = sim.serialPort().toStdString();
+        m_app->client()->createConnection(settings);
+
+        // A pseudo-terminal is no port the system lists, so its path is shown as stored.
+        QTRY_COMPARE_WITH_TIMEOUT(m_port->text(), QStringLiteral("RTU ") + sim.serialPort(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownColor(*m_lamp), GREEN, 10000);
+        QCOMPARE(shownColor(*m_port), GREEN);
+    }
+
+    // A present port is named as the system names it, even when it cannot be opened.
+    void rtuPresentPortName()
+    {
+        const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+        if (ports.isEmpty())
+            QSKIP("this machine lists no serial port");
+        const QSerialPortInfo &port = ports.first();
+        if (port.systemLocation() == port.portName())
+            QSKIP("the first port's location is its name; nothing to translate");
+        modbus::Settings settings = m_app->client()->defaultSettings();
+        settings.connectionType = modbus::ConnectionType::Rtu;
+        settings.serialPort = port.systemLocation().toStdString();
+        QSignalSpy states(m_app->client(), &modbus::AsyncModbus::stateUpdate);
+        m_app->client()->createConnection(settings);
+        QVERIFY(states.wait(10000));
+        QCOMPARE(m_port->text(), QStringLiteral("RTU ") + port.portName());
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[6] = "rvt52";
+    char *m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<IsolatedSettings> m_settings;
+    std::unique_ptr<app::Application> m_app;
+    std::unique_ptr<modbus::Indicator> m_lamp;
+    std::unique_ptr<modbus::PortIndicator> m_port;
+};
+
+QTEST_APPLESS_MAIN(TestIndicators)
+#include "tst_indicators.moc"
