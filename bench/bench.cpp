@@ -188,11 +188,10 @@ Figures benchFc23(const Settings &settings)
     };
 }
 
-// The client's figures come from a Qt program of their own (client_bench.cpp); its
-// "name: value" lines are passed on.
-Figures benchClient(const Settings &settings)
+// Runs a figure program of our own and passes its "name: value" lines on.
+Figures figuresOf(const char *program, const Settings &settings)
 {
-    const std::string command = std::string("'") + RVT52_BENCH_CLIENT_PATH + "' --seconds "
+    const std::string command = std::string("'") + program + "' --seconds "
                                 + std::to_string(settings.seconds) + " --sim '" + settings.simulator
                                 + "'";
     Figures figures;
@@ -210,9 +209,22 @@ Figures benchClient(const Settings &settings)
     return figures;
 }
 
+// The client's figures come from a Qt program of their own (client_bench.cpp).
+Figures benchClient(const Settings &settings)
+{
+    return figuresOf(RVT52_BENCH_CLIENT_PATH, settings);
+}
+
+// The whole program with its main window (window_bench.cpp).
+Figures benchWindow(const Settings &settings)
+{
+    return figuresOf(RVT52_BENCH_WINDOW_PATH, settings);
+}
+
 const Bench BENCHES[] = {
     {"fc23", benchFc23},
     {"client", benchClient},
+    {"window", benchWindow},
 };
 
 void usage()

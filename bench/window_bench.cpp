@@ -1,0 +1,227 @@
+// rvt52-bench-window: the whole program, main window included, looping against the simulator.
+// Prints "name: value" lines for rvt52-bench's "window" group:
+//   window_raw_fc23_per_s  a bare libmodbus loop against the same simulator, measured first
+//   window_fc23_per_s      main-data blocks the program shows per second
+//   window_vs_raw_ratio    the two above, divided
+//   ui_timer_lag_p99_ms    how late a 10 ms timer of the window's thread fires, 99th percentile
+#include "app/application.h"
+#include "device/core.h"
+#include "device/main_data.h"
+
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <modbus.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Simulator
+{
+    pid_t pid = -1;
+    int port = 0;
+};
+
+// Reads the port from the ready line the simulator prints: "listening on 127.0.0.1:PORT".
+Simulator startSimulator(const std::string &path)
+{
+    Simulator sim;
+    int out[2];
+    if (::pipe(out) != 0)
+        return sim;
+    sim.pid = ::fork();
+    if (sim.pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<std::string> args = {path, "--tcp", "127.0.0.1:0", "--static"};
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        std::perror(path.c_str());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    char line[128] = {};
+    std::size_t used = 0;
+    while (used < sizeof line - 1) {
+        const ssize_t n = ::read(out[0], line + used, 1);
+        if (n <= 0 || line[used] == '\n')
+            break;
+        ++used;
+    }
+    ::close(out[0]);
+    const char *colon = std::strrchr(line, ':');
+    sim.port = colon ? std::atoi(colon + 1) : 0;
+    return sim;
+}
+
+void stopSimulator(Simulator &sim)
+{
+    if (sim.pid <= 0)
+        return;
+    ::kill(sim.pid, SIGTERM);
+    int status = 0;
+    while (::waitpid(sim.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    sim.pid = -1;
+}
+
+// The exchange the program performs, without the program: the reference for the ratio.
+long rawLoop(int port, double seconds)
+{
+    modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
+    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "cannot connect to 127.0.0.1:%d\n", port);
+        if (ctx)
+            modbus_free(ctx);
+        return 0;
+    }
+    std::uint16_t words[2] = {0, 0};
+    std::uint16_t block[19];
+    long done = 0;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        words[1] = static_cast<std::uint16_t>(done + 1);
+        if (modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, block) == 19)
+            ++done;
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return done;
+}
+
+struct WindowRun
+{
+    long blocks = 0;
+    double seconds = 0;
+    std::vector<double> lagsMs;
+};
+
+// One pass of the program's own restart loop, pointed at the simulator through its settings
+// file, as ./scripts/run does it. Waits for the first block, then counts for the given time.
+WindowRun windowLoop(int port, double seconds)
+{
+    WindowRun run;
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("communication"));
+        settings.setValue(QStringLiteral("tcp_address"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("tcp_port"), port);
+        settings.setValue(QStringLiteral("connection_type"), 0);
+    }
+    char name[] = "rvt52";
+    char *argv[] = {name, nullptr};
+    int argc = 1;
+    QElapsedTimer counting; // valid from the first block on
+    QElapsedTimer sinceLastTick;
+    constexpr int LAG_PERIOD_MS = 10;
+    app::runRestartLoop(argc, argv, [&](app::Application &application, QWidget &) {
+        auto *lag = new QTimer(&application);
+        lag->setTimerType(Qt::PreciseTimer);
+        lag->setInterval(LAG_PERIOD_MS);
+        QObject::connect(lag, &QTimer::timeout, &application, [&] {
+            const double sinceLast = double(sinceLastTick.nsecsElapsed()) / 1e6;
+            sinceLastTick.restart();
+            run.lagsMs.push_back(std::max(0.0, sinceLast - LAG_PERIOD_MS));
+        });
+
+        QObject::connect(device::main_data::mainData(), &device::main_data::MainData::updated,
+                         &application, [&, lag] {
+                             if (counting.isValid()) {
+                                 ++run.blocks;
+                                 return;
+                             }
+                             // The first block: the connection stands, measuring starts.
+                             counting.start();
+                             sinceLastTick.start();
+                             lag->start();
+                             QTimer::singleShot(int(seconds * 1000), lag, [&] {
+                                 // The timer itself may fire late: count over the time
+                                 // that really passed.
+                                 run.seconds = double(counting.nsecsElapsed()) / 1e9;
+                                 QCoreApplication::exit(0);
+                             });
+                         });
+        // Never waits for ever: no first block within ten seconds ends the pass.
+        QTimer::singleShot(10000, &application, [&] {
+            if (!counting.isValid())
+                QCoreApplication::exit(3);
+        });
+    });
+    return run;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t at =
+        std::min(values.size() - 1, std::size_t(std::ceil(p * values.size())) - 1);
+    return values[at];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string simulator;
+    double seconds = 3.0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--sim") == 0)
+            simulator = argv[i + 1];
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atof(argv[i + 1]);
+    }
+    if (simulator.empty() || !(seconds > 0 && seconds <= 60)) {
+        std::fprintf(stderr, "Usage: rvt52-bench-window --sim PATH [--seconds S]\n");
+        return 2;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    // No screen needed, and never the user's own settings file.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir settingsDir;
+    if (!settingsDir.isValid())
+        return 1;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    // The program's own debug lines would cost more than what is measured.
+    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
+
+    Simulator sim = startSimulator(simulator);
+    if (sim.port == 0) {
+        stopSimulator(sim);
+        return 1;
+    }
+    const long raw = rawLoop(sim.port, seconds);
+    const WindowRun run = windowLoop(sim.port, seconds);
+    stopSimulator(sim);
+
+    const double rawRate = double(raw) / seconds;
+    const double windowRate = run.seconds > 0 ? double(run.blocks) / run.seconds : 0;
+    std::printf("window_raw_fc23_per_s: %.6g\n", rawRate);
+    std::printf("window_fc23_per_s: %.6g\n", windowRate);
+    std::printf("window_vs_raw_ratio: %.6g\n", rawRate > 0 ? windowRate / rawRate : 0);
+    std::printf("ui_timer_lag_p99_ms: %.6g\n", percentile(run.lagsMs, 0.99));
+    return 0;
+}
