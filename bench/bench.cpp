@@ -221,9 +221,17 @@ Figures benchWindow(const Settings &settings)
     return figuresOf(RVT52_BENCH_WINDOW_PATH, settings);
 }
 
+// The device model's main-data loop (main_data_bench.cpp), with the long memory run: a million
+// exchanges take minutes, whatever --seconds says.
+Figures benchMainData(const Settings &settings)
+{
+    return figuresOf(RVT52_BENCH_MAIN_DATA_PATH, settings);
+}
+
 const Bench BENCHES[] = {
     {"fc23", benchFc23},
     {"client", benchClient},
+    {"main_data", benchMainData},
     {"window", benchWindow},
 };
 

@@ -1,0 +1,251 @@
+// rvt52-bench-main-data: the main-data loop of the whole program (application object, client,
+// worker, device) against the simulator, every value formatted on each update as the main
+// window does, beside a bare libmodbus loop on the same simulator in the same run; then the
+// loop's memory over a long run. Prints "name: value" lines; run by rvt52-bench's "main_data"
+// group.
+#include "app/application.h"
+#include "device/core.h"
+#include "device/main_data.h"
+#include "modbus/async_modbus.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <modbus.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using device::main_data::DiscreteSginal;
+using device::main_data::MainData;
+using device::main_data::Param;
+
+struct Options
+{
+    QString simulator = QStringLiteral(RVT52_SIM_PATH);
+    double seconds = 3.0;
+    long exchanges = 1000000; // length of the memory run
+};
+
+constexpr long RSS_BASELINE_EXCHANGE = 10000;
+
+// The client writes a dozen debug lines per exchange. They are formatted as in the program, but
+// not written out: where they go is not the loop's cost.
+void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+long rssKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// What the main window does with every update: every text form, every lamp, both relays.
+int formatAll(const MainData &mainData)
+{
+    static const Param TEXT_PARAMS[] = {
+        Param::ProductCode, Param::ProtocolVersion,    Param::SoftwareVersion,
+        Param::VoltageA,    Param::VoltageB,           Param::VoltageC,
+        Param::CurrentA,    Param::CurrentB,           Param::CurrentC,
+        Param::PowerActive, Param::PowerFull,          Param::PowerReactive,
+        Param::Frequency,   Param::AdditionalChannel1, Param::AdditionalChannel2,
+        Param::KeyCode,     Param::TransactionCode};
+    int sink = 0;
+    for (Param p : TEXT_PARAMS)
+        sink += mainData.paramStr(p, true).size();
+    const device::main_data::DiscreteSginalsWord word = mainData.discreteSginalsWord();
+    for (int bit = 0; bit <= int(DiscreteSginal::PhaseSequenceDirect); ++bit)
+        sink += word.flag(static_cast<DiscreteSginal>(bit));
+    return sink + mainData.relay(0) + mainData.relay(1);
+}
+
+// The bare reference: the main-data exchange in a loop, as fast as the simulator answers.
+double rawRate(quint16 port, double seconds)
+{
+    modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
+    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "raw: cannot connect to 127.0.0.1:%d\n", port);
+        if (ctx)
+            modbus_free(ctx);
+        return 0;
+    }
+    modbus_set_response_timeout(ctx, 0, 250000);
+    std::uint16_t words[2] = {0, 0};
+    std::uint16_t block[19];
+    long done = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 end = qint64(seconds * 1e9);
+    while (clock.nsecsElapsed() < end) {
+        words[1] = static_cast<std::uint16_t>(done + 1);
+        if (modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, block) == 19)
+            ++done;
+    }
+    const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return double(done) / elapsed;
+}
+
+// Runs the event loop, and with it the program's own main-data loop, for the given time. The
+// loop pauses in between: its next request waits, unsent, until the event loop runs again.
+double mainDataRate(app::Application &application, double seconds)
+{
+    MainData *mainData = device::main_data::mainData();
+    long done = 0;
+    volatile int sink = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(mainData, &MainData::updated, mainData, [&] {
+            sink = sink + formatAll(*mainData);
+            ++done;
+        });
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(int(seconds * 1000), &application, [] { QCoreApplication::exit(0); });
+    application.exec();
+    const double elapsed = double(clock.nsecsElapsed()) / 1e9;
+    QObject::disconnect(counting);
+    return double(done) / elapsed;
+}
+
+// The loop for `exchanges` updates; the resident memory at the baseline exchange and at the
+// last. Returns false when the loop stalled.
+bool memoryRun(app::Application &application, long exchanges, long &baseline, long &last,
+               double &seconds)
+{
+    MainData *mainData = device::main_data::mainData();
+    long done = 0;
+    volatile int sink = 0;
+    baseline = last = -1;
+    const QMetaObject::Connection counting =
+        QObject::connect(mainData, &MainData::updated, mainData, [&] {
+            sink = sink + formatAll(*mainData);
+            ++done;
+            if (done == RSS_BASELINE_EXCHANGE)
+                baseline = rssKib();
+            if (done == exchanges) {
+                last = rssKib();
+                QCoreApplication::exit(0);
+            }
+        });
+    // A stalled loop must not hang the bench: give up when no update came for ten seconds.
+    long seen = -1;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, &application, [&] {
+        if (done == seen)
+            QCoreApplication::exit(1);
+        seen = done;
+    });
+    watchdog.start(10000);
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = application.exec() == 0;
+    seconds = double(clock.nsecsElapsed()) / 1e9;
+    QObject::disconnect(counting);
+    return ok && exchanges >= RSS_BASELINE_EXCHANGE;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seconds" && i + 1 < argc)
+            options.seconds = std::atof(argv[++i]);
+        else if (arg == "--sim" && i + 1 < argc)
+            options.simulator = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--exchanges" && i + 1 < argc)
+            options.exchanges = std::atol(argv[++i]);
+        else {
+            std::fprintf(stderr, "Usage: rvt52-bench-main-data [--seconds S] [--sim PATH] "
+                                 "[--exchanges N]\n");
+            return 2;
+        }
+    }
+    if (!(options.seconds > 0 && options.seconds <= 60)) {
+        std::fprintf(stderr, "rvt52-bench-main-data: --seconds takes 0 to 60\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(dropMessage);
+
+    // The program reads and writes its settings; the bench must not touch the user's own.
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+
+    QProcess sim;
+    sim.setProgram(options.simulator);
+    sim.setArguments({"--tcp", "127.0.0.1:0", "--static"});
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QIODevice::ReadOnly);
+    quint16 port = 0;
+    // Bounded: the simulator prints its ready line at once or fails.
+    for (int round = 0; round < 50 && port == 0 && sim.waitForReadyRead(100); ++round) {
+        const QByteArray line = sim.readLine().trimmed();
+        if (line.startsWith("listening on "))
+            port = line.mid(line.lastIndexOf(':') + 1).toUShort();
+    }
+    const auto stopSim = [&sim] {
+        sim.terminate(); // by its PID
+        if (!sim.waitForFinished(5000)) {
+            sim.kill();
+            sim.waitForFinished(5000);
+        }
+    };
+    if (port == 0) {
+        std::fprintf(stderr, "rvt52-bench-main-data: the simulator did not start\n");
+        stopSim();
+        return 1;
+    }
+
+    int status = 0;
+    {
+        app::Application application(argc, argv);
+        modbus::Settings settings = modbus::AsyncModbus::defaultSettings();
+        settings.connectionType = modbus::ConnectionType::Tcp;
+        settings.tcpAddress = "127.0.0.1";
+        settings.tcpPort = port;
+        // The device starts its loop by itself on the connected state, as in the program.
+        application.client()->createConnection(settings);
+
+        // Alternated, so a drift of the machine's load during the run touches both alike.
+        const double half = options.seconds / 2;
+        double viaDevice = mainDataRate(application, half);
+        double raw = rawRate(port, half);
+        viaDevice = (viaDevice + mainDataRate(application, half)) / 2;
+        raw = (raw + rawRate(port, half)) / 2;
+        std::printf("main_data_fc23_per_s: %.6g\n", viaDevice);
+        std::printf("main_data_raw_fc23_per_s: %.6g\n", raw);
+        std::printf("main_data_vs_raw_ratio: %.6g\n", raw > 0 ? viaDevice / raw : 0);
+        std::fflush(stdout);
+
+        long baseline = 0;
+        long last = 0;
+        double seconds = 0;
+        if (memoryRun(application, options.exchanges, baseline, last, seconds)) {
+            std::printf("rss_growth_kib: %ld\n", last - baseline);
+            std::printf("main_data_memory_run_exchanges: %ld\n", options.exchanges);
+            std::printf("main_data_memory_run_s: %.6g\n", seconds);
+        } else {
+            std::fprintf(stderr, "rvt52-bench-main-data: the memory run stalled\n");
+            status = 1;
+        }
+    }
+    stopSim();
+    return status;
+}
