@@ -133,16 +133,20 @@ WindowRun windowLoop(int port, double seconds)
     char *argv[] = {name, nullptr};
     int argc = 1;
     QElapsedTimer counting; // valid from the first block on
-    QElapsedTimer sinceLastTick;
+    QElapsedTimer sinceArmed;
     constexpr int LAG_PERIOD_MS = 10;
     app::runRestartLoop(argc, argv, [&](app::Application &application, QWidget &) {
+        // Armed anew at every timeout, so each sample is the lateness of one 10 ms wait alone,
+        // not made up for by the next one as a repeating timer's schedule would.
         auto *lag = new QTimer(&application);
         lag->setTimerType(Qt::PreciseTimer);
+        lag->setSingleShot(true);
         lag->setInterval(LAG_PERIOD_MS);
-        QObject::connect(lag, &QTimer::timeout, &application, [&] {
-            const double sinceLast = double(sinceLastTick.nsecsElapsed()) / 1e6;
-            sinceLastTick.restart();
-            run.lagsMs.push_back(std::max(0.0, sinceLast - LAG_PERIOD_MS));
+        QObject::connect(lag, &QTimer::timeout, &application, [&, lag] {
+            const double waited = double(sinceArmed.nsecsElapsed()) / 1e6;
+            run.lagsMs.push_back(std::max(0.0, waited - LAG_PERIOD_MS));
+            sinceArmed.start();
+            lag->start();
         });
 
         QObject::connect(device::main_data::mainData(), &device::main_data::MainData::updated,
@@ -153,7 +157,7 @@ WindowRun windowLoop(int port, double seconds)
                              }
                              // The first block: the connection stands, measuring starts.
                              counting.start();
-                             sinceLastTick.start();
+                             sinceArmed.start();
                              lag->start();
                              QTimer::singleShot(int(seconds * 1000), lag, [&] {
                                  // The timer itself may fire late: count over the time
