@@ -32,6 +32,7 @@ struct Options
     QString simulator = QStringLiteral(RVT52_SIM_PATH);
     double seconds = 3.0;
     long exchanges = 1000000; // length of the memory run
+    double maxSeconds = 180;  // ... unless it takes longer: the whole bench stays within minutes
 };
 
 constexpr long RSS_BASELINE_EXCHANGE = 10000;
@@ -120,13 +121,14 @@ double mainDataRate(app::Application &application, double seconds)
     return double(done) / elapsed;
 }
 
-// The loop for `exchanges` updates; the resident memory at the baseline exchange and at the
-// last. Returns false when the loop stalled.
-bool memoryRun(app::Application &application, long exchanges, long &baseline, long &last,
-               double &seconds)
+// The loop for `exchanges` updates, or for maxSeconds if that comes first; the resident memory
+// at the baseline exchange and at the last, and how many there were. Returns false when the
+// loop stalled or never reached the baseline.
+bool memoryRun(app::Application &application, long exchanges, double maxSeconds, long &baseline,
+               long &last, long &done, double &seconds)
 {
     MainData *mainData = device::main_data::mainData();
-    long done = 0;
+    done = 0;
     volatile int sink = 0;
     baseline = last = -1;
     const QMetaObject::Connection counting =
@@ -149,12 +151,19 @@ bool memoryRun(app::Application &application, long exchanges, long &baseline, lo
         seen = done;
     });
     watchdog.start(10000);
+    QTimer deadline; // a local timer: it must not outlive the counters it writes
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &application, [&] {
+        last = rssKib();
+        QCoreApplication::exit(0);
+    });
+    deadline.start(int(maxSeconds * 1000));
     QElapsedTimer clock;
     clock.start();
     const bool ok = application.exec() == 0;
     seconds = double(clock.nsecsElapsed()) / 1e9;
     QObject::disconnect(counting);
-    return ok && exchanges >= RSS_BASELINE_EXCHANGE;
+    return ok && baseline >= 0;
 }
 
 } // namespace
@@ -170,9 +179,11 @@ int main(int argc, char **argv)
             options.simulator = QString::fromLocal8Bit(argv[++i]);
         else if (arg == "--exchanges" && i + 1 < argc)
             options.exchanges = std::atol(argv[++i]);
+        else if (arg == "--max-seconds" && i + 1 < argc)
+            options.maxSeconds = std::atof(argv[++i]);
         else {
             std::fprintf(stderr, "Usage: rvt52-bench-main-data [--seconds S] [--sim PATH] "
-                                 "[--exchanges N]\n");
+                                 "[--exchanges N] [--max-seconds S]\n");
             return 2;
         }
     }
@@ -236,11 +247,16 @@ int main(int argc, char **argv)
 
         long baseline = 0;
         long last = 0;
+        long done = 0;
         double seconds = 0;
-        if (memoryRun(application, options.exchanges, baseline, last, seconds)) {
+        if (memoryRun(application, options.exchanges, options.maxSeconds, baseline, last, done,
+                      seconds)) {
+            // Between exchange 10,000 and the last one: the full run's end, or where the time
+            // ran out (then fewer exchanges than asked for are printed).
             std::printf("rss_growth_kib: %ld\n", last - baseline);
-            std::printf("main_data_memory_run_exchanges: %ld\n", options.exchanges);
+            std::printf("main_data_memory_run_exchanges: %ld\n", done);
             std::printf("main_data_memory_run_s: %.6g\n", seconds);
+            std::printf("main_data_memory_run_fc23_per_s: %.6g\n", double(done) / seconds);
         } else {
             std::fprintf(stderr, "rvt52-bench-main-data: the memory run stalled\n");
             status = 1;
