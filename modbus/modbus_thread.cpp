@@ -52,6 +52,7 @@ ModbusThread::~ModbusThread()
         m_taskCondition.wakeOne();
     }
     wait();
+    m_runEnded.load(std::memory_order_acquire);
     // Joined: nobody else touches the context now. Closing frees the port or socket for the
     // client of the next restart pass; the deleter then frees the context.
     if (m_context)
@@ -123,8 +124,10 @@ void ModbusThread::run()
 {
     qCDebug(WorkThreadLog, "Run: start");
     QMutexLocker lock(&m_taskMutex);
-    if (m_stop)
+    if (m_stop) {
+        m_runEnded.store(true, std::memory_order_release);
         return;
+    }
     for (;;) {
         std::optional<quint8> slaveId;
         switch (m_task) {
@@ -150,8 +153,10 @@ void ModbusThread::run()
         // mutex, so its wakeOne() cannot be lost.
         emit workFinished(m_task, m_state, slaveId);
         m_taskCondition.wait(&m_taskMutex);
-        if (m_stop)
+        if (m_stop) {
+            m_runEnded.store(true, std::memory_order_release);
             return;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -78,6 +79,9 @@ private:
     Settings m_pendingSettings;
     std::vector<Stepper> m_pendingSteppers;
     Task m_task = Task::Connect;
+    // Set as run() returns and read after QThread::wait(): the join itself goes through Qt's
+    // futex-based locks, which ThreadSanitizer cannot see; this repeats its ordering visibly.
+    std::atomic<bool> m_runEnded{false};
 
     // Serial line only: the silence a request must keep after the previous frame, and when that
     // frame ended.

@@ -1,10 +1,9 @@
 #pragma once
-#include <QMutex>
-#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <mutex>
 #include <utility>
 
 // Records the client's log lines by category while it lives. The worker logs from its own
@@ -14,13 +13,13 @@ class LogCapture
 public:
     LogCapture()
     {
-        QMutexLocker lock(&mutex());
+        std::lock_guard<std::mutex> lock(mutex());
         current() = this;
         m_previous = qInstallMessageHandler(&handle);
     }
     ~LogCapture()
     {
-        QMutexLocker lock(&mutex());
+        std::lock_guard<std::mutex> lock(mutex());
         qInstallMessageHandler(m_previous);
         current() = nullptr;
     }
@@ -29,7 +28,7 @@ public:
 
     QStringList lines(const QString &category) const
     {
-        QMutexLocker lock(&mutex());
+        std::lock_guard<std::mutex> lock(mutex());
         QStringList result;
         for (const auto &line : m_lines)
             if (line.first == category)
@@ -40,14 +39,15 @@ public:
     QStringList parentThread() const { return lines(QStringLiteral("Modbus.ParentThread")); }
     void clear()
     {
-        QMutexLocker lock(&mutex());
+        std::lock_guard<std::mutex> lock(mutex());
         m_lines.clear();
     }
 
 private:
-    static QMutex &mutex()
+    // A standard mutex rather than QMutex: ThreadSanitizer sees through it.
+    static std::mutex &mutex()
     {
-        static QMutex m;
+        static std::mutex m;
         return m;
     }
     static LogCapture *&current()
@@ -57,7 +57,7 @@ private:
     }
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        QMutexLocker lock(&mutex());
+        std::lock_guard<std::mutex> lock(mutex());
         const QString category = QString::fromLatin1(context.category);
         if (!current())
             return;
