@@ -92,6 +92,7 @@ private slots:
     void lateAnswerIsSkipped();
     void closedConnection();
     void stepperArguments();
+    void releasedSteppersAreForgotten();
     void notConnected();
 
 private:
@@ -286,6 +287,21 @@ void TestUserTr::stepperArguments()
     errno = 0;
     QCOMPARE(modbus_set_rsp_steppers(ctx.get(), withNull, 2), -1);
     QCOMPARE(errno, EINVAL);
+}
+
+void TestUserTr::releasedSteppersAreForgotten()
+{
+    Context ctx = open("tcp", {});
+    QVERIFY(ctx);
+    Buffer buffer(64);
+    QCOMPARE(perform(ctx.get(), readRequest(0x0101, 2), buffer), 6);
+    // Without its steppers the layer cannot tell the length of a memory response: the frame no
+    // longer fits its header.
+    modbus_release_rsp_steppers(ctx.get());
+    errno = 0;
+    QCOMPARE(perform(ctx.get(), readRequest(0x0101, 2), buffer), -1);
+    QCOMPARE(errno, EMBBADDATA);
+    QVERIFY(buffer.guardIntact());
 }
 
 void TestUserTr::notConnected()
