@@ -137,9 +137,11 @@ void ModbusThread::run()
             break;
         case Task::PerformTransaction:
             qCDebug(WorkThreadLog, "Run: transaction");
+            // Read before the performance: once finished() is out, the issuer may refill the
+            // transaction in the GUI thread.
+            slaveId = m_transaction->slaveId();
             if (execTransaction(*m_transaction).errnum != 0)
                 qCDebug(WorkThreadLog, "Run: error");
-            slaveId = m_transaction->slaveId();
             break;
         case Task::Connect:
             qCDebug(WorkThreadLog, "Run: connect");
@@ -271,7 +273,7 @@ Error ModbusThread::execTransaction(Transaction &t)
                         "Transaction (slaveId: %d, fnc: %d): Transaction successfully finished",
                         slaveId, fnc);
                 t.setFinished(TransactionStatus::Finished);
-                setState(Status::TransactionOk, {}, t.m_slaveId);
+                setState(Status::TransactionOk, {}, std::uint8_t(slaveId));
                 return {};
             }
         }
@@ -284,7 +286,7 @@ Error ModbusThread::execTransaction(Transaction &t)
     else if (fnc != 16)
         t.m_unitResponse.clear();
     t.setFinished(TransactionStatus::Finished);
-    setState(Status::TransactionError, error, t.m_slaveId);
+    setState(Status::TransactionError, error, std::uint8_t(slaveId));
     return error;
 }
 
