@@ -28,9 +28,6 @@ const QString GEOMETRY_KEY = QStringLiteral("geometry");
 const QString STATE_KEY = QStringLiteral("state");
 constexpr int STATE_VERSION = 0;
 constexpr int STATUS_MESSAGE_MS = 5000;
-// Nobody reads numbers that change faster, and drawing every block would make the window the
-// slowest part of the main-data loop.
-constexpr int DISPLAY_PERIOD_MS = 40;
 
 // Which label shows which register, in the order the labels are filled.
 using LabelOfForm = QLabel *Ui_MainWindow::*;
@@ -90,10 +87,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_ui->r1CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
     connect(m_ui->r2CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
     connect(device::main_data::mainData(), &device::main_data::MainData::updated, this,
-            &MainWindow::handleMainDataUpdated);
-    m_displayTimer.setSingleShot(true);
-    m_displayTimer.setInterval(DISPLAY_PERIOD_MS);
-    connect(&m_displayTimer, &QTimer::timeout, this, &MainWindow::handleDisplayTimeout);
+            &MainWindow::handleMainDataUpdate);
 
     setPreferredWindowSettings();
 }
@@ -174,28 +168,6 @@ void MainWindow::handleClientStateChanged(modbus::State state, std::optional<qui
 {
     statusBar()->showMessage(QStringLiteral("%1: %2").arg(tr("Cоединение"), state.description()),
                              STATUS_MESSAGE_MS);
-}
-
-// A block after a quiet period is shown at once; blocks that follow within the period only
-// mark the display stale, and the newest of them is shown when the period ends. So the last
-// block is always on screen, at most one period late.
-void MainWindow::handleMainDataUpdated()
-{
-    if (m_displayTimer.isActive()) {
-        m_blockPending = true;
-        return;
-    }
-    handleMainDataUpdate();
-    m_displayTimer.start();
-}
-
-void MainWindow::handleDisplayTimeout()
-{
-    if (!m_blockPending)
-        return;
-    m_blockPending = false;
-    handleMainDataUpdate();
-    m_displayTimer.start();
 }
 
 void MainWindow::handleMainDataUpdate()

@@ -2,7 +2,6 @@
 #include "modbus/core.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -41,8 +40,6 @@ private:
     void setRelayToWrite();
     void handleClientStateChanged(modbus::State state, std::optional<quint8> slaveId);
     void handleMainDataUpdate();
-    void handleMainDataUpdated();
-    void handleDisplayTimeout();
     void initCommunicationUi();
     void initIndicators();
     static void adaptMinSize(QGroupBox &box);
@@ -53,7 +50,4 @@ private:
     // Children of the window: Qt deletes whichever still exists with it.
     settings::Dialog *m_settingsDialog = nullptr;           // only while it is open
     device::eeprom::EepromWidget *m_eepromWidget = nullptr; // from its first opening on
-    // Blocks come as fast as the device answers; the window shows at most one per period.
-    QTimer m_displayTimer;
-    bool m_blockPending = false;
 };
