@@ -63,8 +63,9 @@ void Transaction::setWritingReadingHoldingRegistersRequest(std::uint16_t writeAd
 
 void Transaction::setUserRequest(device::Bytes request, int expectedResponseLength)
 {
-    m_slaveId = request.at(0);
-    m_functionCode = request.at(1);
+    // Two bytes at least are required; a shorter request must still not throw.
+    m_slaveId = request.size() > 0 ? request[0] : 255;
+    m_functionCode = request.size() > 1 ? request[1] : 0;
     m_errnum = 0;
     m_userRequest = std::move(request);
     m_userResponse.resize(expectedResponseLength > 0 ? std::size_t(expectedResponseLength) : 0);
