@@ -7,7 +7,7 @@ namespace modbus {
 
 namespace {
 // Lamp statuses; their order is the order of the colour list below.
-enum LampStatus : int { Idle = 0, Failed = 1, Ok = 2 };
+enum LampStatus { Idle = 0, Failed = 1, Ok = 2 };
 } // namespace
 
 Indicator::Indicator(QWidget *parent) : qindicator::Label(parent)

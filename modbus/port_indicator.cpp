@@ -6,7 +6,7 @@
 namespace modbus {
 
 namespace {
-enum ButtonStatus : int { Disconnected = 0, Connected = 1 };
+enum ButtonStatus { Disconnected = 0, Connected = 1 };
 } // namespace
 
 PortIndicator::PortIndicator(QWidget *parent) : qindicator::PushButton(parent)
