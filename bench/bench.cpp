@@ -1,5 +1,7 @@
 // rvt52-bench: prints one "name: value" line per figure. Each group of figures is one entry of
 // BENCHES below; add a group there to add figures.
+#include "raw_loop.h"
+
 #include <modbus.h>
 
 #include <cerrno>
@@ -142,43 +144,20 @@ Server startLibmodbusServer()
     return server;
 }
 
-// The main-data exchange as the tool performs it, as fast as the server answers, for the
-// given time. Returns the number of good exchanges.
-long fc23Loop(int port, double seconds)
-{
-    modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
-    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
-        std::fprintf(stderr, "cannot connect to 127.0.0.1:%d\n", port);
-        if (ctx)
-            modbus_free(ctx);
-        return 0;
-    }
-    std::uint16_t words[2] = {0, 0};
-    std::uint16_t block[19];
-    long done = 0;
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        words[1] = static_cast<std::uint16_t>(done + 1);
-        if (modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, block) == 19)
-            ++done;
-    }
-    modbus_close(ctx);
-    modbus_free(ctx);
-    return done;
-}
-
 Figures benchFc23(const Settings &settings)
 {
     Server sim = startSimulator(settings, {});
-    const long simCount = sim.port ? fc23Loop(sim.port, settings.seconds) : 0;
+    const RawRun simRun = sim.port ? rawFc23Loop(sim.port, settings.seconds) : RawRun{};
     const double simCpu = stopServer(sim);
 
     Server reference = startLibmodbusServer();
-    const long refCount = reference.port ? fc23Loop(reference.port, settings.seconds) : 0;
+    const RawRun refRun = reference.port ? rawFc23Loop(reference.port, settings.seconds) : RawRun{};
     const double refCpu = stopServer(reference);
 
-    const double simRate = double(simCount) / settings.seconds;
-    const double refRate = double(refCount) / settings.seconds;
+    const long simCount = simRun.exchanges;
+    const long refCount = refRun.exchanges;
+    const double simRate = simRun.rate();
+    const double refRate = refRun.rate();
     return {
         {"sim_fc23_per_s", simRate},
         {"libmodbus_server_fc23_per_s", refRate},

@@ -3,6 +3,7 @@
 // "name: value" lines; run by rvt52-bench's "client" group.
 #include "modbus/async_modbus.h"
 #include "modbus/transaction.h"
+#include "raw_loop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,34 +29,6 @@ struct Options
 // The client writes a dozen debug lines per exchange. They are formatted as in the program, but
 // not written out: where they go (a terminal, a file, nowhere) is not the client's cost.
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-// The bare reference: the main-data exchange in a loop, as fast as the simulator answers.
-double rawRate(quint16 port, double seconds)
-{
-    modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
-    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
-        std::fprintf(stderr, "raw: cannot connect to 127.0.0.1:%d\n", port);
-        if (ctx)
-            modbus_free(ctx);
-        return 0;
-    }
-    modbus_set_response_timeout(ctx, 0, 250000);
-    std::uint16_t words[2] = {0, 0};
-    std::uint16_t block[19];
-    long done = 0;
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 end = qint64(seconds * 1e9);
-    while (clock.nsecsElapsed() < end) {
-        words[1] = static_cast<std::uint16_t>(done + 1);
-        if (modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, block) == 19)
-            ++done;
-    }
-    const double elapsed = double(clock.nsecsElapsed()) / 1e9;
-    modbus_close(ctx);
-    modbus_free(ctx);
-    return double(done) / elapsed;
-}
 
 // Through AsyncModbus and the worker, each finished transaction queued again from its own
 // finished handler, as the main-data loop does.
@@ -153,9 +126,9 @@ int main(int argc, char **argv)
 
     // Alternated, so a drift of the machine's load during the run touches both alike.
     const double half = options.seconds / 2;
-    double raw = rawRate(port, half);
+    double raw = rawFc23Loop(port, half).rate();
     double viaClient = clientRate(port, half);
-    raw = (raw + rawRate(port, half)) / 2;
+    raw = (raw + rawFc23Loop(port, half).rate()) / 2;
     viaClient = (viaClient + clientRate(port, half)) / 2;
     sim.terminate(); // by its PID
     if (!sim.waitForFinished(5000)) {

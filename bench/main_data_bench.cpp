@@ -7,6 +7,7 @@
 #include "device/core.h"
 #include "device/main_data.h"
 #include "modbus/async_modbus.h"
+#include "raw_loop.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -70,34 +71,6 @@ int formatAll(const MainData &mainData)
     for (int bit = 0; bit <= int(DiscreteSginal::PhaseSequenceDirect); ++bit)
         sink += word.flag(static_cast<DiscreteSginal>(bit));
     return sink + mainData.relay(0) + mainData.relay(1);
-}
-
-// The bare reference: the main-data exchange in a loop, as fast as the simulator answers.
-double rawRate(quint16 port, double seconds)
-{
-    modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
-    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
-        std::fprintf(stderr, "raw: cannot connect to 127.0.0.1:%d\n", port);
-        if (ctx)
-            modbus_free(ctx);
-        return 0;
-    }
-    modbus_set_response_timeout(ctx, 0, 250000);
-    std::uint16_t words[2] = {0, 0};
-    std::uint16_t block[19];
-    long done = 0;
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 end = qint64(seconds * 1e9);
-    while (clock.nsecsElapsed() < end) {
-        words[1] = static_cast<std::uint16_t>(done + 1);
-        if (modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, block) == 19)
-            ++done;
-    }
-    const double elapsed = double(clock.nsecsElapsed()) / 1e9;
-    modbus_close(ctx);
-    modbus_free(ctx);
-    return double(done) / elapsed;
 }
 
 // Runs the event loop, and with it the program's own main-data loop, for the given time. The
@@ -237,9 +210,9 @@ int main(int argc, char **argv)
         // Alternated, so a drift of the machine's load during the run touches both alike.
         const double half = options.seconds / 2;
         double viaDevice = mainDataRate(application, half);
-        double raw = rawRate(port, half);
+        double raw = rawFc23Loop(port, half).rate();
         viaDevice = (viaDevice + mainDataRate(application, half)) / 2;
-        raw = (raw + rawRate(port, half)) / 2;
+        raw = (raw + rawFc23Loop(port, half).rate()) / 2;
         std::printf("main_data_fc23_per_s: %.6g\n", viaDevice);
         std::printf("main_data_raw_fc23_per_s: %.6g\n", raw);
         std::printf("main_data_vs_raw_ratio: %.6g\n", raw > 0 ? viaDevice / raw : 0);

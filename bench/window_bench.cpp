@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "device/core.h"
 #include "device/main_data.h"
+#include "raw_loop.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -84,30 +85,6 @@ void stopSimulator(Simulator &sim)
     while (::waitpid(sim.pid, &status, 0) < 0 && errno == EINTR) {
     }
     sim.pid = -1;
-}
-
-// The exchange the program performs, without the program: the reference for the ratio.
-long rawLoop(int port, double seconds)
-{
-    modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
-    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
-        std::fprintf(stderr, "cannot connect to 127.0.0.1:%d\n", port);
-        if (ctx)
-            modbus_free(ctx);
-        return 0;
-    }
-    std::uint16_t words[2] = {0, 0};
-    std::uint16_t block[19];
-    long done = 0;
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        words[1] = static_cast<std::uint16_t>(done + 1);
-        if (modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, block) == 19)
-            ++done;
-    }
-    modbus_close(ctx);
-    modbus_free(ctx);
-    return done;
 }
 
 struct WindowRun
@@ -217,11 +194,11 @@ int main(int argc, char **argv)
         stopSimulator(sim);
         return 1;
     }
-    const long raw = rawLoop(sim.port, seconds);
+    const RawRun raw = rawFc23Loop(sim.port, seconds);
     const WindowRun run = windowLoop(sim.port, seconds);
     stopSimulator(sim);
 
-    const double rawRate = double(raw) / seconds;
+    const double rawRate = raw.rate();
     const double windowRate = run.seconds > 0 ? double(run.blocks) / run.seconds : 0;
     std::printf("window_raw_fc23_per_s: %.6g\n", rawRate);
     std::printf("window_fc23_per_s: %.6g\n", windowRate);
