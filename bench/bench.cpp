@@ -1,6 +1,6 @@
 // rvt52-bench: prints one "name: value" line per figure. Each group of figures is one entry of
 // BENCHES below; add a group there to add figures.
-#include "raw_loop.h"
+#include "support.h"
 
 #include <modbus.h>
 
@@ -36,70 +36,6 @@ struct Bench
     const char *name;
     Figures (*run)(const Settings &);
 };
-
-// A child process serving on 127.0.0.1; its CPU time is read when it is reaped.
-struct Server
-{
-    pid_t pid = -1;
-    int port = 0;
-};
-
-double cpuSeconds(const rusage &u)
-{
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
-           + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Stops the server by its PID and returns the CPU time it used, in seconds.
-double stopServer(Server &server)
-{
-    if (server.pid <= 0)
-        return 0;
-    ::kill(server.pid, SIGTERM);
-    int status = 0;
-    rusage usage{};
-    while (::wait4(server.pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    server.pid = -1;
-    return cpuSeconds(usage);
-}
-
-// Reads the port from the ready line the simulator prints: "listening on 127.0.0.1:PORT".
-Server startSimulator(const Settings &settings, const std::vector<std::string> &extra)
-{
-    Server server;
-    int out[2];
-    if (::pipe(out) != 0)
-        return server;
-    server.pid = ::fork();
-    if (server.pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        std::vector<std::string> args = {settings.simulator, "--tcp", "127.0.0.1:0", "--static"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char *> argv;
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        std::perror(settings.simulator.c_str());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    char line[128] = {};
-    std::size_t used = 0;
-    while (used < sizeof line - 1) {
-        const ssize_t n = ::read(out[0], line + used, 1);
-        if (n <= 0 || line[used] == '\n')
-            break;
-        ++used;
-    }
-    ::close(out[0]);
-    const char *colon = std::strrchr(line, ':');
-    server.port = colon ? std::atoi(colon + 1) : 0;
-    return server;
-}
 
 // The reference: libmodbus's own server loop over the same block, one client.
 Server startLibmodbusServer()
@@ -146,7 +82,7 @@ Server startLibmodbusServer()
 
 Figures benchFc23(const Settings &settings)
 {
-    Server sim = startSimulator(settings, {});
+    Server sim = startSimulator(settings.simulator);
     const RawRun simRun = sim.port ? rawFc23Loop(sim.port, settings.seconds) : RawRun{};
     const double simCpu = stopServer(sim);
 

@@ -3,11 +3,10 @@
 // "name: value" lines; run by rvt52-bench's "client" group.
 #include "modbus/async_modbus.h"
 #include "modbus/transaction.h"
-#include "raw_loop.h"
+#include "support.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTimer>
 
 #include <modbus.h>
@@ -105,22 +104,11 @@ int main(int argc, char **argv)
     else
         qInstallMessageHandler(dropMessage);
 
-    QProcess sim;
-    sim.setProgram(options.simulator);
-    sim.setArguments({"--tcp", "127.0.0.1:0", "--static"});
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QIODevice::ReadOnly);
-    quint16 port = 0;
-    // Bounded: the simulator prints its ready line at once or fails.
-    for (int round = 0; round < 50 && port == 0 && sim.waitForReadyRead(100); ++round) {
-        const QByteArray line = sim.readLine().trimmed();
-        if (line.startsWith("listening on "))
-            port = line.mid(line.lastIndexOf(':') + 1).toUShort();
-    }
+    Server sim = startSimulator(options.simulator.toLocal8Bit().toStdString());
+    const quint16 port = quint16(sim.port);
     if (port == 0) {
         std::fprintf(stderr, "rvt52-bench-client: the simulator did not start\n");
-        sim.kill();
-        sim.waitForFinished(5000);
+        stopServer(sim);
         return 1;
     }
 
@@ -130,11 +118,7 @@ int main(int argc, char **argv)
     double viaClient = clientRate(port, half);
     raw = (raw + rawFc23Loop(port, half).rate()) / 2;
     viaClient = (viaClient + clientRate(port, half)) / 2;
-    sim.terminate(); // by its PID
-    if (!sim.waitForFinished(5000)) {
-        sim.kill();
-        sim.waitForFinished(5000);
-    }
+    stopServer(sim);
 
     std::printf("client_fc23_per_s: %.6g\n", viaClient);
     std::printf("raw_fc23_per_s: %.6g\n", raw);

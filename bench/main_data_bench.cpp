@@ -7,11 +7,10 @@
 #include "device/core.h"
 #include "device/main_data.h"
 #include "modbus/async_modbus.h"
-#include "raw_loop.h"
+#include "support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -172,28 +171,11 @@ int main(int argc, char **argv)
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 
-    QProcess sim;
-    sim.setProgram(options.simulator);
-    sim.setArguments({"--tcp", "127.0.0.1:0", "--static"});
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QIODevice::ReadOnly);
-    quint16 port = 0;
-    // Bounded: the simulator prints its ready line at once or fails.
-    for (int round = 0; round < 50 && port == 0 && sim.waitForReadyRead(100); ++round) {
-        const QByteArray line = sim.readLine().trimmed();
-        if (line.startsWith("listening on "))
-            port = line.mid(line.lastIndexOf(':') + 1).toUShort();
-    }
-    const auto stopSim = [&sim] {
-        sim.terminate(); // by its PID
-        if (!sim.waitForFinished(5000)) {
-            sim.kill();
-            sim.waitForFinished(5000);
-        }
-    };
+    Server sim = startSimulator(options.simulator.toLocal8Bit().toStdString());
+    const quint16 port = quint16(sim.port);
     if (port == 0) {
         std::fprintf(stderr, "rvt52-bench-main-data: the simulator did not start\n");
-        stopSim();
+        stopServer(sim);
         return 1;
     }
 
@@ -235,6 +217,6 @@ int main(int argc, char **argv)
             status = 1;
         }
     }
-    stopSim();
+    stopServer(sim);
     return status;
 }

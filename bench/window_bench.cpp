@@ -7,7 +7,7 @@
 #include "app/application.h"
 #include "device/core.h"
 #include "device/main_data.h"
-#include "raw_loop.h"
+#include "support.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -33,59 +33,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Simulator
-{
-    pid_t pid = -1;
-    int port = 0;
-};
-
-// Reads the port from the ready line the simulator prints: "listening on 127.0.0.1:PORT".
-Simulator startSimulator(const std::string &path)
-{
-    Simulator sim;
-    int out[2];
-    if (::pipe(out) != 0)
-        return sim;
-    sim.pid = ::fork();
-    if (sim.pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::close(out[0]);
-        ::close(out[1]);
-        std::vector<std::string> args = {path, "--tcp", "127.0.0.1:0", "--static"};
-        std::vector<char *> argv;
-        for (auto &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        std::perror(path.c_str());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    char line[128] = {};
-    std::size_t used = 0;
-    while (used < sizeof line - 1) {
-        const ssize_t n = ::read(out[0], line + used, 1);
-        if (n <= 0 || line[used] == '\n')
-            break;
-        ++used;
-    }
-    ::close(out[0]);
-    const char *colon = std::strrchr(line, ':');
-    sim.port = colon ? std::atoi(colon + 1) : 0;
-    return sim;
-}
-
-void stopSimulator(Simulator &sim)
-{
-    if (sim.pid <= 0)
-        return;
-    ::kill(sim.pid, SIGTERM);
-    int status = 0;
-    while (::waitpid(sim.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    sim.pid = -1;
-}
 
 struct WindowRun
 {
@@ -189,14 +136,14 @@ int main(int argc, char **argv)
     // The program's own debug lines would cost more than what is measured.
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
 
-    Simulator sim = startSimulator(simulator);
+    Server sim = startSimulator(simulator);
     if (sim.port == 0) {
-        stopSimulator(sim);
+        stopServer(sim);
         return 1;
     }
     const RawRun raw = rawFc23Loop(sim.port, seconds);
     const WindowRun run = windowLoop(sim.port, seconds);
-    stopSimulator(sim);
+    stopServer(sim);
 
     const double rawRate = raw.rate();
     const double windowRate = run.seconds > 0 ? double(run.blocks) / run.seconds : 0;

@@ -1,0 +1,97 @@
+#include "support.h"
+
+#include <modbus.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Server startSimulator(const std::string &path, const std::vector<std::string> &extra)
+{
+    Server server;
+    int out[2];
+    if (::pipe(out) != 0)
+        return server;
+    server.pid = ::fork();
+    if (server.pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        std::vector<std::string> args = {path, "--tcp", "127.0.0.1:0", "--static"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        std::perror(path.c_str());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    if (server.pid < 0) {
+        ::close(out[0]);
+        return server;
+    }
+    char line[128] = {};
+    std::size_t used = 0;
+    while (used < sizeof line - 1) {
+        const ssize_t n = ::read(out[0], line + used, 1);
+        if (n <= 0 || line[used] == '\n')
+            break;
+        ++used;
+    }
+    ::close(out[0]);
+    const char *colon = std::strrchr(line, ':');
+    server.port = colon ? std::atoi(colon + 1) : 0;
+    return server;
+}
+
+double stopServer(Server &server)
+{
+    if (server.pid <= 0)
+        return 0;
+    ::kill(server.pid, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(server.pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    server.pid = -1;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+RawRun rawFc23Loop(int port, double seconds)
+{
+    RawRun run;
+    modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
+    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "raw: cannot connect to 127.0.0.1:%d\n", port);
+        if (ctx)
+            modbus_free(ctx);
+        return run;
+    }
+    // The program's own response time-out.
+    modbus_set_response_timeout(ctx, 0, 250000);
+    std::uint16_t words[2] = {0, 0};
+    std::uint16_t block[19];
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        words[1] = static_cast<std::uint16_t>(run.exchanges + 1);
+        if (modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, block) == 19)
+            ++run.exchanges;
+    }
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return run;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What every bench program shares: the simulator as a child process, and the main-data
+// exchange without the program, the reference every ratio of the bench is taken against.
+// Plain C++ on libmodbus and POSIX.
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// A child process serving Modbus TCP on 127.0.0.1.
+struct Server
+{
+    pid_t pid = -1;
+    int port = 0; // 0 when it did not start
+};
+
+// Starts rvt52-sim with frozen values on a free port of 127.0.0.1 and reads the port from the
+// ready line it prints ("listening on 127.0.0.1:PORT").
+Server startSimulator(const std::string &path, const std::vector<std::string> &extra = {});
+
+// Stops the server by its PID, reaps it and returns the CPU time it used, in seconds.
+double stopServer(Server &server);
+
+struct RawRun
+{
+    long exchanges = 0; // good function-23 exchanges
+    double seconds = 0; // time they took
+    double rate() const { return seconds > 0 ? double(exchanges) / seconds : 0; }
+};
+
+// Writes the relay word and a transaction code at 214 and reads the 19 registers from 197, as
+// the program does, one exchange after the other for about `seconds`, against slave 1 on
+// 127.0.0.1:port.
+RawRun rawFc23Loop(int port, double seconds);
