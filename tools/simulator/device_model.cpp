@@ -229,100 +229,141 @@ void DeviceModel::writeRegisters(std::uint16_t address, std::uint16_t count,
     }
 }
 
+// A request whose function code has no handler is refused before its length is looked at: the
+// length rules do not know such a function.
 Outcome DeviceModel::serve(const std::uint8_t *pdu, std::size_t size,
                            std::vector<std::uint8_t> &response)
 {
-    constexpr std::uint16_t LAST_REGISTER = FIRST_REGISTER + REGISTER_COUNT - 1;
     Outcome o;
     response.clear();
-    if (size == 0) {
+    o.function = size > 0 ? pdu[0] : 0;
+    const RequestHandler process = size > 0 ? handlerFor(o.function) : nullptr;
+    if (!process)
         o.exception = ILLEGAL_FUNCTION;
-        response = modbus::framing::buildExceptionPdu(0, o.exception);
-        return o;
-    }
-    o.function = pdu[0];
-    const std::size_t expected = modbus::framing::requestPduSize(pdu, size);
-    auto fail = [&](std::uint8_t code) {
-        o.exception = code;
-        response = modbus::framing::buildExceptionPdu(o.function, code);
-        return o;
-    };
-    const bool known = o.function == 3 || o.function == 4 || o.function == 16 || o.function == 23
-                       || o.function == modbus::framing::FC_EEPROM_READ
-                       || o.function == modbus::framing::FC_EEPROM_WRITE;
-    if (!known)
-        return fail(ILLEGAL_FUNCTION);
-    if (expected != size)
-        return fail(ILLEGAL_DATA_VALUE);
+    else if (modbus::framing::requestPduSize(pdu, size) != size)
+        o.exception = ILLEGAL_DATA_VALUE;
+    else
+        o.exception = (this->*process)(pdu, o, response);
+    if (o.exception != 0)
+        response = modbus::framing::buildExceptionPdu(o.function, o.exception);
+    return o;
+}
 
-    switch (o.function) {
+DeviceModel::RequestHandler DeviceModel::handlerFor(std::uint8_t function)
+{
+    switch (function) {
     case 3:
     case 4:
-        // [function, address hi, lo, count hi, lo]
-        o.address = be16(pdu + 1);
-        o.count = be16(pdu + 3);
-        if (o.count < 1 || o.count > 125)
-            return fail(ILLEGAL_DATA_VALUE);
-        if (!inRegisters(o.address, o.count, FIRST_REGISTER, LAST_REGISTER))
-            return fail(ILLEGAL_DATA_ADDRESS);
-        readRegisters(o.function, o.address, o.count, response);
-        return o;
+        return &DeviceModel::processReadRequest;
     case 16:
-        // [16, address hi, lo, count hi, lo, byte count, values]; only the relay word and the
-        // transaction code can be written.
-        o.address = be16(pdu + 1);
-        o.count = be16(pdu + 3);
-        if (o.count < 1 || o.count > 123 || pdu[5] != o.count * 2)
-            return fail(ILLEGAL_DATA_VALUE);
-        if (!inRegisters(o.address, o.count, RELAYS_REGISTER, TRANSACTION_CODE_REGISTER))
-            return fail(ILLEGAL_DATA_ADDRESS);
-        writeRegisters(o.address, o.count, pdu + 6);
-        response.assign(pdu, pdu + 5); // [16, address, count]
-        return o;
+        return &DeviceModel::processWriteRequest;
     case 23:
-        // [23, read address hi, lo, read count hi, lo, write address hi, lo,
-        //  write count hi, lo, byte count, values]; the write goes first.
-        o.address = be16(pdu + 1);
-        o.count = be16(pdu + 3);
-        o.writeAddress = be16(pdu + 5);
-        o.writeCount = be16(pdu + 7);
-        if (o.count < 1 || o.count > 125 || o.writeCount < 1 || o.writeCount > 121
-            || pdu[9] != o.writeCount * 2)
-            return fail(ILLEGAL_DATA_VALUE);
-        if (!inRegisters(o.address, o.count, FIRST_REGISTER, LAST_REGISTER)
-            || !inRegisters(o.writeAddress, o.writeCount, RELAYS_REGISTER,
-                            TRANSACTION_CODE_REGISTER))
-            return fail(ILLEGAL_DATA_ADDRESS);
-        writeRegisters(o.writeAddress, o.writeCount, pdu + 10);
-        readRegisters(o.function, o.address, o.count, response);
-        return o;
+        return &DeviceModel::processReadWriteRequest;
     case modbus::framing::FC_EEPROM_READ:
-    case modbus::framing::FC_EEPROM_WRITE: {
-        // read:  [100, address hi, lo, N]             -> [100, address hi, lo, N, N bytes]
-        // write: [101, address hi, lo, N, N bytes]    -> echoed as stored
-        o.address = be16(pdu + 1);
-        o.count = pdu[3];
-        // N bytes of data must fit a response PDU of at most 253 bytes.
-        if (o.count < 1 || o.count + 4u > modbus::framing::MAX_PDU_SIZE)
-            return fail(ILLEGAL_DATA_VALUE);
-        if (std::size_t(o.address) + o.count > m_memory.size())
-            return fail(ILLEGAL_DATA_ADDRESS);
-        auto cells = m_memory.begin() + o.address;
-        if (o.function == modbus::framing::FC_EEPROM_WRITE) {
-            // Kept so that a failed save leaves memory and file alike.
-            const std::vector<std::uint8_t> before(cells, cells + o.count);
-            std::copy(pdu + 4, pdu + 4 + o.count, cells);
-            if (!saveMemory()) {
-                std::copy(before.begin(), before.end(), m_memory.begin() + o.address);
-                return fail(SERVER_DEVICE_FAILURE);
-            }
-        }
-        response.assign(pdu, pdu + 4);
-        response.insert(response.end(), cells, cells + o.count);
-        return o;
+        return &DeviceModel::processMemoryReadRequest;
+    case modbus::framing::FC_EEPROM_WRITE:
+        return &DeviceModel::processMemoryWriteRequest;
+    default:
+        return nullptr;
     }
+}
+
+std::uint8_t DeviceModel::processReadRequest(const std::uint8_t *pdu, Outcome &o,
+                                             std::vector<std::uint8_t> &response)
+{
+    // [function, address hi, lo, count hi, lo]
+    o.address = be16(pdu + 1);
+    o.count = be16(pdu + 3);
+    if (o.count < 1 || o.count > 125)
+        return ILLEGAL_DATA_VALUE;
+    if (!inRegisters(o.address, o.count, FIRST_REGISTER, LAST_REGISTER))
+        return ILLEGAL_DATA_ADDRESS;
+    readRegisters(o.function, o.address, o.count, response);
+    return 0;
+}
+
+std::uint8_t DeviceModel::processWriteRequest(const std::uint8_t *pdu, Outcome &o,
+                                              std::vector<std::uint8_t> &response)
+{
+    // [16, address hi, lo, count hi, lo, byte count, values]; only the relay word and the
+    // transaction code can be written.
+    o.address = be16(pdu + 1);
+    o.count = be16(pdu + 3);
+    if (o.count < 1 || o.count > 123 || pdu[5] != o.count * 2)
+        return ILLEGAL_DATA_VALUE;
+    if (!inRegisters(o.address, o.count, RELAYS_REGISTER, TRANSACTION_CODE_REGISTER))
+        return ILLEGAL_DATA_ADDRESS;
+    writeRegisters(o.address, o.count, pdu + 6);
+    response.assign(pdu, pdu + 5); // [16, address, count]
+    return 0;
+}
+
+std::uint8_t DeviceModel::processReadWriteRequest(const std::uint8_t *pdu, Outcome &o,
+                                                  std::vector<std::uint8_t> &response)
+{
+    // [23, read address hi, lo, read count hi, lo, write address hi, lo,
+    //  write count hi, lo, byte count, values]; the write goes first.
+    o.address = be16(pdu + 1);
+    o.count = be16(pdu + 3);
+    o.writeAddress = be16(pdu + 5);
+    o.writeCount = be16(pdu + 7);
+    if (o.count < 1 || o.count > 125 || o.writeCount < 1 || o.writeCount > 121
+        || pdu[9] != o.writeCount * 2)
+        return ILLEGAL_DATA_VALUE;
+    if (!inRegisters(o.address, o.count, FIRST_REGISTER, LAST_REGISTER)
+        || !inRegisters(o.writeAddress, o.writeCount, RELAYS_REGISTER, TRANSACTION_CODE_REGISTER))
+        return ILLEGAL_DATA_ADDRESS;
+    writeRegisters(o.writeAddress, o.writeCount, pdu + 10);
+    readRegisters(o.function, o.address, o.count, response);
+    return 0;
+}
+
+// read:  [100, address hi, lo, N]             -> [100, address hi, lo, N, N bytes]
+// write: [101, address hi, lo, N, N bytes]    -> echoed as stored
+std::uint8_t DeviceModel::checkMemoryRequest(const std::uint8_t *pdu, Outcome &o) const
+{
+    o.address = be16(pdu + 1);
+    o.count = pdu[3];
+    // N bytes of data must fit a response PDU of at most 253 bytes.
+    if (o.count < 1 || o.count + 4u > modbus::framing::MAX_PDU_SIZE)
+        return ILLEGAL_DATA_VALUE;
+    if (std::size_t(o.address) + o.count > m_memory.size())
+        return ILLEGAL_DATA_ADDRESS;
+    return 0;
+}
+
+void DeviceModel::answerMemory(const std::uint8_t *pdu, const Outcome &o,
+                               std::vector<std::uint8_t> &response) const
+{
+    const auto cells = m_memory.begin() + o.address;
+    response.assign(pdu, pdu + 4);
+    response.insert(response.end(), cells, cells + o.count);
+}
+
+std::uint8_t DeviceModel::processMemoryReadRequest(const std::uint8_t *pdu, Outcome &o,
+                                                   std::vector<std::uint8_t> &response)
+{
+    if (const std::uint8_t exception = checkMemoryRequest(pdu, o))
+        return exception;
+    answerMemory(pdu, o, response);
+    return 0;
+}
+
+std::uint8_t DeviceModel::processMemoryWriteRequest(const std::uint8_t *pdu, Outcome &o,
+                                                    std::vector<std::uint8_t> &response)
+{
+    if (const std::uint8_t exception = checkMemoryRequest(pdu, o))
+        return exception;
+    const auto cells = m_memory.begin() + o.address;
+    // Kept so that a failed save leaves memory and file alike.
+    const std::vector<std::uint8_t> before(cells, cells + o.count);
+    std::copy(pdu + 4, pdu + 4 + o.count, cells);
+    if (!saveMemory()) {
+        std::copy(before.begin(), before.end(), m_memory.begin() + o.address);
+        return SERVER_DEVICE_FAILURE;
     }
-    return fail(ILLEGAL_FUNCTION);
+    answerMemory(pdu, o, response);
+    return 0;
 }
 
 } // namespace sim

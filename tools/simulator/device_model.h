@@ -10,6 +10,7 @@ namespace sim {
 // The main-data block: holding registers 197..215.
 constexpr std::uint16_t FIRST_REGISTER = 197;
 constexpr std::uint16_t REGISTER_COUNT = 19;
+constexpr std::uint16_t LAST_REGISTER = FIRST_REGISTER + REGISTER_COUNT - 1;
 constexpr std::uint16_t RELAYS_REGISTER = 214;
 constexpr std::uint16_t TRANSACTION_CODE_REGISTER = 215;
 constexpr std::size_t MEMORY_SIZE = 1024;
@@ -57,6 +58,25 @@ public:
     const std::vector<std::uint8_t> &memory() const { return m_memory; }
 
 private:
+    // One handler per function code: checks the request PDU, fills `o` and `response`, and
+    // answers the exception code, or 0 once the request is served.
+    using RequestHandler = std::uint8_t (DeviceModel::*)(const std::uint8_t *pdu, Outcome &o,
+                                                         std::vector<std::uint8_t> &response);
+    static RequestHandler handlerFor(std::uint8_t function);
+    std::uint8_t processReadRequest(const std::uint8_t *pdu, Outcome &o,
+                                    std::vector<std::uint8_t> &response);
+    std::uint8_t processWriteRequest(const std::uint8_t *pdu, Outcome &o,
+                                     std::vector<std::uint8_t> &response);
+    std::uint8_t processReadWriteRequest(const std::uint8_t *pdu, Outcome &o,
+                                         std::vector<std::uint8_t> &response);
+    std::uint8_t processMemoryReadRequest(const std::uint8_t *pdu, Outcome &o,
+                                          std::vector<std::uint8_t> &response);
+    std::uint8_t processMemoryWriteRequest(const std::uint8_t *pdu, Outcome &o,
+                                           std::vector<std::uint8_t> &response);
+    std::uint8_t checkMemoryRequest(const std::uint8_t *pdu, Outcome &o) const;
+    void answerMemory(const std::uint8_t *pdu, const Outcome &o,
+                      std::vector<std::uint8_t> &response) const;
+
     void publish();
     bool saveMemory() const;
     void readRegisters(std::uint8_t function, std::uint16_t address, std::uint16_t count,
