@@ -228,105 +228,117 @@ bool Server::openPty(std::string &error)
 
 bool Server::run(volatile std::sig_atomic_t &stop, std::string &error)
 {
-    std::int64_t now = nowMs();
-    std::int64_t nextTick = now + DeviceModel::TICK_MS;
-    std::vector<pollfd> fds;
-    std::vector<Endpoint *> owners;
+    std::int64_t nextTick = nowMs() + DeviceModel::TICK_MS;
     sigset_t unblocked;
     sigemptyset(&unblocked);
-
     while (!stop) {
-        now = nowMs();
+        const std::int64_t now = nowMs();
         if (now >= nextTick) {
             m_model.tick();
             nextTick = now + DeviceModel::TICK_MS;
         }
         std::int64_t wake = nextTick;
-        auto timers = [&](Endpoint &ep) {
-            expireInput(ep, now);
-            if (!flush(ep, now))
-                return false;
-            if (!ep.output.empty() && !ep.waitingToWrite)
-                wake = std::min(wake, ep.output.front().dueMs);
-            if (!ep.input.empty() || ep.discarding)
-                wake = std::min(wake, ep.lastInputMs + FRAME_GAP_MS);
-            return true;
-        };
-        if (m_line && !timers(*m_line)) {
-            error = errorText("cannot write to " + m_line->name);
+        if (!runTimers(now, wake, error))
             return false;
-        }
-        for (auto it = m_clients.begin(); it != m_clients.end();) {
-            if (timers(**it)) {
-                ++it;
-                continue;
-            }
-            log(**it, "connection closed");
-            ::close((*it)->fd);
-            it = m_clients.erase(it);
-        }
-
-        fds.clear();
-        owners.clear();
-        if (m_listenFd >= 0) {
-            fds.push_back({m_listenFd, POLLIN, 0});
-            owners.push_back(nullptr);
-        }
-        auto watch = [&](Endpoint &ep) {
-            fds.push_back({ep.fd, short(POLLIN | (ep.waitingToWrite ? POLLOUT : 0)), 0});
-            owners.push_back(&ep);
-        };
-        if (m_line)
-            watch(*m_line);
-        for (auto &c : m_clients)
-            watch(*c);
-
+        buildPollSet();
         const std::int64_t waitMs = std::max<std::int64_t>(0, wake - now);
         const timespec timeout{static_cast<time_t>(waitMs / 1000),
                                static_cast<long>(waitMs % 1000) * 1000000};
-        const int ready = ::ppoll(fds.data(), fds.size(), &timeout, &unblocked);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
+        const int ready = ::ppoll(m_pollSet.data(), m_pollSet.size(), &timeout, &unblocked);
+        if (ready < 0 && errno != EINTR) {
             error = errorText("poll failed");
             return false;
         }
-        if (ready == 0)
-            continue;
-        now = nowMs();
-        std::vector<Endpoint *> closed;
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            const short events = fds[i].revents;
-            if (events == 0)
-                continue;
-            Endpoint *ep = owners[i];
-            if (!ep) {
-                acceptClients(now);
-                continue;
-            }
-            bool alive = true;
-            if (events & POLLOUT) {
-                ep->waitingToWrite = false;
-                alive = flush(*ep, now);
-            }
-            if (alive && (events & (POLLIN | POLLHUP | POLLERR)))
-                alive = readInput(*ep, now);
-            if (!alive) {
-                if (ep == m_line.get()) {
-                    error = errorText(m_line->name + " failed");
-                    return false;
-                }
-                closed.push_back(ep);
-            }
-        }
-        for (Endpoint *ep : closed) {
-            log(*ep, "connection closed");
-            ::close(ep->fd);
-            m_clients.erase(std::find_if(m_clients.begin(), m_clients.end(),
-                                         [ep](const auto &c) { return c.get() == ep; }));
-        }
+        if (ready > 0 && !dispatchReady(nowMs(), error))
+            return false;
     }
     return true;
+}
+
+bool Server::runTimers(std::int64_t now, std::int64_t &wake, std::string &error)
+{
+    if (m_line && !runTimers(*m_line, now, wake)) {
+        error = errorText("cannot write to " + m_line->name);
+        return false;
+    }
+    for (auto client = m_clients.begin(); client != m_clients.end();)
+        client = runTimers(**client, now, wake) ? client + 1 : closeClient(client);
+    return true;
+}
+
+bool Server::runTimers(Endpoint &ep, std::int64_t now, std::int64_t &wake)
+{
+    expireInput(ep, now);
+    if (!flush(ep, now))
+        return false;
+    if (!ep.output.empty() && !ep.waitingToWrite)
+        wake = std::min(wake, ep.output.front().dueMs);
+    if (!ep.input.empty() || ep.discarding)
+        wake = std::min(wake, ep.lastInputMs + FRAME_GAP_MS);
+    return true;
+}
+
+void Server::buildPollSet()
+{
+    m_pollSet.clear();
+    m_pollOwners.clear();
+    if (m_listenFd >= 0) {
+        m_pollSet.push_back({m_listenFd, POLLIN, 0});
+        m_pollOwners.push_back(nullptr);
+    }
+    auto watch = [this](Endpoint &ep) {
+        m_pollSet.push_back({ep.fd, short(POLLIN | (ep.waitingToWrite ? POLLOUT : 0)), 0});
+        m_pollOwners.push_back(&ep);
+    };
+    if (m_line)
+        watch(*m_line);
+    for (auto &c : m_clients)
+        watch(*c);
+}
+
+bool Server::dispatchReady(std::int64_t now, std::string &error)
+{
+    std::vector<Endpoint *> closed;
+    for (std::size_t i = 0; i < m_pollSet.size(); ++i) {
+        const short events = m_pollSet[i].revents;
+        Endpoint *ep = m_pollOwners[i];
+        if (events == 0)
+            continue;
+        if (!ep) {
+            acceptClients(now);
+            continue;
+        }
+        if (serveEvents(*ep, events, now))
+            continue;
+        if (ep == m_line.get()) {
+            error = errorText(m_line->name + " failed");
+            return false;
+        }
+        closed.push_back(ep);
+    }
+    for (Endpoint *ep : closed)
+        closeClient(std::find_if(m_clients.begin(), m_clients.end(),
+                                 [ep](const auto &c) { return c.get() == ep; }));
+    return true;
+}
+
+bool Server::serveEvents(Endpoint &ep, short events, std::int64_t now)
+{
+    bool alive = true;
+    if (events & POLLOUT) {
+        ep.waitingToWrite = false;
+        alive = flush(ep, now);
+    }
+    if (alive && (events & (POLLIN | POLLHUP | POLLERR)))
+        alive = readInput(ep, now);
+    return alive;
+}
+
+Server::Clients::iterator Server::closeClient(Clients::iterator client)
+{
+    log(**client, "connection closed");
+    ::close((*client)->fd);
+    return m_clients.erase(client);
 }
 
 void Server::acceptClients(std::int64_t now)
@@ -466,46 +478,59 @@ void Server::handleRequest(Endpoint &ep, std::uint8_t unit, std::uint16_t transa
     if (!ep.rtu && m_options.closeAfter && ep.requests >= m_options.closeAfter)
         ep.closing = true;
 
-    const std::uint8_t function = size > 0 ? pdu[0] : 0;
-    Outcome served;
-    served.function = function;
     const char *unanswered = nullptr;
-    const auto forced = m_options.exceptions.find(function);
-    if (m_options.silentAfter && m_requests > *m_options.silentAfter)
-        unanswered = "silent";
-    else if (m_options.dropEvery && m_requests % m_options.dropEvery == 0)
-        unanswered = "dropped";
-    else if (forced != m_options.exceptions.end()) {
-        m_response = fr::buildExceptionPdu(function, forced->second);
-        served.exception = forced->second;
-    } else {
-        served = m_model.serve(pdu, size, m_response);
-    }
-
-    if (m_options.verbose) {
-        std::string text = "fc=" + std::to_string(served.function)
-                           + " addr=" + std::to_string(served.address)
-                           + " count=" + std::to_string(served.count);
-        if (served.function == 23)
-            text += " write=" + std::to_string(served.writeAddress)
-                    + " count=" + std::to_string(served.writeCount);
-        text += " -> ";
-        text += unanswered         ? unanswered
-                : served.exception ? "exception " + hexCode(served.exception)
-                                   : std::string("ok");
-        if (broadcast)
-            text += " (broadcast: no answer)";
-        log(ep, text);
-    }
+    const Outcome served = serveWithFaults(pdu, size, unanswered);
+    if (m_options.verbose)
+        logRequest(ep, served, unanswered, broadcast);
     if (unanswered || broadcast)
         return;
     if (ep.output.size() >= MAX_QUEUED_ANSWERS) {
         log(ep, "client does not read its answers: answer dropped");
         return;
     }
+    queueAnswer(ep, unit, transactionId, served, now);
+}
 
+Outcome Server::serveWithFaults(const std::uint8_t *pdu, std::size_t size, const char *&unanswered)
+{
+    Outcome served;
+    served.function = size > 0 ? pdu[0] : 0;
+    const auto forced = m_options.exceptions.find(served.function);
+    if (m_options.silentAfter && m_requests > *m_options.silentAfter)
+        unanswered = "silent";
+    else if (m_options.dropEvery && m_requests % m_options.dropEvery == 0)
+        unanswered = "dropped";
+    else if (forced != m_options.exceptions.end()) {
+        m_response = fr::buildExceptionPdu(served.function, forced->second);
+        served.exception = forced->second;
+    } else {
+        served = m_model.serve(pdu, size, m_response);
+    }
+    return served;
+}
+
+void Server::logRequest(const Endpoint &ep, const Outcome &served, const char *unanswered,
+                        bool broadcast) const
+{
+    std::string text = "fc=" + std::to_string(served.function) + " addr="
+                       + std::to_string(served.address) + " count=" + std::to_string(served.count);
+    if (served.function == 23)
+        text += " write=" + std::to_string(served.writeAddress)
+                + " count=" + std::to_string(served.writeCount);
+    text += " -> ";
+    text += unanswered         ? unanswered
+            : served.exception ? "exception " + hexCode(served.exception)
+                               : std::string("ok");
+    if (broadcast)
+        text += " (broadcast: no answer)";
+    log(ep, text);
+}
+
+void Server::queueAnswer(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
+                         const Outcome &served, std::int64_t now)
+{
     if (m_options.mismatch && served.exception == 0
-        && (function == fr::FC_EEPROM_READ || function == fr::FC_EEPROM_WRITE)
+        && (served.function == fr::FC_EEPROM_READ || served.function == fr::FC_EEPROM_WRITE)
         && m_response.size() >= 3) {
         const std::uint16_t wrong =
             static_cast<std::uint16_t>(((m_response[1] << 8) | m_response[2]) + 1);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+
 namespace sim {
 
 // One byte stream the simulator answers on: a TCP connection or the RTU line.
@@ -48,9 +50,18 @@ public:
     bool run(volatile std::sig_atomic_t &stop, std::string &error);
 
 private:
+    using Clients = std::vector<std::unique_ptr<Endpoint>>;
+
     bool openTcp(std::string &error);
     bool openSerial(std::string &error);
     bool openPty(std::string &error);
+    // One turn of the loop: what is due, the descriptors to wait on, then what became ready.
+    bool runTimers(std::int64_t now, std::int64_t &wake, std::string &error);
+    bool runTimers(Endpoint &ep, std::int64_t now, std::int64_t &wake);
+    void buildPollSet();
+    bool dispatchReady(std::int64_t now, std::string &error);
+    bool serveEvents(Endpoint &ep, short events, std::int64_t now);
+    Clients::iterator closeClient(Clients::iterator client);
     void acceptClients(std::int64_t now);
     bool readInput(Endpoint &ep, std::int64_t now);
     void frameTcp(Endpoint &ep, std::int64_t now);
@@ -58,6 +69,12 @@ private:
     void expireInput(Endpoint &ep, std::int64_t now);
     void handleRequest(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
                        const std::uint8_t *pdu, std::size_t size, std::int64_t now);
+    // The fault options come before the model: they decide whether it is asked at all.
+    Outcome serveWithFaults(const std::uint8_t *pdu, std::size_t size, const char *&unanswered);
+    void logRequest(const Endpoint &ep, const Outcome &served, const char *unanswered,
+                    bool broadcast) const;
+    void queueAnswer(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
+                     const Outcome &served, std::int64_t now);
     bool flush(Endpoint &ep, std::int64_t now);
     void log(const Endpoint &ep, const std::string &text) const;
 
@@ -67,8 +84,10 @@ private:
     std::unique_ptr<Endpoint> m_line;
     int m_ptySlaveFd = -1;
     std::string m_ptyLink;
-    std::vector<std::unique_ptr<Endpoint>> m_clients;
-    unsigned m_requests = 0; // over every endpoint, for the fault options
+    Clients m_clients;
+    std::vector<pollfd> m_pollSet;
+    std::vector<Endpoint *> m_pollOwners; // beside m_pollSet; null for the listening socket
+    unsigned m_requests = 0;              // over every endpoint, for the fault options
     unsigned m_answers = 0;
     unsigned m_connections = 0;
     std::vector<std::uint8_t> m_response; // reused so that a request allocates nothing
