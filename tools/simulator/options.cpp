@@ -31,6 +31,16 @@ bool parseNumber(const std::string &text, long long min, long long max, long lon
     return true;
 }
 
+// "FIRST<separator>SECOND", each part a number as parseNumber reads it, within its own range.
+bool parsePair(const std::string &text, char separator, const long long (&firstRange)[2],
+               const long long (&secondRange)[2], long long &first, long long &second)
+{
+    const auto at = text.find(separator);
+    return at != std::string::npos
+           && parseNumber(text.substr(0, at), firstRange[0], firstRange[1], first)
+           && parseNumber(text.substr(at + 1), secondRange[0], secondRange[1], second);
+}
+
 bool parseTcp(const std::string &text, Options &o)
 {
     std::string address = "127.0.0.1";
@@ -61,13 +71,15 @@ bool isSupportedBaud(long long baud)
     return false;
 }
 
+using Apply = std::function<bool(Options &, const std::string &)>;
+
 struct Spec
 {
     const char *name;
     const char *valueName; // nullptr for a flag
     const char *help;
     // Applies the value; false when it is not acceptable.
-    std::function<bool(Options &, const std::string &)> apply;
+    Apply apply;
 };
 
 SerialLine &line(Options &o)
@@ -77,41 +89,62 @@ SerialLine &line(Options &o)
     return *o.serial;
 }
 
-std::function<bool(Options &, const std::string &)> count(unsigned Options::*field,
-                                                          long long min = 1)
+// A whole number within [min, max], stored as Value into a field of that type or its optional.
+template <typename Value, typename Field>
+Apply number(Field Options::*field, long long min, long long max)
 {
-    return [field, min](Options &o, const std::string &v) {
+    return [field, min, max](Options &o, const std::string &v) {
         long long n = 0;
-        if (!parseNumber(v, min, 1000000000, n))
+        if (!parseNumber(v, min, max, n))
             return false;
-        o.*field = static_cast<unsigned>(n);
+        o.*field = static_cast<Value>(n);
         return true;
     };
 }
 
-const std::vector<Spec> &specs()
+Apply count(unsigned Options::*field, long long min = 1)
 {
-    static const std::vector<Spec> all = {
+    return number<unsigned>(field, min, 1000000000);
+}
+
+Apply flag(bool Options::*field)
+{
+    return [field](Options &o, const std::string &) { return o.*field = true; };
+}
+
+Apply lineNumber(unsigned SerialLine::*field, long long min, long long max)
+{
+    return [field, min, max](Options &o, const std::string &v) {
+        long long n = 0;
+        if (!parseNumber(v, min, max, n))
+            return false;
+        line(o).*field = static_cast<unsigned>(n);
+        return true;
+    };
+}
+
+// Only one serial line: --serial and --pty exclude each other.
+Apply lineDevice(bool pty)
+{
+    return [pty](Options &o, const std::string &v) {
+        if (v.empty() || (o.serial && !o.serial->device.empty()))
+            return false;
+        line(o).device = v;
+        line(o).pty = pty;
+        return true;
+    };
+}
+
+std::vector<Spec> transportSpecs()
+{
+    return {
         {"--tcp", "[ADDR:]PORT",
          "Modbus TCP on PORT (0 picks a free one), address 127.0.0.1 unless ADDR is given",
          [](Options &o, const std::string &v) { return parseTcp(v, o); }},
-        {"--serial", "DEVICE", "Modbus RTU on a serial device",
-         [](Options &o, const std::string &v) {
-             if (v.empty() || (o.serial && !o.serial->device.empty()))
-                 return false;
-             line(o).device = v;
-             line(o).pty = false;
-             return true;
-         }},
+        {"--serial", "DEVICE", "Modbus RTU on a serial device", lineDevice(false)},
         {"--pty", "LINK",
          "Modbus RTU on a new pseudo-terminal, reachable through the symbolic link LINK",
-         [](Options &o, const std::string &v) {
-             if (v.empty() || (o.serial && !o.serial->device.empty()))
-                 return false;
-             line(o).device = v;
-             line(o).pty = true;
-             return true;
-         }},
+         lineDevice(true)},
         {"--baud", "N", "serial speed (default 115200)",
          [](Options &o, const std::string &v) {
              long long n = 0;
@@ -128,43 +161,26 @@ const std::vector<Spec> &specs()
              return true;
          }},
         {"--data-bits", "5-8", "serial data bits (default 8)",
-         [](Options &o, const std::string &v) {
-             long long n = 0;
-             if (!parseNumber(v, 5, 8, n))
-                 return false;
-             line(o).dataBits = static_cast<unsigned>(n);
-             return true;
-         }},
+         lineNumber(&SerialLine::dataBits, 5, 8)},
         {"--stop-bits", "1|2", "serial stop bits (default 1)",
-         [](Options &o, const std::string &v) {
-             long long n = 0;
-             if (!parseNumber(v, 1, 2, n))
-                 return false;
-             line(o).stopBits = static_cast<unsigned>(n);
-             return true;
-         }},
+         lineNumber(&SerialLine::stopBits, 1, 2)},
         {"--slave", "N",
          "slave address, 1-255 (default 1); RTU requests for other addresses are ignored, "
          "TCP answers this unit id and 255",
-         [](Options &o, const std::string &v) {
-             long long n = 0;
-             if (!parseNumber(v, 1, 255, n))
-                 return false;
-             o.slave = static_cast<std::uint8_t>(n);
-             return true;
-         }},
-        {"--static", nullptr, "freeze every value",
-         [](Options &o, const std::string &) { return o.frozen = true; }},
+         number<std::uint8_t>(&Options::slave, 1, 255)},
+    };
+}
+
+std::vector<Spec> deviceSpecs()
+{
+    return {
+        {"--static", nullptr, "freeze every value", flag(&Options::frozen)},
         {"--set", "REG=VALUE",
          "fix register REG (197-215) at VALUE (decimal, negative or 0x hex); repeatable",
          [](Options &o, const std::string &v) {
-             const auto eq = v.find('=');
              long long reg = 0;
              long long value = 0;
-             if (eq == std::string::npos
-                 || !parseNumber(v.substr(0, eq), FIRST_REGISTER,
-                                 FIRST_REGISTER + REGISTER_COUNT - 1, reg)
-                 || !parseNumber(v.substr(eq + 1), -32768, 65535, value))
+             if (!parsePair(v, '=', {FIRST_REGISTER, LAST_REGISTER}, {-32768, 65535}, reg, value))
                  return false;
              o.pinned[static_cast<std::uint16_t>(reg)] = static_cast<std::uint16_t>(value);
              return true;
@@ -176,13 +192,13 @@ const std::vector<Spec> &specs()
              return !v.empty();
          }},
         {"--seed", "N", "seed of the live values, for a repeatable run",
-         [](Options &o, const std::string &v) {
-             long long n = 0;
-             if (!parseNumber(v, 0, 0xFFFFFFFFLL, n))
-                 return false;
-             o.seed = static_cast<std::uint32_t>(n);
-             return true;
-         }},
+         number<std::uint32_t>(&Options::seed, 0, 0xFFFFFFFFLL)},
+    };
+}
+
+std::vector<Spec> faultSpecs()
+{
+    return {
         {"--drop-every", "N", "leave every Nth request unanswered", count(&Options::dropEvery)},
         {"--delay-ms", "MS", "delay every answer by MS milliseconds", count(&Options::delayMs, 0)},
         {"--late-every", "N", "send every Nth answer 400 ms late", count(&Options::lateEvery)},
@@ -191,37 +207,45 @@ const std::vector<Spec> &specs()
         {"--wrong-slave-every", "N", "answer every Nth request from another slave address",
          count(&Options::wrongSlaveEvery)},
         {"--mismatch", nullptr, "answer 100 and 101 with a wrong echoed address",
-         [](Options &o, const std::string &) { return o.mismatch = true; }},
+         flag(&Options::mismatch)},
         {"--exception", "FC:CODE",
          "answer function FC with exception CODE (1-255 each); repeatable",
          [](Options &o, const std::string &v) {
-             const auto colon = v.find(':');
              long long fc = 0;
              long long code = 0;
-             if (colon == std::string::npos || !parseNumber(v.substr(0, colon), 1, 127, fc)
-                 || !parseNumber(v.substr(colon + 1), 1, 255, code))
+             if (!parsePair(v, ':', {1, 127}, {1, 255}, fc, code))
                  return false;
              o.exceptions[static_cast<std::uint8_t>(fc)] = static_cast<std::uint8_t>(code);
              return true;
          }},
         {"--silent-after", "N", "answer nothing after the first N requests",
-         [](Options &o, const std::string &v) {
-             long long n = 0;
-             if (!parseNumber(v, 0, 1000000000, n))
-                 return false;
-             o.silentAfter = static_cast<unsigned>(n);
-             return true;
-         }},
+         number<unsigned>(&Options::silentAfter, 0, 1000000000)},
         {"--close-after", "N", "TCP: close a connection once it has had N requests",
          count(&Options::closeAfter)},
-        {"-v", nullptr, "log one line per request to stderr (also --verbose)",
-         [](Options &o, const std::string &) { return o.verbose = true; }},
-        {"--verbose", nullptr, nullptr,
-         [](Options &o, const std::string &) { return o.verbose = true; }},
-        {"-h", nullptr, "show this help (also --help)",
-         [](Options &o, const std::string &) { return o.help = true; }},
-        {"--help", nullptr, nullptr, [](Options &o, const std::string &) { return o.help = true; }},
     };
+}
+
+std::vector<Spec> programSpecs()
+{
+    return {
+        {"-v", nullptr, "log one line per request to stderr (also --verbose)",
+         flag(&Options::verbose)},
+        {"--verbose", nullptr, nullptr, flag(&Options::verbose)},
+        {"-h", nullptr, "show this help (also --help)", flag(&Options::help)},
+        {"--help", nullptr, nullptr, flag(&Options::help)},
+    };
+}
+
+// Every option, in the order --help lists them.
+const std::vector<Spec> &specs()
+{
+    static const std::vector<Spec> all = [] {
+        std::vector<Spec> specs;
+        for (auto group : {transportSpecs, deviceSpecs, faultSpecs, programSpecs})
+            for (Spec &spec : group())
+                specs.push_back(std::move(spec));
+        return specs;
+    }();
     return all;
 }
 
