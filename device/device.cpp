@@ -11,7 +11,7 @@ namespace device {
 namespace {
 const QString GROUP = QStringLiteral("communication"); // shared with the client's own keys
 const QString SLAVE_ID_KEY = QStringLiteral("slave_id");
-constexpr unsigned int DEFAULT_SLAVE_ID = 1;
+constexpr std::uint8_t DEFAULT_SLAVE_ID = 1;
 } // namespace
 
 Device::Device(QObject *parent)
@@ -31,16 +31,31 @@ void Device::setClient(modbus::AsyncModbus *client)
 
 void Device::handleClientStateChange(modbus::State state)
 {
-    if (state.status == modbus::Status::Connected)
-        m_mainData->startLoop();
+    if (state.status != modbus::Status::Connected)
+        return;
+    m_mainData->startLoop();
+    emit deviceChanged();
+}
+
+void Device::setSlaveId(std::uint8_t slaveId)
+{
+    if (slaveId == m_slaveId)
+        return;
+    m_slaveId = slaveId;
+    m_mainData->forgetRelays();
+    emit deviceChanged();
 }
 
 void Device::loadSlaveId()
 {
     QSettings settings;
     settings.beginGroup(GROUP);
-    // Only the low 8 bits count: a stored 300 is address 44.
-    m_slaveId = static_cast<std::uint8_t>(settings.value(SLAVE_ID_KEY, DEFAULT_SLAVE_ID).toUInt());
+    // 0 is the broadcast address, which no device answers, and a number above 255 is no
+    // address at all: either means the file was not written by us, so the default holds.
+    bool ok = false;
+    const int stored = settings.value(SLAVE_ID_KEY, int(DEFAULT_SLAVE_ID)).toInt(&ok);
+    setSlaveId(ok && stored >= 1 && stored <= 255 ? static_cast<std::uint8_t>(stored)
+                                                  : DEFAULT_SLAVE_ID);
 }
 
 void Device::saveSlaveId()

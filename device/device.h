@@ -33,13 +33,19 @@ public:
     void handleClientStateChange(modbus::State state);
 
     std::uint8_t slaveId() const { return m_slaveId; }
-    // Takes effect with the next request; neither saved nor announced.
-    void setSlaveId(std::uint8_t slaveId) { m_slaveId = slaveId; }
+    // Takes effect with the next request; not saved. A new address is announced with
+    // deviceChanged(): another device may answer there.
+    void setSlaveId(std::uint8_t slaveId);
     void loadSlaveId();
     void saveSlaveId();
 
     main_data::MainData *mainData() const { return m_mainData; }
     eeprom::Eeprom *eeprom() const { return m_eeprom; }
+
+signals:
+    // The device that answers may be another one than before: at every new connection and at
+    // every change of the slave address. Nothing known about the previous one still holds.
+    void deviceChanged();
 
 private:
     main_data::MainData *m_mainData = nullptr;

@@ -6,12 +6,16 @@
 #include "units/unit.h"
 
 #include <QByteArray>
+#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace device::main_data {
 
 namespace {
+
+constexpr std::uint8_t WRITE_READ_FUNCTION = 23;
 
 // Four uppercase hexadecimal digits, most significant first: "00FF" for 255.
 QString codeStr(std::uint16_t value)
@@ -37,9 +41,12 @@ QString unitStr(const ::units::Unit &unit, std::uint16_t value, bool withUnit)
 
 } // namespace
 
-MainData::MainData(QObject *parent) : QObject(parent), m_transaction(new modbus::Transaction(this))
+MainData::MainData(QObject *parent)
+    : QObject(parent), m_transaction(new modbus::Transaction(this)), m_retryTimer(new QTimer(this))
 {
     connect(m_transaction, &modbus::Transaction::finished, this, &MainData::processResponse);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &MainData::sendReadWriteRequest);
 }
 
 MainData::~MainData() = default;
@@ -49,9 +56,25 @@ void MainData::setClient(modbus::AsyncModbus *client)
     m_client = client;
 }
 
+int MainData::retryDelayMs(int failures)
+{
+    constexpr int FIRST_DELAY_MS = 10;
+    constexpr int LONGEST_DELAY_MS = 1000;
+    if (failures < FAILURES_BEFORE_WAIT)
+        return 0;
+    int delay = FIRST_DELAY_MS;
+    for (int n = FAILURES_BEFORE_WAIT; n < failures && delay < LONGEST_DELAY_MS; ++n)
+        delay *= 2;
+    return std::min(delay, LONGEST_DELAY_MS);
+}
+
 void MainData::startLoop()
 {
     m_transactionCode = 1;
+    m_failures = 0;
+    // The connection may lead to another device, or to the same one after someone else
+    // switched its relays: what it holds now is what the loop writes back.
+    forgetRelays();
     if (m_pending) {
         // The request is still with the client: queueing the same object again would hand the
         // worker one transaction twice. Its answer restarts the loop instead.
@@ -61,16 +84,29 @@ void MainData::startLoop()
     sendReadWriteRequest();
 }
 
+void MainData::forgetRelays()
+{
+    m_relaysKnown = false;
+}
+
 void MainData::sendReadWriteRequest()
 {
     if (!m_client || m_pending)
         return;
-    // Registers 214..215: the wanted relay word, then the transaction code. The read covers
-    // 197..215, so the device's view of both comes back in the same exchange.
-    const std::vector<std::uint16_t> values{static_cast<std::uint16_t>(m_relaysToWrite & 0xFFFF),
-                                            m_transactionCode};
-    m_transaction->setWritingReadingHoldingRegistersRequest(WRITE_ADDRESS, values, READ_ADDRESS,
-                                                            READ_COUNT, device()->slaveId());
+    m_retryTimer->stop();
+    if (!m_relaysKnown) {
+        // Function 3 of 197..215: nothing is written before the device's relay word is known.
+        m_transaction->setReadingHoldingRegistersRequest(READ_ADDRESS, READ_COUNT,
+                                                         device()->slaveId());
+    } else {
+        // Registers 214..215: the wanted relay word, then the transaction code. The read covers
+        // 197..215, so the device's view of both comes back in the same exchange.
+        const std::vector<std::uint16_t> values{
+            static_cast<std::uint16_t>(m_relaysToWrite & 0xFFFF), m_transactionCode};
+        m_transaction->setWritingReadingHoldingRegistersRequest(WRITE_ADDRESS, values, READ_ADDRESS,
+                                                                READ_COUNT, device()->slaveId());
+        m_relaysChosenInFlight = m_relaysChosen;
+    }
     // Set before enqueueing: a refusal calls processResponse before enqueueTransaction returns.
     m_pending = true;
     m_client->enqueueTransaction(*m_transaction);
@@ -85,21 +121,58 @@ void MainData::processResponse(modbus::TransactionStatus status)
         m_restartRequested = false;
         return;
     }
-    if (m_transaction->errnum() == 0) {
-        const std::vector<std::uint16_t> &response = m_transaction->unitResponse();
-        m_data.assign(READ_COUNT, 0);
-        std::copy_n(response.begin(), std::min<std::size_t>(response.size(), READ_COUNT),
-                    m_data.begin());
-        if (m_restartRequested)
-            m_transactionCode = 1;
-        else
-            ++m_transactionCode; // wraps from 65535 to 0
-        m_restartRequested = false;
-        emit updated();
+    const bool restarted = std::exchange(m_restartRequested, false);
+    const modbus::ErrNum errnum = m_transaction->errnum();
+    int delayMs = 0;
+    if (errnum == 0) {
+        m_failures = 0;
+        const std::vector<std::uint16_t> &block = m_transaction->unitResponse();
+        if (m_transaction->functionCode() != WRITE_READ_FUNCTION) {
+            // A relay word read before a restart, or from the previous slave address, may not
+            // be the device's that the loop now talks to.
+            if (!restarted && m_transaction->slaveId() == device()->slaveId())
+                takeRelays(block);
+        } else {
+            storeBlock(block, restarted);
+        }
+    } else if (errnum != ETIMEDOUT) {
+        // A device that refuses at once would otherwise be asked thousands of times a second;
+        // a time-out paces the loop by itself.
+        delayMs = retryDelayMs(++m_failures);
     }
     // After an error the same code goes again: the device has not acknowledged it.
-    m_restartRequested = false;
-    sendReadWriteRequest();
+    sendAfter(delayMs);
+}
+
+void MainData::takeRelays(const std::vector<std::uint16_t> &block)
+{
+    const std::size_t index = static_cast<std::size_t>(Param::Relays) - READ_ADDRESS;
+    if (block.size() <= index)
+        return;
+    // The device's word, except for the relays the user chose meanwhile: those are a wish.
+    m_relaysToWrite = (block[index] & ~m_relaysChosen) | (m_relaysToWrite & m_relaysChosen);
+    m_relaysKnown = true;
+}
+
+void MainData::storeBlock(const std::vector<std::uint16_t> &block, bool restarted)
+{
+    m_data.assign(READ_COUNT, 0);
+    std::copy_n(block.begin(), std::min<std::size_t>(block.size(), READ_COUNT), m_data.begin());
+    m_relaysChosen &= ~m_relaysChosenInFlight;
+    m_relaysChosenInFlight = 0;
+    if (restarted)
+        m_transactionCode = 1;
+    else
+        ++m_transactionCode; // wraps from 65535 to 0
+    emit updated();
+}
+
+void MainData::sendAfter(int delayMs)
+{
+    if (delayMs > 0)
+        m_retryTimer->start(delayMs);
+    else
+        sendReadWriteRequest();
 }
 
 std::uint16_t MainData::reg(Param param) const
@@ -167,6 +240,7 @@ void MainData::setRelayToWrite(std::uint8_t index, bool on)
         m_relaysToWrite |= 1u << index;
     else
         m_relaysToWrite &= ~(1u << index);
+    m_relaysChosen |= 1u << index;
 }
 
 } // namespace device::main_data

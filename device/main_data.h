@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
+
 #include <cstdint>
 #include <vector>
 
@@ -65,7 +67,8 @@ private:
 
 // Exchanges the main-data block with the device without pause: every finished exchange queues
 // the next one at once, writing the wanted relay word and a transaction code and reading the
-// whole block back.
+// whole block back. The relay word written is the device's own until the user changes it: each
+// start of the loop, and each change of device, first reads it from the device.
 class MainData : public QObject
 {
     Q_OBJECT
@@ -73,6 +76,12 @@ public:
     static constexpr std::uint16_t READ_ADDRESS = 197;
     static constexpr std::uint8_t READ_COUNT = 19;
     static constexpr std::uint16_t WRITE_ADDRESS = 214;
+    // After this many failed answers in a row the loop waits before asking again.
+    static constexpr int FAILURES_BEFORE_WAIT = 3;
+
+    // The wait before the next request after `failures` failed answers in a row (time-outs not
+    // counted): none for the first ones, then 10 ms doubling up to 1 s.
+    static int retryDelayMs(int failures);
 
     explicit MainData(QObject *parent = nullptr);
     ~MainData() override;
@@ -81,15 +90,20 @@ public:
 
     // Starts the loop with transaction code 1; the device calls it on every connected state.
     void startLoop();
+    // The next exchange: the relay read while the device's relay word is not known, else the
+    // write-and-read of the block.
     void sendReadWriteRequest();
     void processResponse(modbus::TransactionStatus status);
+    // Another device answers from now on: its relay word is read before anything is written.
+    void forgetRelays();
 
     // Readers of the last good block; before the first updated() they answer empty/false.
     QString paramStr(Param param, bool withUnit) const;
     DiscreteSginalsWord discreteSginalsWord() const;
     bool relay(std::uint8_t index) const;
 
-    // Carried by the next exchange of the running loop; nothing is sent at once.
+    // Carried by the next exchange of the running loop; nothing is sent at once. A relay set
+    // here before the device's word is known keeps the user's choice.
     void setRelayToWrite(std::uint8_t index, bool on);
 
 signals:
@@ -97,12 +111,23 @@ signals:
 
 private:
     std::uint16_t reg(Param param) const;
+    void takeRelays(const std::vector<std::uint16_t> &block);
+    void storeBlock(const std::vector<std::uint16_t> &block, bool restarted);
+    void sendAfter(int delayMs);
 
     modbus::AsyncModbus *m_client = nullptr;
     modbus::Transaction *m_transaction = nullptr;
     std::vector<std::uint16_t> m_data; // element i is register READ_ADDRESS + i
     std::uint32_t m_relaysToWrite = 0;
+    // Whether m_relaysToWrite starts from the device's own word for the device now addressed.
+    bool m_relaysKnown = false;
+    // Relays the user set that no good exchange has carried to the device yet, and those of
+    // them that the exchange in flight carries.
+    std::uint32_t m_relaysChosen = 0;
+    std::uint32_t m_relaysChosenInFlight = 0;
     std::uint16_t m_transactionCode = 1;
+    int m_failures = 0; // failed answers in a row, time-outs not counted
+    QTimer *m_retryTimer = nullptr;
     // The one transaction is with the client from enqueueing until its finished() arrives; it
     // must not be refilled or queued a second time meanwhile.
     bool m_pending = false;

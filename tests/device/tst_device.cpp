@@ -86,7 +86,13 @@ void TestDevice::loadSlaveId_data()
     QTest::newRow("absent") << QVariant() << 1;
     QTest::newRow("17") << QVariant(17) << 17;
     QTest::newRow("255") << QVariant(255) << 255;
-    QTest::newRow("300 keeps its low 8 bits") << QVariant(300) << 44;
+    // Stored addresses that no device can have fall back to the default, not to their low
+    // 8 bits (300 would be 44) nor to the broadcast address.
+    QTest::newRow("300 is no address") << QVariant(300) << 1;
+    QTest::newRow("256 is no address") << QVariant(256) << 1;
+    QTest::newRow("0 is the broadcast address") << QVariant(0) << 1;
+    QTest::newRow("-1") << QVariant(-1) << 1;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("seventeen")) << 1;
     QTest::newRow("as text in the file") << QVariant(QStringLiteral("42")) << 42;
 }
 

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <modbus.h>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,6 +26,35 @@ constexpr int WAIT_MS = 10000;
 constexpr quint16 REFUSED_PORT = 1;
 
 using RelayCommands = std::vector<std::pair<int, bool>>;
+
+// Register 214 as the device holds it, read by a master of the test's own (the simulator serves
+// several TCP clients at once); -1 when it cannot be read.
+int deviceRelays(const Simulator &sim, int slave = 1)
+{
+    modbus_t *ctx = modbus_new_tcp("127.0.0.1", sim.port());
+    if (!ctx)
+        return -1;
+    quint16 word = 0;
+    int result = -1;
+    if (modbus_set_slave(ctx, slave) == 0 && modbus_connect(ctx) == 0
+        && modbus_read_registers(ctx, 214, 1, &word) == 1)
+        result = word;
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return result;
+}
+
+// The function codes of the requests the simulator logged with -v, in order.
+QStringList functionCodes(const Simulator &sim)
+{
+    QStringList codes;
+    for (const QString &line : sim.stderrText().split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(QLatin1String("fc="));
+        if (at >= 0)
+            codes << line.mid(at + 3).section(QLatin1Char(' '), 0, 0);
+    }
+    return codes;
+}
 
 } // namespace
 
@@ -52,6 +83,13 @@ private slots:
     void settingsChangeMovesLoopToNewConnection();
     void relayCommandsComeBackInBlock_data();
     void relayCommandsComeBackInBlock();
+    void deviceKeepsItsRelaysAcrossConnections();
+    void slaveChangeReadsRelaysFirst();
+    void relayChosenBeforeReadWins_data();
+    void relayChosenBeforeReadWins();
+    void retryDelay_data();
+    void retryDelay();
+    void refusingDeviceIsNotFlooded();
     void textForms_data();
     void textForms();
     void discreteSignals_data();
@@ -221,6 +259,146 @@ void TestMainData::relayCommandsComeBackInBlock()
     // The word read back is exactly the word written: no other bit set.
     for (quint8 bit = 2; bit < 16; ++bit)
         QVERIFY(!mainData()->relay(bit));
+}
+
+// Connecting, restarting the program and reconnecting switch no relay; a change of device takes
+// the new device's word, not the previous one's.
+void TestMainData::deviceKeepsItsRelaysAcrossConnections()
+{
+    Simulator sim;
+    QVERIFY2(sim.startTcp({"--static", "--relays", "1", "-v"}), qPrintable(sim.errorString()));
+    const modbus::Settings settings = tcpSettings(sim.port());
+    {
+        LoopTrace trace(m_fixture->client(), mainData());
+        m_fixture->client()->createConnection(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 3, WAIT_MS);
+        QVERIFY(mainData()->relay(0));
+        QVERIFY(!mainData()->relay(1));
+        // Read first, then the loop as before, counting from 1.
+        QCOMPARE(functionCodes(sim).mid(0, 2), (QStringList{"3", "23"}));
+        QCOMPARE(trace.events.at(1), QStringLiteral("0001"));
+        QVERIFY2(trace.violation().isEmpty(), qPrintable(trace.violation()));
+
+        m_fixture->client()->createConnection(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(trace.connections() == 2 && trace.updatesSinceConnected() >= 3,
+                                 WAIT_MS);
+        QVERIFY(mainData()->relay(0));
+        QVERIFY2(trace.violation().isEmpty(), qPrintable(trace.violation()));
+    }
+    QCOMPARE(deviceRelays(sim), 1);
+
+    // A new pass of the program starts with no wish of its own.
+    m_fixture->stop();
+    m_fixture->start();
+    {
+        LoopTrace trace(m_fixture->client(), mainData());
+        m_fixture->client()->createConnection(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 3, WAIT_MS);
+        QVERIFY(mainData()->relay(0));
+    }
+    QCOMPARE(deviceRelays(sim), 1);
+
+    // Another device, at another address, as the settings dialog applies it.
+    Simulator other;
+    QVERIFY2(other.startTcp({"--static", "--slave", "2", "--relays", "2"}),
+             qPrintable(other.errorString()));
+    LoopTrace trace(m_fixture->client(), mainData());
+    m_fixture->device()->setSlaveId(2);
+    m_fixture->client()->createConnection(tcpSettings(other.port()));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.connections() == 1 && trace.updatesSinceConnected() >= 3,
+                             WAIT_MS);
+    QVERIFY(!mainData()->relay(0));
+    QVERIFY(mainData()->relay(1));
+    QCOMPARE(deviceRelays(other, 2), 2);
+    QCOMPARE(deviceRelays(sim), 1);
+}
+
+void TestMainData::slaveChangeReadsRelaysFirst()
+{
+    Simulator sim;
+    LoopTrace trace(m_fixture->client(), mainData());
+    // Over TCP the simulator answers unit 255 as well as its own.
+    QVERIFY(connectTo(sim, QStringLiteral("tcp"), {"--static", "--relays", "2", "-v"}));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 3, WAIT_MS);
+    const int before = functionCodes(sim).size();
+    m_fixture->device()->setSlaveId(255);
+    const int updates = trace.updates;
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updates >= updates + 3, WAIT_MS);
+    // The exchange in flight at the change may still be a 23; the read comes next, then the
+    // loop goes on without restarting its count.
+    const QStringList after = functionCodes(sim).mid(before);
+    QVERIFY2(after.mid(0, 2).contains(QStringLiteral("3")), qPrintable(after.join(' ')));
+    QCOMPARE(after.count(QStringLiteral("3")), 1);
+    QVERIFY(mainData()->relay(1));
+    QVERIFY2(trace.violation().isEmpty(), qPrintable(trace.violation()));
+}
+
+void TestMainData::relayChosenBeforeReadWins_data()
+{
+    QTest::addColumn<QString>("deviceWord");
+    QTest::addColumn<RelayCommands>("commands");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("relay 2 switched on, relay 1 kept on") << "1" << RelayCommands{{1, true}} << 3;
+    QTest::newRow("relay 1 switched off, relay 2 kept on") << "3" << RelayCommands{{0, false}} << 2;
+    QTest::newRow("no choice: nothing changes") << "2" << RelayCommands{} << 2;
+}
+
+// A check box clicked while the connection is being made: the click is the user's wish for that
+// relay, the other relay keeps the device's state.
+void TestMainData::relayChosenBeforeReadWins()
+{
+    QFETCH(QString, deviceWord);
+    QFETCH(RelayCommands, commands);
+    QFETCH(int, expected);
+    Simulator sim;
+    LoopTrace trace(m_fixture->client(), mainData());
+    QVERIFY(connectTo(sim, QStringLiteral("tcp"), {"--static", "--relays", deviceWord}));
+    for (const auto &[index, on] : commands)
+        mainData()->setRelayToWrite(static_cast<quint8>(index), on);
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 2, WAIT_MS);
+    QCOMPARE(mainData()->relay(0), bool(expected & 1));
+    QCOMPARE(mainData()->relay(1), bool(expected & 2));
+    QCOMPARE(deviceRelays(sim), expected);
+}
+
+void TestMainData::retryDelay_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("first failure goes again at once") << 1 << 0;
+    QTest::newRow("second too") << 2 << 0;
+    QTest::newRow("third waits 10 ms") << 3 << 10;
+    QTest::newRow("then doubles") << 4 << 20;
+    QTest::newRow("640 ms") << 9 << 640;
+    QTest::newRow("capped at 1 s") << 10 << 1000;
+    QTest::newRow("stays capped") << 100000 << 1000;
+}
+
+void TestMainData::retryDelay()
+{
+    QFETCH(int, failures);
+    QFETCH(int, delayMs);
+    QCOMPARE(MainData::retryDelayMs(failures), delayMs);
+}
+
+// A device that refuses every exchange at once: without a pause between the failures the loop
+// would send thousands of requests a second.
+void TestMainData::refusingDeviceIsNotFlooded()
+{
+    Simulator sim;
+    QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
+    QVERIFY(connectTo(sim, QStringLiteral("tcp"), {"--static", "--exception", "23:4", "-v"}));
+    // The window: 2 s of event loop. The waits of 10, 20, ... 640 ms and 1 s fit about ten
+    // exchanges into it after the first three; each failed exchange is three attempts.
+    QTest::qWait(2000);
+    int failures = 0;
+    for (const QList<QVariant> &args : states)
+        failures += args.at(0).value<modbus::State>().status == modbus::Status::TransactionError;
+    const int requests = functionCodes(sim).count(QStringLiteral("23"));
+    QVERIFY2(failures >= 3 && failures <= 20, qPrintable(QString::number(failures)));
+    QVERIFY2(requests >= 3 * failures && requests <= 3 * failures + 3,
+             qPrintable(QStringLiteral("%1 requests, %2 failures").arg(requests).arg(failures)));
 }
 
 void TestMainData::textForms_data()

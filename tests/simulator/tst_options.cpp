@@ -69,6 +69,7 @@ void TestOptions::helpListsEveryOption()
                                "--slave",
                                "--static",
                                "--set",
+                               "--relays",
                                "--eeprom",
                                "--drop-every",
                                "--delay-ms",
@@ -97,6 +98,8 @@ void TestOptions::badCommandLine_data()
     QTest::newRow("register outside the block") << QStringList{"--tcp", "0", "--set", "216=1"};
     QTest::newRow("value too large") << QStringList{"--tcp", "0", "--set", "201=70000"};
     QTest::newRow("set without =") << QStringList{"--tcp", "0", "--set", "201"};
+    QTest::newRow("relay word too large") << QStringList{"--tcp", "0", "--relays", "65536"};
+    QTest::newRow("relay word not a number") << QStringList{"--tcp", "0", "--relays", "on"};
     QTest::newRow("exception without code") << QStringList{"--tcp", "0", "--exception", "23"};
     QTest::newRow("drop every 0") << QStringList{"--tcp", "0", "--drop-every", "0"};
     QTest::newRow("negative delay") << QStringList{"--tcp", "0", "--delay-ms", "-5"};

@@ -48,6 +48,7 @@ private slots:
     void readsTheMainDataBlock();
     void writesRelayWordAndTransactionCode();
     void pinnedRegistersStayPinned();
+    void relayWordStartsGivenAndFollowsWrites();
     void liveValuesArePlausible();
     void rawExchanges_data();
     void rawExchanges();
@@ -148,6 +149,25 @@ void TestTcp::pinnedRegistersStayPinned()
         QCOMPARE(regs[214 - 197], quint16(0x0001));
         QCOMPARE(regs[215 - 197], quint16(7));
     }
+}
+
+void TestTcp::relayWordStartsGivenAndFollowsWrites()
+{
+    Simulator sim;
+    QVERIFY2(sim.startTcp({"--static", "--relays", "0x0003"}), qPrintable(sim.errorString()));
+    Context ctx = connectTo(sim.port());
+    QVERIFY(ctx);
+    quint16 relays = 0;
+    QCOMPARE(modbus_read_registers(ctx.get(), 214, 1, &relays), 1);
+    QCOMPARE(relays, quint16(0x0003));
+
+    // Unlike a pinned register, the word takes what is written, as the device's relays do.
+    const quint16 words[2] = {0x0001, 9};
+    std::vector<quint16> regs(19);
+    QCOMPARE(modbus_write_and_read_registers(ctx.get(), 214, 2, words, 197, 19, regs.data()), 19);
+    QCOMPARE(regs[214 - 197], quint16(0x0001));
+    QCOMPARE(modbus_read_registers(ctx.get(), 214, 1, &relays), 1);
+    QCOMPARE(relays, quint16(0x0001));
 }
 
 void TestTcp::liveValuesArePlausible()

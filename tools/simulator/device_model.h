@@ -40,6 +40,11 @@ public:
 
     // Keeps the live values where they are.
     void setFrozen(bool frozen) { m_frozen = frozen; }
+    // The register holds `value` until a write changes it.
+    void setRegister(std::uint16_t reg, std::uint16_t value)
+    {
+        m_regs[reg - FIRST_REGISTER] = value;
+    }
     // The register answers `value` whatever happens, writes included.
     void pin(std::uint16_t reg, std::uint16_t value);
 

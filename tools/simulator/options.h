@@ -25,6 +25,7 @@ struct Options
 
     bool frozen = false;                           // --static
     std::map<std::uint16_t, std::uint16_t> pinned; // --set REG=VALUE
+    std::optional<std::uint16_t> relays;           // --relays WORD: register 214 at start
     std::string eepromFile;
     std::optional<std::uint32_t> seed;
 
