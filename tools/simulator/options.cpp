@@ -187,13 +187,7 @@ std::vector<Spec> deviceSpecs()
          }},
         {"--relays", "WORD",
          "relay register 214 at start (decimal or 0x hex); writes change it, as on a device",
-         [](Options &o, const std::string &v) {
-             long long word = 0;
-             if (!parseNumber(v, 0, 65535, word))
-                 return false;
-             o.relays = static_cast<std::uint16_t>(word);
-             return true;
-         }},
+         number<std::uint16_t>(&Options::relays, 0, 65535)},
         {"--eeprom", "FILE",
          "keep the calibration memory in FILE across runs (created when missing)",
          [](Options &o, const std::string &v) {
