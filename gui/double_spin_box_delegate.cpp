@@ -65,8 +65,16 @@ void DoubleSpinBoxDelegate::setEditorData(QWidget *editor, const QModelIndex &in
     auto *spinBox = qobject_cast<QDoubleSpinBox *>(editor);
     if (!spinBox)
         return;
-    // toDouble() yields 0 for an empty or non-numeric cell; setValue clamps and rounds.
-    spinBox->setValue(index.data(Qt::EditRole).toDouble());
+    bool isNumber = false;
+    const double value = index.data(Qt::EditRole).toDouble(&isNumber);
+    if (!isNumber) {
+        // A cell without a number opens an empty editor: a number shown there would be written
+        // back when the editor closes, although nobody chose it. The arrows step from the bottom.
+        spinBox->setValue(spinBox->minimum());
+        spinBox->clear();
+        return;
+    }
+    spinBox->setValue(value); // clamps and rounds
 }
 
 void DoubleSpinBoxDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
@@ -74,6 +82,10 @@ void DoubleSpinBoxDelegate::setModelData(QWidget *editor, QAbstractItemModel *mo
 {
     auto *spinBox = qobject_cast<QDoubleSpinBox *>(editor);
     if (!spinBox || !model)
+        return;
+    // Still empty: opened on a cell without a number and left without typing one, so the cell
+    // keeps having none. Checked first, as interpreting the text fills it in.
+    if (spinBox->cleanText().isEmpty())
         return;
     // Without keyboard tracking the value lags the typed text until it is interpreted.
     spinBox->interpretText();

@@ -257,6 +257,37 @@ private slots:
         QCOMPARE(QByteArray(sent.first()->userRequest()), QByteArray::fromHex("016501080119"));
     }
 
+    // Opening the editor on a cell without a value and leaving it without typing must not turn
+    // the cell into a number: the delegate would otherwise read the empty cell as its minimum.
+    void untouchedEditorLeavesAnEmptyCellUnknown()
+    {
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QVERIFY(QTest::qWaitForWindowActive(m_widget.get()));
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        const QList<modbus::Transaction *> before = requests();
+
+        for (int row = 0; row < filters->rowCount(); ++row) {
+            filters->setFocus();
+            filters->setCurrentCell(row, 0);
+            QTest::keyClick(filters, Qt::Key_F2);
+            auto *editor = filters->viewport()->findChild<QDoubleSpinBox *>();
+            QVERIFY(editor);
+            QCOMPARE(editor->cleanText(), QString());
+            child<QPushButton>("readB")->setFocus(); // a focus change ends the edit
+            QTRY_VERIFY(!filters->viewport()->findChild<QDoubleSpinBox *>());
+        }
+        for (const QTableWidgetItem *item : cells(*m_widget)) {
+            QCOMPARE(item->text(), QString());
+            QCOMPARE(item->background().color(), RED);
+        }
+        child<QPushButton>("writeB")->click();
+        activate(*filters, 2, 0);
+        QVERIFY(newRequests(before).isEmpty());
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.questions().first().title, MISSING_VALUES_TITLE);
+    }
+
     void mismatchWarnsOncePerFailedRequest()
     {
         MessageBoxAnswerer answerer(QMessageBox::Ok);

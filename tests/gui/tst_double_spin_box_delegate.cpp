@@ -256,9 +256,10 @@ private slots:
         QTest::newRow("numeric text")
             << QVariant(QStringLiteral("12.5")) << 12.5 << QStringLiteral("12.50");
         QTest::newRow("integer") << QVariant(7) << 7.0 << QStringLiteral("7.00");
-        QTest::newRow("non-numeric text gives 0")
-            << QVariant(QStringLiteral("abc")) << 0.0 << QStringLiteral("0.00");
-        QTest::newRow("no data gives 0") << QVariant() << 0.0 << QStringLiteral("0.00");
+        // No number in the cell: an empty editor whose arrows start at the minimum.
+        QTest::newRow("non-numeric text opens empty")
+            << QVariant(QStringLiteral("abc")) << 0.0 << QString();
+        QTest::newRow("no data opens empty") << QVariant() << 0.0 << QString();
         QTest::newRow("clamped to maximum") << QVariant(150.0) << 99.99 << QStringLiteral("99.99");
         QTest::newRow("clamped to minimum") << QVariant(-3.0) << 0.0 << QStringLiteral("0.00");
     }
@@ -293,6 +294,40 @@ private slots:
         const QVariant written = m_model.data(index, Qt::EditRole);
         QCOMPARE(written.userType(), int(QMetaType::Double));
         QCOMPARE(written.toDouble(), 5.68);
+    }
+
+    // An editor opened on a cell without a number writes only what the user typed or stepped to.
+    void emptyCellGetsOnlyWhatIsEntered_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QVariant>("written");
+        QTest::newRow("left untouched") << QString() << 0 << QVariant();
+        QTest::newRow("typed zero") << QStringLiteral("0") << 0 << QVariant(0.0);
+        QTest::newRow("typed a value") << QStringLiteral("12.5") << 0 << QVariant(12.5);
+        // Qt's first step out of an empty editor shows the value the arrows start from.
+        QTest::newRow("stepped") << QString() << 1 << QVariant(0.0);
+    }
+    void emptyCellGetsOnlyWhatIsEntered()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, steps);
+        QFETCH(QVariant, written);
+        const QModelIndex index = m_model.index(0, 1);
+        DoubleSpinBoxDelegate delegate;
+        QDoubleSpinBox *editor = editorFor(delegate, index);
+        QVERIFY(editor);
+        delegate.setEditorData(editor, index);
+        if (!typed.isEmpty())
+            editor->findChild<QLineEdit *>()->setText(typed);
+        if (steps != 0)
+            editor->stepBy(steps);
+
+        delegate.setModelData(editor, &m_model, index);
+        const QVariant cell = m_model.data(index, Qt::EditRole);
+        QCOMPARE(cell.isValid(), written.isValid());
+        if (written.isValid())
+            QCOMPARE(cell.toDouble(), written.toDouble());
     }
 
     // Without keyboard tracking the value only follows the text once it is interpreted, which
