@@ -12,6 +12,8 @@ BUILD_PACKAGES=(
     libmodbus-dev
     fonts-dejavu-core clang-format
 )
+# The libFuzzer harnesses (./scripts/fuzz): clang with its sanitizer and fuzzer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Extra packages for running the program by hand.
 RUN_PACKAGES=(xvfb xauth)
 

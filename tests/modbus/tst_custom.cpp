@@ -1,3 +1,4 @@
+#include "common/transaction_access.h"
 #include "modbus/custom.h"
 #include "modbus/transaction.h"
 
@@ -9,18 +10,6 @@ using ByteVector = std::vector<std::uint8_t>;
 Q_DECLARE_METATYPE(ByteVector)
 Q_DECLARE_METATYPE(eeprom::ReadResponseError)
 Q_DECLARE_METATYPE(eeprom::WriteResponseError)
-
-// Stands in for the worker, the only writer of a transaction's results.
-namespace modbus {
-struct TransactionTestAccess
-{
-    static void respond(Transaction &t, const ByteVector &response, ErrNum errnum)
-    {
-        t.m_userResponse = response;
-        t.m_errnum = errnum;
-    }
-};
-} // namespace modbus
 
 class TestCustom : public QObject
 {

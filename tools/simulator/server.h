@@ -50,6 +50,8 @@ public:
     bool run(volatile std::sig_atomic_t &stop, std::string &error);
 
 private:
+    // Defined only by tests, which drive an endpoint of their own with a clock of their own.
+    friend struct ServerTestAccess;
     using Clients = std::vector<std::unique_ptr<Endpoint>>;
 
     bool openTcp(std::string &error);
