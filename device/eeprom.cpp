@@ -28,6 +28,12 @@ bool isParameter(ParamAddress address)
     return false;
 }
 
+// The slave address changed while the request was on its way: its answer is another device's.
+bool fromPreviousSlave(const modbus::Transaction &transaction)
+{
+    return transaction.slaveId() != device::device()->slaveId();
+}
+
 } // namespace
 
 const ::units::Unit &getUnit(ParamAddress address)
@@ -125,7 +131,7 @@ void Eeprom::processReadResponse(modbus::TransactionStatus status)
     // Deleted through the event loop: a cancellation arrives while the client still walks its
     // queue, and a performed one's finished() may still have receivers to reach.
     transaction->deleteLater();
-    if (status == modbus::TransactionStatus::Cancelled)
+    if (status == modbus::TransactionStatus::Cancelled || fromPreviousSlave(*transaction))
         return; // the parameters stay without value until the next read
     const modbus::eeprom::ReadResponse response = modbus::eeprom::parseReadResponse(*transaction);
     if (response.error != modbus::eeprom::ReadResponseError::Ok) {
@@ -141,7 +147,7 @@ void Eeprom::processWriteResponse(modbus::TransactionStatus status)
     if (!transaction)
         return;
     transaction->deleteLater();
-    if (status == modbus::TransactionStatus::Cancelled)
+    if (status == modbus::TransactionStatus::Cancelled || fromPreviousSlave(*transaction))
         return;
     // The echo is what the device stored, so it is what the user gets to see.
     const modbus::eeprom::WriteResponse response = modbus::eeprom::parseWriteResponse(*transaction);

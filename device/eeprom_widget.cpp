@@ -1,12 +1,15 @@
 #include "device/eeprom_widget.h"
 
 #include "device/core.h"
+#include "device/device.h"
 #include "gui/double_spin_box_delegate.h"
 #include "ui_eeprom_widget.h"
 #include "units/unit.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -56,13 +59,15 @@ double unitMaximum(const ::units::Unit &unit)
     return unit.max.value_or(1.0 / unit.scale * rawLimits(unit.rawType).second);
 }
 
-// A cell holds a number once the device reported one or the user entered one; before that its
-// text is empty, and such a cell must never be written: the device would get a value nobody
-// chose.
+// A cell holds a number once the device reported one or the user entered one. Before that its
+// text is empty; and a red cell shows a number that is no longer known to be the device's (a
+// request for it is pending or failed, or the device may have changed). Neither is ever written:
+// the device would get a value nobody chose for it.
 std::optional<double> knownValue(const QTableWidgetItem &item)
 {
     const QVariant data = item.data(Qt::DisplayRole);
-    if (data.userType() != QMetaType::Double)
+    if (data.userType() != QMetaType::Double
+        || item.background().color() == QColor::fromRgba(UNKNOWN_COLOR))
         return std::nullopt;
     return data.toDouble();
 }
@@ -93,6 +98,9 @@ QTableWidgetItem *newValueItem(int address)
     auto *item = new QTableWidgetItem(QString());
     item->setData(Qt::TextAlignmentRole, int(Qt::AlignCenter));
     item->setData(ADDRESS_ROLE, address);
+    // A double click opens the editor, so nothing else would tell how one cell is written.
+    item->setToolTip(EepromWidget::tr("Enter: записать значение в устройство. Правая кнопка "
+                                      "мыши: меню ячейки."));
     return item;
 }
 
@@ -117,6 +125,7 @@ EepromWidget::EepromWidget(QWidget *parent, Qt::WindowFlags flags)
             &EepromWidget::handleReadResponseError);
     connect(store, &Eeprom::writeResponseErrorOccurred, this,
             &EepromWidget::handleWriteResponseError);
+    connect(device::device(), &Device::deviceChanged, this, &EepromWidget::handleDeviceChange);
 
     sendReadAllRequest();
 }
@@ -169,6 +178,29 @@ void EepromWidget::handleUpdate(ParamAddress address, std::optional<double> valu
         }
         return;
     }
+}
+
+void EepromWidget::handleDeviceChange()
+{
+    // The numbers stay in sight, but they may be another device's or another moment's now.
+    for (QTableWidgetItem *item : valueItems())
+        item->setBackground(QColor::fromRgba(UNKNOWN_COLOR));
+    if (isVisible())
+        sendReadAllRequest();
+}
+
+void EepromWidget::showCellMenu(QTableWidget &table, const QPoint &position)
+{
+    QTableWidgetItem *item = table.itemAt(position);
+    if (!item)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *write = menu->addAction(tr("Записать значение"), this,
+                                     [this, item] { sendWriteItemRequest(item); });
+    write->setEnabled(knownValue(*item).has_value());
+    menu->addAction(tr("Прочитать все"), this, &EepromWidget::sendReadAllRequest);
+    menu->popup(table.viewport()->mapToGlobal(position));
 }
 
 void EepromWidget::handleDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
@@ -230,9 +262,7 @@ void EepromWidget::initPhaseTW()
         }
     }
     table->setItemDelegate(createDelegate(device::units::PHASE_CALIBRATION));
-    connect(table, &QTableWidget::itemActivated, this, &EepromWidget::sendWriteItemRequest);
-    connect(table->model(), &QAbstractItemModel::dataChanged, this,
-            &EepromWidget::handleDataChanged);
+    connectTable(*table);
 }
 
 void EepromWidget::initFilterTW()
@@ -246,9 +276,17 @@ void EepromWidget::initFilterTW()
         table->setItemDelegateForRow(row,
                                      createDelegate(getUnit(static_cast<ParamAddress>(address))));
     }
-    connect(table, &QTableWidget::itemActivated, this, &EepromWidget::sendWriteItemRequest);
-    connect(table->model(), &QAbstractItemModel::dataChanged, this,
+    connectTable(*table);
+}
+
+void EepromWidget::connectTable(QTableWidget &table)
+{
+    connect(&table, &QTableWidget::itemActivated, this, &EepromWidget::sendWriteItemRequest);
+    connect(table.model(), &QAbstractItemModel::dataChanged, this,
             &EepromWidget::handleDataChanged);
+    table.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&table, &QWidget::customContextMenuRequested, this,
+            [this, &table](const QPoint &position) { showCellMenu(table, position); });
 }
 
 std::vector<QTableWidgetItem *> EepromWidget::valueItems() const

@@ -11,6 +11,8 @@
 
 class DoubleSpinBoxDelegate;
 class QModelIndex;
+class QPoint;
+class QTableWidget;
 class QTableWidgetItem;
 
 namespace units {
@@ -46,12 +48,17 @@ private:
     void handleUpdate(device::eeprom::ParamAddress address, std::optional<double> value);
     void handleDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                            const QVector<int> &roles);
+    // Every cell becomes unknown; a visible window reads them all again.
+    void handleDeviceChange();
+    // "Записать значение" for the cell under the pointer and "Прочитать все".
+    void showCellMenu(QTableWidget &table, const QPoint &position);
     void handleReadResponseError(modbus::eeprom::ReadResponseError error);
     void handleWriteResponseError(modbus::eeprom::WriteResponseError error);
     void showProtocolMismatch();
     DoubleSpinBoxDelegate *createDelegate(const ::units::Unit &unit);
     void initPhaseTW();
     void initFilterTW();
+    void connectTable(QTableWidget &table);
     // The nine value cells in address order.
     std::vector<QTableWidgetItem *> valueItems() const;
 

@@ -351,6 +351,18 @@ p, li { white-space: pre-wrap; }
         <source>Значения не всех параметров известны. Прочитайте их из устройства или введите перед записью.</source>
         <translation>Not all parameter values are known. Read them from the device or enter them before writing.</translation>
     </message>
+    <message>
+        <source>Enter: записать значение в устройство. Правая кнопка мыши: меню ячейки.</source>
+        <translation>Enter: write the value to the device. Right mouse button: cell menu.</translation>
+    </message>
+    <message>
+        <source>Записать значение</source>
+        <translation>Write value</translation>
+    </message>
+    <message>
+        <source>Прочитать все</source>
+        <translation>Read all</translation>
+    </message>
 </context>
 <context>
     <name>i18n</name>

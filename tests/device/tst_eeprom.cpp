@@ -102,6 +102,7 @@ private slots:
     void badResponses_data();
     void badResponses();
     void cancelledReadReportsNothingMore();
+    void answerForPreviousSlaveIsDropped();
 
 private:
     // Starts the simulator with CALIBRATION in its memory and waits for the connection.
@@ -278,6 +279,30 @@ void TestEeprom::cancelledReadReportsNothingMore()
     for (int i = 0; i < 18; ++i)
         QVERIFY(!updates.at(i).at(1).value<std::optional<double>>().has_value());
     QCOMPARE(readErrors.count(), 0);
+}
+
+// The slave address changes while a read and a write are on their way: what the previous
+// address answers is not the device's that is now addressed.
+void TestEeprom::answerForPreviousSlaveIsDropped()
+{
+    QVERIFY(connectToDevice());
+    QSignalSpy updates(eeprom(), &Eeprom::updated);
+    QSignalSpy readErrors(eeprom(), &Eeprom::readResponseErrorOccurred);
+    eeprom()->sendReadAllRequest();
+    eeprom()->sendWriteRequest(ParamAddress::UFilter, {20.0});
+    m_fixture->device()->setSlaveId(255); // over TCP the simulator answers 255 too
+    QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
+    QCOMPARE(updates.count(), 10);
+    for (const QList<QVariant> &args : updates)
+        QVERIFY(!args.at(1).value<std::optional<double>>().has_value());
+    QCOMPARE(readErrors.count(), 0);
+
+    // Requests made after the change are answered as usual.
+    eeprom()->sendReadAllRequest();
+    QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 28, WAIT_MS);
+    const Values fresh = reported(updates, 19, 28);
+    QCOMPARE(fresh.at(6).first, 263);
+    QCOMPARE(fresh.at(6).second, 20.0);
 }
 
 QTEST_APPLESS_MAIN(TestEeprom)

@@ -3,12 +3,15 @@
 #include "common/message_box_answerer.h"
 #include "common/simulator.h"
 #include "device/core.h"
+#include "device/device.h"
 #include "device/eeprom.h"
 #include "device/eeprom_widget.h"
 #include "modbus/async_modbus.h"
 #include "modbus/transaction.h"
 
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -86,6 +89,29 @@ bool enterValue(QTableWidget &t, int row, int column, double value)
     editor->setValue(value);
     QTest::keyClick(editor, Qt::Key_Return);
     return QTest::qWaitFor([&t] { return !t.viewport()->findChild<QDoubleSpinBox *>(); }, 5000);
+}
+
+// The context menu of a cell, opened as a right click does; null when none opened.
+QMenu *openCellMenu(QTableWidget &t, int row, int column)
+{
+    const QPoint position = t.visualItemRect(t.item(row, column)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, position,
+                            t.viewport()->mapToGlobal(position));
+    QApplication::sendEvent(t.viewport(), &event);
+    for (QMenu *menu : t.window()->findChildren<QMenu *>()) {
+        if (menu->isVisible())
+            return menu;
+    }
+    return nullptr;
+}
+
+QAction *menuAction(const QMenu &menu, const QString &text)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
 }
 
 // The activation key on the current cell.
@@ -320,10 +346,150 @@ private slots:
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(connectToSimulator({QStringLiteral("--silent-after"), QStringLiteral("0")}));
         m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
-        QVERIFY(!requests().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(requests().isEmpty(), 20000);
+        QCOMPARE(requests().size(), 1);
+        // Over TCP the time-outs count as a lost connection: the reconnect drops the read, and
+        // the window, still open, reads again after it.
+        const QPointer<modbus::Transaction> read = requests().first();
+        QTRY_VERIFY_WITH_TIMEOUT(read.isNull(), 20000);
         QCOMPARE(answerer.count(), 0);
         QVERIFY(allColored(*m_widget, RED));
+    }
+
+    // After anything that may have changed the device's values, the old numbers stay in sight
+    // but are unknown: a write-all sends nothing and warns.
+    void writeAllRefusedAfterDeviceChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("reconnect") << "reconnect";
+        QTest::newRow("slave address") << "slave";
+    }
+    void writeAllRefusedAfterDeviceChange()
+    {
+        QFETCH(QString, change);
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        // Hidden, the window does not read again by itself.
+        m_widget->close();
+        const QList<modbus::Transaction *> before = requests();
+        if (change == QLatin1String("reconnect")) {
+            modbus::AsyncModbus *client = m_application->client();
+            QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);
+            client->createConnection(client->settings());
+            QTRY_VERIFY_WITH_TIMEOUT(connected(states), 10000);
+        } else {
+            m_application->device()->setSlaveId(2);
+        }
+        QVERIFY(allColored(*m_widget, RED));
+        QCOMPARE(cells(*m_widget).front()->text(), QStringLiteral("100"));
+        m_widget->show();
+        QVERIFY(newRequests(before).isEmpty());
+
+        child<QPushButton>("writeB")->click();
+        activate(*table(*m_widget, QStringLiteral("filterTW")), 1, 0);
+        QVERIFY(newRequests(before).isEmpty());
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.questions().first().title, MISSING_VALUES_TITLE);
+    }
+
+    // Values the user typed in, then a read that fails: they are no longer known either.
+    void writeAllRefusedAfterFailedRead()
+    {
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator({QStringLiteral("--exception"), QStringLiteral("100:4")}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(requests().isEmpty(), 10000);
+        for (const char *name : {"phaseTW", "filterTW"}) {
+            QTableWidget *t = table(*m_widget, QLatin1String(name));
+            for (int row = 0; row < t->rowCount(); ++row) {
+                for (int column = 0; column < t->columnCount(); ++column)
+                    QVERIFY(enterValue(*t, row, column, 1));
+            }
+        }
+        QVERIFY(allColored(*m_widget, GREY));
+
+        child<QPushButton>("readB")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(requests().isEmpty(), 10000);
+        QVERIFY(allColored(*m_widget, RED));
+        QCOMPARE(cells(*m_widget).front()->text(), QStringLiteral("1"));
+        child<QPushButton>("writeB")->click();
+        QVERIFY(requests().isEmpty());
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.questions().first().title, MISSING_VALUES_TITLE);
+    }
+
+    // At a new connection an open window reads everything again by itself; a hidden one waits.
+    void newConnectionReadsAgainWhenVisible_data()
+    {
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("visible") << true;
+        QTest::newRow("hidden") << false;
+    }
+    void newConnectionReadsAgainWhenVisible()
+    {
+        QFETCH(bool, visible);
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        if (!visible)
+            m_widget->close();
+        modbus::AsyncModbus *client = m_application->client();
+        QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);
+        const QList<modbus::Transaction *> before = requests();
+        // Looked at right after the window has handled the change (it connected first).
+        QList<quint8> sent;
+        QObject context;
+        connect(m_application->device(), &device::Device::deviceChanged, &context,
+                [&sent, &before] {
+                    for (const modbus::Transaction *t : newRequests(before))
+                        sent << t->functionCode();
+                });
+        client->createConnection(client->settings());
+        QTRY_VERIFY_WITH_TIMEOUT(connected(states), 10000);
+        QCOMPARE(sent, visible ? QList<quint8>{0x64} : QList<quint8>{});
+        if (visible) {
+            QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        } else {
+            QVERIFY(allColored(*m_widget, RED));
+        }
+    }
+
+    void contextMenuWritesOneCell()
+    {
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        QVERIFY(filters->item(1, 0)->toolTip().contains(QLatin1String("Enter")));
+        QVERIFY(enterValue(*filters, 1, 0, 1.27));
+
+        QMenu *menu = openCellMenu(*filters, 1, 0);
+        QVERIFY(menu);
+        QAction *write = menuAction(*menu, QStringLiteral("Записать значение"));
+        QVERIFY(write && menuAction(*menu, QStringLiteral("Прочитать все")));
+        QVERIFY(write->isEnabled());
+        const QList<modbus::Transaction *> before = requests();
+        write->trigger();
+        menu->close();
+        const QList<modbus::Transaction *> sent = newRequests(before);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QByteArray(sent.first()->userRequest()), QByteArray::fromHex("016501080119"));
+        QTRY_COMPARE_WITH_TIMEOUT(filters->item(1, 0)->background().color(), GREEN, 10000);
+        QCOMPARE(filters->item(1, 0)->data(Qt::DisplayRole).toDouble(), 1.25);
+
+        // "Прочитать все" from another cell; while the read is pending no cell can be written.
+        QTableWidget *phases = table(*m_widget, QStringLiteral("phaseTW"));
+        menu = openCellMenu(*phases, 0, 2);
+        QVERIFY(menu);
+        menuAction(*menu, QStringLiteral("Прочитать все"))->trigger();
+        menu->close();
+        QVERIFY(allColored(*m_widget, RED));
+        menu = openCellMenu(*phases, 0, 2);
+        QVERIFY(menu);
+        QVERIFY(!menuAction(*menu, QStringLiteral("Записать значение"))->isEnabled());
+        menu->close();
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
     }
 
     void hidingKeepsTheValues()
@@ -341,6 +507,15 @@ private slots:
     }
 
 private:
+    static bool connected(const QSignalSpy &states)
+    {
+        for (const QList<QVariant> &args : states) {
+            if (args.at(0).value<modbus::State>().status == modbus::Status::Connected)
+                return true;
+        }
+        return false;
+    }
+
     template <typename T = QPushButton> T *child(const char *name) const
     {
         return m_widget->findChild<T *>(QLatin1String(name));
