@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -153,6 +154,184 @@ int writeAll(int fd, bool socket, const std::uint8_t *data, std::size_t size,
     return 0;
 }
 
+// One user-function exchange, in the stages of a frame: send the request; read the header
+// (for TCP skipping answers to earlier requests); read the body as the steppers tell; check
+// the tail. Each stage returns 0, or -1 with errno set.
+class Exchange
+{
+public:
+    Exchange(modbus_t *ctx, const std::uint8_t *req, std::size_t rspRoom)
+        : m_ctx(ctx), m_req(req), m_rspRoom(rspRoom)
+    {}
+
+    int open(int reqLength);
+    int sendRequest();
+    int readHeader();
+    int readBody();
+    int checkTail();
+    // Answers the PDU length, or -1 with errno set for an exception response.
+    int deliver(std::uint8_t *rsp) const;
+
+private:
+    std::size_t checksumLength() const { return m_tcp ? 0 : RTU_CHECKSUM_LENGTH; }
+    std::size_t pduReceived() const { return m_received - std::size_t(m_headerLength); }
+    void takeRecord();
+    int readSteps();
+    int read(std::size_t n);
+
+    modbus_t *m_ctx;
+    const std::uint8_t *m_req;
+    std::size_t m_rspRoom;
+    std::size_t m_pduLength = 0;
+    int m_headerLength = 0;
+    bool m_tcp = false;
+    int m_fd = -1;
+    std::vector<modbus_rsp_stepper_t> m_steppers;
+    std::uint16_t m_transactionId = 0;
+    std::chrono::microseconds m_responseTimeout{};
+    std::chrono::microseconds m_byteTimeout{};
+    std::optional<Reader> m_reader; // from the moment the request is sent
+    // Large enough for the largest frame of either transport.
+    std::uint8_t m_buffer[framing::MAX_TCP_ADU_SIZE + RTU_CHECKSUM_LENGTH] = {};
+    std::size_t m_received = 0;
+    std::size_t m_mbapLength = 0;
+    bool m_exception = false;
+};
+
+int Exchange::open(int reqLength)
+{
+    m_headerLength = modbus_get_header_length(m_ctx);
+    m_tcp = m_headerLength == TCP_HEADER_LENGTH;
+    if (!m_tcp && m_headerLength != RTU_HEADER_LENGTH)
+        return fail(EINVAL);
+    m_fd = modbus_get_socket(m_ctx);
+    if (m_fd < 0)
+        return fail(EBADF);
+    m_pduLength = std::size_t(reqLength) - 1;
+    if (m_pduLength > framing::MAX_PDU_SIZE)
+        return fail(EMBMDATA);
+    takeRecord();
+    std::uint32_t sec = 0;
+    std::uint32_t usec = 0;
+    modbus_get_response_timeout(m_ctx, &sec, &usec);
+    m_responseTimeout = timeout(sec, usec);
+    modbus_get_byte_timeout(m_ctx, &sec, &usec);
+    m_byteTimeout = timeout(sec, usec);
+    return 0;
+}
+
+void Exchange::takeRecord()
+{
+    std::lock_guard<std::mutex> lock(recordsMutex());
+    ContextRecord &record = records()[m_ctx];
+    m_steppers = record.steppers;
+    m_transactionId = ++record.transactionId;
+}
+
+int Exchange::sendRequest()
+{
+    // TCP request: [transaction id hi, lo] [protocol 0, 0] [length hi, lo] [unit] [PDU...]
+    // RTU request: [slave] [PDU...] [CRC lo, CRC hi]
+    const std::vector<std::uint8_t> frame =
+        m_tcp ? framing::buildTcpAdu(m_transactionId, m_req[0], m_req + 1, m_pduLength)
+              : framing::buildRtuAdu(m_req[0], m_req + 1, m_pduLength);
+    // Whatever waits in the input belongs to an earlier exchange.
+    modbus_flush(m_ctx);
+    if (writeAll(m_fd, m_tcp, frame.data(), frame.size(), Clock::now() + m_responseTimeout) == -1)
+        return -1;
+    m_reader.emplace(m_fd, m_tcp, Clock::now() + m_responseTimeout, m_byteTimeout);
+    return 0;
+}
+
+int Exchange::read(std::size_t n)
+{
+    if (m_reader->read(m_buffer + m_received, int(n)) == -1)
+        return -1;
+    m_received += n;
+    return 0;
+}
+
+int Exchange::readHeader()
+{
+    if (!m_tcp)
+        return read(RTU_HEADER_LENGTH);
+    for (;;) {
+        if (m_reader->read(m_buffer, TCP_HEADER_LENGTH) == -1)
+            return -1;
+        const framing::MbapHeader header = framing::parseMbap(m_buffer);
+        if (!framing::isValidMbap(header))
+            return fail(EMBBADDATA);
+        if (header.transactionId == m_transactionId) {
+            m_mbapLength = header.length;
+            m_received = TCP_HEADER_LENGTH;
+            return 0;
+        }
+        // The answer to an earlier request that timed out: skip it whole and wait on.
+        std::uint8_t stale[framing::MAX_PDU_SIZE];
+        if (m_reader->read(stale, header.length - 1) == -1)
+            return -1;
+        m_reader->restartFrame();
+    }
+}
+
+// An exception response carries one byte after its function code; otherwise the steppers
+// tell, stage by stage, how many bytes follow.
+int Exchange::readBody()
+{
+    if (read(1) == -1)
+        return -1;
+    const std::uint8_t functionCode = m_req[1];
+    const std::uint8_t answeredCode = m_buffer[m_headerLength];
+    m_exception = answeredCode == (functionCode | framing::EXCEPTION_BIT);
+    if (!m_exception && answeredCode != functionCode)
+        return fail(EMBBADDATA);
+    return m_exception ? read(1) : readSteps();
+}
+
+int Exchange::readSteps()
+{
+    for (const modbus_rsp_stepper_t stepper : m_steppers) {
+        const int step = stepper(std::uint8_t(m_headerLength), m_buffer);
+        if (step < 0)
+            return fail(EMBBADDATA);
+        const std::size_t pduAfterStep = pduReceived() + std::size_t(step);
+        if (pduAfterStep > framing::MAX_PDU_SIZE || pduAfterStep > m_rspRoom)
+            return fail(EMBMDATA);
+        if (m_tcp && 1 + pduAfterStep > m_mbapLength)
+            return fail(EMBBADDATA);
+        if (read(std::size_t(step)) == -1)
+            return -1;
+    }
+    return 0;
+}
+
+// TCP: the MBAP length must cover exactly what was read. RTU: the CRC, then the slave.
+int Exchange::checkTail()
+{
+    if (m_tcp)
+        return m_mbapLength == 1 + pduReceived() ? 0 : fail(EMBBADDATA);
+    if (read(checksumLength()) == -1)
+        return -1;
+    if (!framing::checkCrc(m_buffer, m_received))
+        return fail(EMBBADCRC);
+    if (m_buffer[0] != m_req[0])
+        return fail(EMBBADSLAVE);
+    m_received -= checksumLength();
+    return 0;
+}
+
+int Exchange::deliver(std::uint8_t *rsp) const
+{
+    if (m_exception) {
+        const int code = m_buffer[m_headerLength + 1];
+        return fail(code < 12 ? MODBUS_ENOBASE + code : EMBBADEXC);
+    }
+    if (pduReceived() > m_rspRoom)
+        return fail(EMBMDATA);
+    std::copy(m_buffer + m_headerLength, m_buffer + m_headerLength + pduReceived(), rsp);
+    return int(pduReceived());
+}
+
 } // namespace
 
 int modbus_set_rsp_steppers(modbus_t *ctx, const modbus_rsp_stepper_t *steppers, int count)
@@ -177,130 +356,9 @@ int modbus_perform_user_tr(modbus_t *ctx, const std::uint8_t *req, int req_lengt
 {
     if (!ctx || !req || req_length < 2 || rsp_room < 0 || (rsp_room > 0 && !rsp))
         return fail(EINVAL);
-    const int headerLength = modbus_get_header_length(ctx);
-    const bool tcp = headerLength == TCP_HEADER_LENGTH;
-    if (!tcp && headerLength != RTU_HEADER_LENGTH)
-        return fail(EINVAL);
-    const int fd = modbus_get_socket(ctx);
-    if (fd < 0)
-        return fail(EBADF);
-    const std::size_t pduLength = std::size_t(req_length) - 1;
-    if (pduLength > framing::MAX_PDU_SIZE)
-        return fail(EMBMDATA);
-
-    std::vector<modbus_rsp_stepper_t> steppers;
-    std::uint16_t transactionId = 0;
-    {
-        std::lock_guard<std::mutex> lock(recordsMutex());
-        auto found = records().find(ctx);
-        if (found != records().end()) {
-            steppers = found->second.steppers;
-            transactionId = ++found->second.transactionId;
-        } else {
-            transactionId = ++records()[ctx].transactionId;
-        }
-    }
-
-    std::uint32_t sec = 0;
-    std::uint32_t usec = 0;
-    modbus_get_response_timeout(ctx, &sec, &usec);
-    const std::chrono::microseconds responseTimeout = timeout(sec, usec);
-    modbus_get_byte_timeout(ctx, &sec, &usec);
-    const std::chrono::microseconds byteTimeout = timeout(sec, usec);
-
-    // TCP request: [transaction id hi, lo] [protocol 0, 0] [length hi, lo] [unit] [PDU...]
-    // RTU request: [slave] [PDU...] [CRC lo, CRC hi]
-    const std::vector<std::uint8_t> frame =
-        tcp ? framing::buildTcpAdu(transactionId, req[0], req + 1, pduLength)
-            : framing::buildRtuAdu(req[0], req + 1, pduLength);
-
-    // Whatever waits in the input belongs to an earlier exchange.
-    modbus_flush(ctx);
-    if (writeAll(fd, tcp, frame.data(), frame.size(), Clock::now() + responseTimeout) == -1)
+    Exchange exchange(ctx, req, std::size_t(rsp_room));
+    if (exchange.open(req_length) == -1 || exchange.sendRequest() == -1
+        || exchange.readHeader() == -1 || exchange.readBody() == -1 || exchange.checkTail() == -1)
         return -1;
-
-    Reader reader(fd, tcp, Clock::now() + responseTimeout, byteTimeout);
-    // Large enough for the largest frame of either transport.
-    std::uint8_t buffer[framing::MAX_TCP_ADU_SIZE + RTU_CHECKSUM_LENGTH];
-    const std::uint8_t functionCode = req[1];
-    const std::size_t checksumLength = tcp ? 0 : RTU_CHECKSUM_LENGTH;
-    std::size_t mbapLength = 0;
-
-    if (tcp) {
-        for (;;) {
-            if (reader.read(buffer, TCP_HEADER_LENGTH) == -1)
-                return -1;
-            const framing::MbapHeader header = framing::parseMbap(buffer);
-            if (!framing::isValidMbap(header))
-                return fail(EMBBADDATA);
-            if (header.transactionId == transactionId) {
-                mbapLength = header.length;
-                break;
-            }
-            // The answer to an earlier request that timed out: skip it whole and wait on.
-            std::uint8_t stale[framing::MAX_PDU_SIZE];
-            if (reader.read(stale, header.length - 1) == -1)
-                return -1;
-            reader.restartFrame();
-        }
-    } else if (reader.read(buffer, RTU_HEADER_LENGTH) == -1) {
-        return -1;
-    }
-
-    std::size_t received = std::size_t(headerLength);
-    if (reader.read(buffer + received, 1) == -1)
-        return -1;
-    ++received;
-    const std::uint8_t answeredCode = buffer[headerLength];
-    const bool exception = answeredCode == (functionCode | framing::EXCEPTION_BIT);
-    if (!exception && answeredCode != functionCode)
-        return fail(EMBBADDATA);
-
-    // An exception response carries one byte after its function code; otherwise the steppers
-    // tell, stage by stage, how many bytes follow.
-    if (!exception) {
-        for (const modbus_rsp_stepper_t stepper : steppers) {
-            const int step = stepper(std::uint8_t(headerLength), buffer);
-            if (step < 0)
-                return fail(EMBBADDATA);
-            const std::size_t pduSoFar = received - std::size_t(headerLength);
-            if (pduSoFar + std::size_t(step) > framing::MAX_PDU_SIZE)
-                return fail(EMBMDATA);
-            if (pduSoFar + std::size_t(step) > std::size_t(rsp_room))
-                return fail(EMBMDATA);
-            if (tcp && 1 + pduSoFar + std::size_t(step) > mbapLength)
-                return fail(EMBBADDATA);
-            if (reader.read(buffer + received, step) == -1)
-                return -1;
-            received += std::size_t(step);
-        }
-    } else {
-        if (reader.read(buffer + received, 1) == -1)
-            return -1;
-        ++received;
-    }
-    if (checksumLength > 0) {
-        if (reader.read(buffer + received, int(checksumLength)) == -1)
-            return -1;
-        received += checksumLength;
-    }
-
-    const std::size_t pduReceived = received - std::size_t(headerLength) - checksumLength;
-    if (tcp) {
-        if (mbapLength != 1 + pduReceived)
-            return fail(EMBBADDATA);
-    } else {
-        if (!framing::checkCrc(buffer, received))
-            return fail(EMBBADCRC);
-        if (buffer[0] != req[0])
-            return fail(EMBBADSLAVE);
-    }
-    if (exception) {
-        const int code = buffer[headerLength + 1];
-        return fail(code < 12 ? MODBUS_ENOBASE + code : EMBBADEXC);
-    }
-    if (pduReceived > std::size_t(rsp_room))
-        return fail(EMBMDATA);
-    std::copy(buffer + headerLength, buffer + headerLength + pduReceived, rsp);
-    return int(pduReceived);
+    return exchange.deliver(rsp);
 }
