@@ -1,6 +1,7 @@
 #include "modbus/custom.h"
 
 #include "device/bytes.h"
+#include "modbus/framing.h"
 #include "modbus/transaction.h"
 
 namespace modbus {
@@ -9,7 +10,7 @@ namespace libmodbus_cb {
 namespace {
 bool isMemoryCode(std::uint8_t code)
 {
-    return code == eeprom::READ_FUNCTION_CODE || code == eeprom::WRITE_FUNCTION_CODE;
+    return code == framing::FC_EEPROM_READ || code == framing::FC_EEPROM_WRITE;
 }
 } // namespace
 
@@ -38,7 +39,7 @@ namespace eeprom {
 // Read response: [0x64] [address high] [address low] [N] [N data bytes]
 void setReadRequest(Transaction &t, std::uint16_t address, std::uint8_t count, std::uint8_t slaveId)
 {
-    device::Bytes request{slaveId, READ_FUNCTION_CODE, std::uint8_t(address >> 8),
+    device::Bytes request{slaveId, framing::FC_EEPROM_READ, std::uint8_t(address >> 8),
                           std::uint8_t(address & 0xFF), count};
     t.setUserRequest(std::move(request), count + 4);
 }
@@ -50,7 +51,7 @@ void setWriteRequest(Transaction &t, std::uint16_t address, const std::vector<st
 {
     // N travels in one byte; a longer block cannot be framed, so only 255 bytes go out.
     const std::size_t n = data.size() > 255 ? 255 : data.size();
-    device::Bytes request{slaveId, WRITE_FUNCTION_CODE, std::uint8_t(address >> 8),
+    device::Bytes request{slaveId, framing::FC_EEPROM_WRITE, std::uint8_t(address >> 8),
                           std::uint8_t(address & 0xFF), std::uint8_t(n)};
     request.insert(request.end(), data.begin(), data.begin() + std::ptrdiff_t(n));
     t.setUserRequest(std::move(request), int(n) + 4);
@@ -65,40 +66,36 @@ bool echoesRequest(const std::vector<std::uint8_t> &r, const device::Bytes &q)
         return false;
     return r[1] == q[2] && r[2] == q[3] && r[3] == q[4];
 }
-} // namespace
 
-ReadResponse parseReadResponse(const Transaction &t)
+// Read and write responses have the same layout, [fc] [address high] [address low] [N]
+// [N data bytes], and the same ways to fail.
+template <typename Response> Response parseMemoryResponse(const Transaction &t)
 {
-    ReadResponse result;
+    using Error = decltype(Response::error);
+    Response result;
     if (t.errnum() != 0) {
-        result.error = ReadResponseError::TransactionFailed;
+        result.error = Error::TransactionFailed;
         return result;
     }
     const std::vector<std::uint8_t> &r = t.userResponse();
     if (!echoesRequest(r, t.userRequest())) {
-        result.error = ReadResponseError::ProtocolMismatch;
+        result.error = Error::ProtocolMismatch;
         return result;
     }
     result.address = std::uint16_t(r[1] * 256 + r[2]);
     result.data.assign(r.begin() + 4, r.end());
     return result;
 }
+} // namespace
+
+ReadResponse parseReadResponse(const Transaction &t)
+{
+    return parseMemoryResponse<ReadResponse>(t);
+}
 
 WriteResponse parseWriteResponse(const Transaction &t)
 {
-    WriteResponse result;
-    if (t.errnum() != 0) {
-        result.error = WriteResponseError::TransactionFailed;
-        return result;
-    }
-    const std::vector<std::uint8_t> &r = t.userResponse();
-    if (!echoesRequest(r, t.userRequest())) {
-        result.error = WriteResponseError::ProtocolMismatch;
-        return result;
-    }
-    result.address = std::uint16_t(r[1] * 256 + r[2]);
-    result.data.assign(r.begin() + 4, r.end());
-    return result;
+    return parseMemoryResponse<WriteResponse>(t);
 }
 
 } // namespace eeprom

@@ -24,9 +24,6 @@ std::vector<Stepper> userFunctionSteppers();
 
 namespace eeprom {
 
-constexpr std::uint8_t READ_FUNCTION_CODE = 0x64;
-constexpr std::uint8_t WRITE_FUNCTION_CODE = 0x65;
-
 enum class ReadResponseError : std::int32_t {
     Ok = 0,
     TransactionFailed = 1, // the transaction's errnum is non-zero
