@@ -1,5 +1,7 @@
 #include "modbus/transaction.h"
 
+#include "modbus/framing.h"
+
 #include <utility>
 
 namespace modbus {
@@ -13,30 +15,20 @@ Transaction::Transaction(QObject *parent) : QObject(parent)
 void Transaction::setReadingInputRegistersRequest(std::uint16_t address, std::uint8_t count,
                                                   std::uint8_t slaveId)
 {
-    m_slaveId = slaveId;
-    m_functionCode = 4;
-    m_errnum = 0;
-    m_request.assign(1, address);
-    m_unitResponse.resize(count);
+    setReadingRequest(4, address, count, slaveId);
 }
 
 void Transaction::setReadingHoldingRegistersRequest(std::uint16_t address, std::uint8_t count,
                                                     std::uint8_t slaveId)
 {
-    m_slaveId = slaveId;
-    m_functionCode = 3;
-    m_errnum = 0;
-    m_request.assign(1, address);
-    m_unitResponse.resize(count);
+    setReadingRequest(3, address, count, slaveId);
 }
 
 void Transaction::setWritingHoldingRegistersRequest(std::uint16_t address,
                                                     const std::vector<std::uint16_t> &values,
                                                     std::uint8_t slaveId)
 {
-    m_slaveId = slaveId;
-    m_functionCode = 16;
-    m_errnum = 0;
+    startRequest(16, slaveId);
     m_request.clear();
     m_request.reserve(values.size() + 1);
     m_request.push_back(address);
@@ -50,9 +42,7 @@ void Transaction::setWritingReadingHoldingRegistersRequest(std::uint16_t writeAd
                                                            std::uint8_t readCount,
                                                            std::uint8_t slaveId)
 {
-    m_slaveId = slaveId;
-    m_functionCode = 23;
-    m_errnum = 0;
+    startRequest(23, slaveId);
     m_request.clear();
     m_request.reserve(values.size() + 2);
     m_request.push_back(readAddress);
@@ -73,13 +63,27 @@ void Transaction::setUserRequest(device::Bytes request, int expectedResponseLeng
 
 bool Transaction::isUser() const
 {
-    const unsigned int code = m_functionCode > 128 ? m_functionCode - 128u : m_functionCode;
-    return (code >= 65 && code <= 72) || (code >= 100 && code <= 110);
+    return framing::isUserFunction(m_functionCode & ~framing::EXCEPTION_BIT);
 }
 
 bool Transaction::checkSlaveId(std::uint8_t id) const
 {
     return id <= 247;
+}
+
+void Transaction::startRequest(std::uint8_t functionCode, std::uint8_t slaveId)
+{
+    m_slaveId = slaveId;
+    m_functionCode = functionCode;
+    m_errnum = 0;
+}
+
+void Transaction::setReadingRequest(std::uint8_t functionCode, std::uint16_t address,
+                                    std::uint8_t count, std::uint8_t slaveId)
+{
+    startRequest(functionCode, slaveId);
+    m_request.assign(1, address);
+    m_unitResponse.resize(count);
 }
 
 void Transaction::setFinished(TransactionStatus status)

@@ -26,7 +26,8 @@ class Transaction : public QObject
 public:
     explicit Transaction(QObject *parent = nullptr);
 
-    // request = [address]; count zero words expected.
+    // request = [address]; unitResponse() gets room for the count words expected back. The
+    // words it held stay until the answer replaces them or a failure clears them.
     void setReadingInputRegistersRequest(std::uint16_t address, std::uint8_t count,
                                          std::uint8_t slaveId);
     void setReadingHoldingRegistersRequest(std::uint16_t address, std::uint8_t count,
@@ -68,6 +69,11 @@ signals:
     void finished(modbus::TransactionStatus status);
 
 private:
+    // Every setter starts here: the previous exchange's address, code and error are forgotten.
+    void startRequest(std::uint8_t functionCode, std::uint8_t slaveId);
+    void setReadingRequest(std::uint8_t functionCode, std::uint16_t address, std::uint8_t count,
+                           std::uint8_t slaveId);
+
     // The worker writes the result fields directly; the hand-over under its task mutex and the
     // queued delivery of finished() order these writes against the GUI thread's reads.
     friend class ModbusThread;
