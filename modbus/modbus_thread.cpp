@@ -246,7 +246,7 @@ Error ModbusThread::execTransaction(Transaction &t)
     qCDebug(WorkThreadLog, "Transaction performance (slaveId: %d, fnc: %d): start", slaveId, fnc);
     t.m_errnum = 0;
     const int attempts = t.m_nRetries;
-    const bool user = fnc != 3 && fnc != 4 && fnc != 16 && fnc != 23 && t.isUser();
+    const bool user = t.isUser();
     const std::size_t expectedSize = user ? t.m_userResponse.size() : t.m_unitResponse.size();
 
     Error error{EINVAL, ErrorSource::Transaction}; // reported when no attempt is made
@@ -283,7 +283,7 @@ Error ModbusThread::execTransaction(Transaction &t)
     t.m_errnum = error.errnum;
     if (user)
         t.m_userResponse.clear();
-    else if (fnc != 16)
+    else
         t.m_unitResponse.clear();
     t.setFinished(TransactionStatus::Finished);
     setState(Status::TransactionError, error, std::uint8_t(slaveId));
