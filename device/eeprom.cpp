@@ -123,16 +123,26 @@ void Eeprom::enqueue(modbus::Transaction *transaction)
     m_client->enqueueTransaction(*transaction);
 }
 
-void Eeprom::processReadResponse(modbus::TransactionStatus status)
+// The opening both response handlers share. Null for a cancelled transaction and for one sent to
+// a previous slave: the parameters then stay without value until the next read.
+modbus::Transaction *Eeprom::performedTransaction(modbus::TransactionStatus status)
 {
     auto *transaction = qobject_cast<modbus::Transaction *>(sender());
     if (!transaction)
-        return;
+        return nullptr;
     // Deleted through the event loop: a cancellation arrives while the client still walks its
     // queue, and a performed one's finished() may still have receivers to reach.
     transaction->deleteLater();
     if (status == modbus::TransactionStatus::Cancelled || fromPreviousSlave(*transaction))
-        return; // the parameters stay without value until the next read
+        return nullptr;
+    return transaction;
+}
+
+void Eeprom::processReadResponse(modbus::TransactionStatus status)
+{
+    const modbus::Transaction *transaction = performedTransaction(status);
+    if (!transaction)
+        return;
     const modbus::eeprom::ReadResponse response = modbus::eeprom::parseReadResponse(*transaction);
     if (response.error != modbus::eeprom::ReadResponseError::Ok) {
         emit readResponseErrorOccurred(response.error);
@@ -143,11 +153,8 @@ void Eeprom::processReadResponse(modbus::TransactionStatus status)
 
 void Eeprom::processWriteResponse(modbus::TransactionStatus status)
 {
-    auto *transaction = qobject_cast<modbus::Transaction *>(sender());
+    const modbus::Transaction *transaction = performedTransaction(status);
     if (!transaction)
-        return;
-    transaction->deleteLater();
-    if (status == modbus::TransactionStatus::Cancelled || fromPreviousSlave(*transaction))
         return;
     // The echo is what the device stored, so it is what the user gets to see.
     const modbus::eeprom::WriteResponse response = modbus::eeprom::parseWriteResponse(*transaction);

@@ -71,6 +71,7 @@ private:
     // Each request gets a transaction of its own, so several may be queued at once.
     modbus::Transaction *newTransaction();
     void enqueue(modbus::Transaction *transaction);
+    modbus::Transaction *performedTransaction(modbus::TransactionStatus status);
     void preccessNewData(std::uint16_t startAddress, const std::vector<std::uint8_t> &data);
     void clearData(device::eeprom::ParamAddress address, unsigned int count);
 
