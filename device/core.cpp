@@ -3,7 +3,20 @@
 #include "app/application.h"
 #include "device/device.h"
 
+#include <QDateTime>
+
 namespace device {
+
+QString isoTimeStr(const QDateTime &time)
+{
+    // Qt writes a local time without its offset and a zero offset as "Z"; a fixed offset is
+    // written in full, "+00:00" included once the "Z" is replaced.
+    const QDateTime fixed = time.toOffsetFromUtc(time.offsetFromUtc());
+    QString text = fixed.toString(Qt::ISODateWithMs);
+    if (text.endsWith(QLatin1Char('Z')))
+        text.replace(text.size() - 1, 1, QStringLiteral("+00:00"));
+    return text;
+}
 
 Device *device()
 {

@@ -1,11 +1,18 @@
 #pragma once // four folders have a core.h: name-based guards would collide
 #include "units/unit.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
 
+class QDateTime;
+
 namespace device {
+
+// The time in ISO 8601 with milliseconds and its offset from UTC, "+00:00" for UTC itself:
+// "2024-05-06T07:08:09.010+03:00". A local time gets the offset in force at that moment.
+QString isoTimeStr(const QDateTime &time);
 
 // Encodings of the device's quantities. None sets a range of its own: each spans its raw type.
 // The symbols are marked for lupdate in the context that Unit::str translates them in.

@@ -14,8 +14,6 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
-#include <limits>
-
 namespace device {
 namespace eeprom {
 
@@ -27,37 +25,6 @@ constexpr QRgb EDITED_COLOR = 0xFFE5E5E5;
 
 constexpr int FIRST_PHASE_ADDRESS = static_cast<int>(ParamAddress::UCalibrationA);
 constexpr int FIRST_FILTER_ADDRESS = static_cast<int>(ParamAddress::UFilter);
-
-template <typename T> std::pair<double, double> limits()
-{
-    return {std::numeric_limits<T>::lowest(), std::numeric_limits<T>::max()};
-}
-
-// Lowest and highest raw integer of a raw type.
-std::pair<double, double> rawLimits(::units::RawType type)
-{
-    switch (type) {
-    case ::units::RawType::Int8:
-        return limits<std::int8_t>();
-    case ::units::RawType::UInt8:
-        return limits<std::uint8_t>();
-    case ::units::RawType::Int16:
-        return limits<std::int16_t>();
-    case ::units::RawType::UInt16:
-        return limits<std::uint16_t>();
-    }
-    return {0.0, 0.0};
-}
-
-double unitMinimum(const ::units::Unit &unit)
-{
-    return unit.min.value_or(1.0 / unit.scale * rawLimits(unit.rawType).first);
-}
-
-double unitMaximum(const ::units::Unit &unit)
-{
-    return unit.max.value_or(1.0 / unit.scale * rawLimits(unit.rawType).second);
-}
 
 // A cell holds a number once the device reported one or the user entered one. Before that its
 // text is empty; and a red cell shows a number that is no longer known to be the device's (a
@@ -241,8 +208,8 @@ DoubleSpinBoxDelegate *EepromWidget::createDelegate(const ::units::Unit &unit)
 {
     auto *delegate = new DoubleSpinBoxDelegate(this);
     delegate->setDecimals(unit.decimals);
-    delegate->setMinimum(unitMinimum(unit));
-    delegate->setMaximum(unitMaximum(unit));
+    delegate->setMinimum(unit.lowest());
+    delegate->setMaximum(unit.highest());
     delegate->setSingleStep(1.0 / unit.scale);
     delegate->setSuffix(QStringLiteral(" %1").arg(QString::fromUtf8(unit.symbol)));
     delegate->setAlignment(Qt::AlignCenter);

@@ -41,6 +41,45 @@ QString unitStr(const ::units::Unit &unit, std::uint16_t value, bool withUnit)
 
 } // namespace
 
+QString paramStr(const Block &block, Param param, bool withUnit)
+{
+    const std::size_t index = static_cast<std::uint16_t>(param) - MainData::READ_ADDRESS;
+    if (index >= block.size())
+        return QString();
+    const std::uint16_t value = block[index];
+    switch (param) {
+    case Param::ProductCode:
+        return QString::number(value);
+    case Param::ProtocolVersion:
+    case Param::SoftwareVersion:
+        return versionStr(value);
+    case Param::VoltageA:
+    case Param::VoltageB:
+    case Param::VoltageC:
+        return unitStr(units::U, value, withUnit);
+    case Param::CurrentA:
+    case Param::CurrentB:
+    case Param::CurrentC:
+        return unitStr(units::I, value, withUnit);
+    case Param::PowerActive:
+        return unitStr(units::P_ACTIVE, value, withUnit);
+    case Param::PowerFull:
+    case Param::PowerReactive:
+        return unitStr(units::P, value, withUnit);
+    case Param::Frequency:
+        return unitStr(units::FREQUENCY, value, withUnit);
+    case Param::AdditionalChannel1:
+    case Param::AdditionalChannel2:
+    case Param::KeyCode:
+    case Param::TransactionCode:
+        return codeStr(value);
+    case Param::DiscreteSignals:
+    case Param::Relays:
+        break; // read through discreteSginalsWord() and relay()
+    }
+    return QString();
+}
+
 MainData::MainData(QObject *parent)
     : QObject(parent), m_transaction(new modbus::Transaction(this)), m_retryTimer(new QTimer(this))
 {
@@ -182,40 +221,7 @@ std::uint16_t MainData::reg(Param param) const
 
 QString MainData::paramStr(Param param, bool withUnit) const
 {
-    if (m_data.empty())
-        return QString();
-    const std::uint16_t value = reg(param);
-    switch (param) {
-    case Param::ProductCode:
-        return QString::number(value);
-    case Param::ProtocolVersion:
-    case Param::SoftwareVersion:
-        return versionStr(value);
-    case Param::VoltageA:
-    case Param::VoltageB:
-    case Param::VoltageC:
-        return unitStr(units::U, value, withUnit);
-    case Param::CurrentA:
-    case Param::CurrentB:
-    case Param::CurrentC:
-        return unitStr(units::I, value, withUnit);
-    case Param::PowerActive:
-        return unitStr(units::P_ACTIVE, value, withUnit);
-    case Param::PowerFull:
-    case Param::PowerReactive:
-        return unitStr(units::P, value, withUnit);
-    case Param::Frequency:
-        return unitStr(units::FREQUENCY, value, withUnit);
-    case Param::AdditionalChannel1:
-    case Param::AdditionalChannel2:
-    case Param::KeyCode:
-    case Param::TransactionCode:
-        return codeStr(value);
-    case Param::DiscreteSignals:
-    case Param::Relays:
-        break; // read through discreteSginalsWord() and relay()
-    }
-    return QString();
+    return main_data::paramStr(m_data, param, withUnit);
 }
 
 DiscreteSginalsWord MainData::discreteSginalsWord() const

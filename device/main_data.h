@@ -49,6 +49,9 @@ enum class DiscreteSginal : std::uint8_t {
     PhaseSequenceDirect = 6,
 };
 
+// One main-data block as read: element i is register 197 + i, 19 registers.
+using Block = std::vector<std::uint16_t>;
+
 class DiscreteSginalsWord
 {
 public:
@@ -64,6 +67,11 @@ public:
 private:
     std::uint32_t m_word = 0;
 };
+
+// The text form of one register of a block: a number in the register's unit with a point as
+// decimal separator (and the unit's symbol when withUnit), "major.minor" for the versions, four
+// hexadecimal digits for the codes. Empty for the two bit sets and for a block too short.
+QString paramStr(const Block &block, Param param, bool withUnit);
 
 // Exchanges the main-data block with the device without pause: every finished exchange queues
 // the next one at once, writing the wanted relay word and a transaction code and reading the
@@ -117,7 +125,7 @@ private:
 
     modbus::AsyncModbus *m_client = nullptr;
     modbus::Transaction *m_transaction = nullptr;
-    std::vector<std::uint16_t> m_data; // element i is register READ_ADDRESS + i
+    Block m_data; // element i is register READ_ADDRESS + i
     std::uint32_t m_relaysToWrite = 0;
     // Whether m_relaysToWrite starts from the device's own word for the device now addressed.
     bool m_relaysKnown = false;

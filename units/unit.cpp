@@ -79,6 +79,16 @@ double onGrid(double value, int decimals, double step, double lower, double uppe
 
 } // namespace
 
+double Unit::lowest() const
+{
+    return min.value_or(1.0 / scale * rawLowest(rawType));
+}
+
+double Unit::highest() const
+{
+    return max.value_or(1.0 / scale * rawHighest(rawType));
+}
+
 double Unit::interpret(const std::vector<std::uint8_t> &raw) const
 {
     return interpret(raw.data());
@@ -112,8 +122,8 @@ std::vector<std::uint8_t> Unit::rawRepresentation(double value) const
     if (std::isnan(value))
         value = 0.0;
     const double step = 1.0 / scale;
-    const double lower = min.value_or(step * rawLowest(rawType));
-    const double upper = max.value_or(step * rawHighest(rawType));
+    const double lower = lowest();
+    const double upper = highest();
     double x = value;
     if (decimals > 0)
         x = onGrid(value, decimals, step, lower, upper);

@@ -31,6 +31,10 @@ struct Unit
         return rawType == RawType::Int16 || rawType == RawType::UInt16 ? 2 : 1;
     }
 
+    // The allowed range: min and max when set, else the raw type's whole span.
+    double lowest() const;
+    double highest() const;
+
     // The caller guarantees that size() bytes are there.
     double interpret(const std::vector<std::uint8_t> &raw) const;
     double interpret(const std::uint8_t *raw) const;

@@ -287,6 +287,9 @@ private slots:
         QVERIFY(!unit.max.has_value());
         QCOMPARE(unit.interpretStr(toVector(lowestRaw), true), lowest);
         QCOMPARE(unit.interpretStr(toVector(highestRaw), true), highest);
+        // The range the editors and the calibration files allow is the raw type's span.
+        QCOMPARE(unit.str(unit.lowest(), true), lowest);
+        QCOMPARE(unit.str(unit.highest(), true), highest);
     }
 
     void symbolTranslatedInUnitsContext()
