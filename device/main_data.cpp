@@ -24,12 +24,6 @@ QString codeStr(std::uint16_t value)
     return QString::fromLatin1(QByteArray(bigEndian, 2).toHex().toUpper());
 }
 
-// "%1.%2": major in the high byte, minor in the low byte.
-QString versionStr(std::uint16_t value)
-{
-    return QStringLiteral("%1.%2").arg(value >> 8).arg(value & 0xFF);
-}
-
 // The register's raw value scaled and formatted by the unit, which also decides whether the
 // 16 bits are signed.
 QString unitStr(const ::units::Unit &unit, std::uint16_t value, bool withUnit)
@@ -40,6 +34,11 @@ QString unitStr(const ::units::Unit &unit, std::uint16_t value, bool withUnit)
 }
 
 } // namespace
+
+QString versionStr(std::uint16_t value)
+{
+    return QStringLiteral("%1.%2").arg(value >> 8).arg(value & 0xFF);
+}
 
 QString paramStr(const Block &block, Param param, bool withUnit)
 {

@@ -68,6 +68,9 @@ private:
     std::uint32_t m_word = 0;
 };
 
+// "major.minor" of a version register: major in the high byte, minor in the low byte ("1.10").
+QString versionStr(std::uint16_t value);
+
 // The text form of one register of a block: a number in the register's unit with a point as
 // decimal separator (and the unit's symbol when withUnit), "major.minor" for the versions, four
 // hexadecimal digits for the codes. Empty for the two bit sets and for a block too short.
@@ -106,6 +109,7 @@ public:
     void forgetRelays();
 
     // Readers of the last good block; before the first updated() they answer empty/false.
+    const Block &block() const { return m_data; }
     QString paramStr(Param param, bool withUnit) const;
     DiscreteSginalsWord discreteSginalsWord() const;
     bool relay(std::uint8_t index) const;

@@ -80,4 +80,16 @@ QString portName(const QString &location)
     return location;
 }
 
+QString connectionStr(const Settings &settings)
+{
+    switch (settings.connectionType) {
+    case ConnectionType::Tcp:
+        return QStringLiteral("TCP %1:%2")
+            .arg(QString::fromStdString(settings.tcpAddress), QString::number(settings.tcpPort));
+    case ConnectionType::Rtu:
+        break;
+    }
+    return QStringLiteral("RTU %1").arg(portName(QString::fromStdString(settings.serialPort)));
+}
+
 } // namespace modbus

@@ -80,6 +80,10 @@ ErrNumCategory errnumCategory(ErrNum e);
 // The port name of the present serial port at this system location, or the location itself.
 QString portName(const QString &location);
 
+// The connection the settings name, as the port button shows it: "TCP host:port" or
+// "RTU port".
+QString connectionStr(const Settings &settings);
+
 } // namespace modbus
 
 Q_DECLARE_METATYPE(modbus::Error)

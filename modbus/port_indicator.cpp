@@ -21,16 +21,7 @@ void PortIndicator::handleClientStateChanged(modbus::State state)
 {
     // The settings the worker applied, not the stored ones: after a change in the settings
     // dialog the button names the new connection as soon as it is reported.
-    const Settings s = app::Application::instance()->client()->settings();
-    switch (s.connectionType) {
-    case ConnectionType::Tcp:
-        setText(
-            QStringLiteral("TCP %1:%2").arg(QString::fromStdString(s.tcpAddress)).arg(s.tcpPort));
-        break;
-    case ConnectionType::Rtu:
-        setText(QStringLiteral("RTU %1").arg(portName(QString::fromStdString(s.serialPort))));
-        break;
-    }
+    setText(connectionStr(app::Application::instance()->client()->settings()));
 
     switch (state.status) {
     case Status::NoConnection:

@@ -1,0 +1,56 @@
+#pragma once
+#include "device/main_data.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace device::eeprom {
+
+// The device a set of calibration values came from, as its main-data block names it.
+struct Identity
+{
+    std::uint16_t productCode = 0;
+    std::uint16_t protocolVersion = 0; // high byte major, low byte minor
+    std::uint16_t softwareVersion = 0; // high byte major, low byte minor
+    std::uint8_t slaveId = 0;
+    QString connection; // "TCP host:port" or "RTU port"
+
+    // Registers 197..199 of a block; nullopt for a block that is too short (none read yet).
+    static std::optional<Identity> fromBlock(const main_data::Block &block, std::uint8_t slaveId,
+                                             const QString &connection);
+};
+
+// The nine calibration parameters with the device they belong to, as one JSON document:
+//
+//   { "format": "rvt52-calibration", "version": 1, "saved": "2024-05-06T07:08:09.010+03:00",
+//     "device": { "product_code": 1234, "protocol_version": "1.10", "software_version": "2.3",
+//                 "slave_id": 1, "connection": "TCP 127.0.0.1:502" },
+//     "parameters": [ { "address": 257, "name": "UCalibrationA", "unit": "%", "value": 100,
+//                       "raw": "64" }, ... nine in address order ... ] }
+//
+// "raw" is the parameter's bytes as the device stores them (little-endian), in hexadecimal.
+class CalibrationFile
+{
+    Q_DECLARE_TR_FUNCTIONS(device::eeprom::CalibrationFile)
+public:
+    static constexpr const char *FORMAT_NAME = "rvt52-calibration";
+    static constexpr int FORMAT_VERSION = 1;
+
+    QDateTime saved;
+    Identity identity;
+    std::vector<double> values; // the nine parameters in address order
+
+    QByteArray toJson() const;
+    // A file that is not valid JSON, of another format or version, or holds a parameter that is
+    // missing, doubled, of another unit or outside its unit's range is refused: nullopt, and
+    // `error` names the line or the parameter.
+    static std::optional<CalibrationFile> fromJson(const QByteArray &json, QString *error);
+};
+
+} // namespace device::eeprom
