@@ -11,13 +11,11 @@
 #include <QDebug>
 #include <QFile>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QTextStream>
-#include <QTranslator>
 
 #include <memory>
 
@@ -25,7 +23,6 @@ namespace app {
 
 namespace {
 constexpr int RESTART_EXIT_CODE = 1;
-const char *const SOURCE_LOCALE = "ru_RU";
 
 void logInstalledLocale()
 {
@@ -79,42 +76,7 @@ void Application::setIdentity()
 void Application::setPreferredTranslationAndLocale()
 {
     // Children of the application: they stay installed for this pass and go with it.
-    auto *translator = new QTranslator(this);
-    auto *qtTranslator = new QTranslator(this);
-
-    const QStringList candidates = i18n::preferredLanguages();
-    qInfo().nospace() << "Preferred language: " << candidates;
-
-    const QString qtDirectory = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
-    bool installed = false;
-    for (const QString &candidate : candidates) {
-        const QLocale locale(candidate);
-        const QString name = locale.name();
-        if (!translator->load(i18n::qmName(name, QStringLiteral("RVT52.%1")),
-                              QStringLiteral(":/i18n"))) {
-            // Russian is the source language: reaching it ends the search, untranslated.
-            if (name == QLatin1String(SOURCE_LOCALE))
-                break;
-            continue;
-        }
-        // Half a translation (our texts in one language, Qt's dialogs in another) is worse than
-        // the next candidate.
-        if (!qtTranslator->load(QStringLiteral("qtbase_%1").arg(name), qtDirectory))
-            continue;
-        // Qt's own texts are English, so its English file holds no message, and Qt refuses to
-        // install an empty translator: there is nothing to install then, which is no failure.
-        const bool qtInstalled = qtTranslator->isEmpty() || installTranslator(qtTranslator);
-        if (qtInstalled && installTranslator(translator)) {
-            QLocale::setDefault(locale);
-            installed = true;
-            break;
-        }
-        qWarning() << "Translation installation error.";
-        // Qt's half alone would show its dialogs in a language the rest of the program is not in.
-        removeTranslator(qtTranslator);
-    }
-    if (!installed)
-        QLocale::setDefault(QLocale(QString::fromLatin1(SOURCE_LOCALE)));
+    i18n::installPreferredTranslation(this);
     logInstalledLocale();
 }
 

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "device/device.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 namespace device {
@@ -20,8 +21,13 @@ QString isoTimeStr(const QDateTime &time)
 
 Device *device()
 {
-    const app::Application *application = app::Application::instance();
-    return application ? application->device() : nullptr;
+    if (const app::Application *application = app::Application::instance())
+        return application->device();
+    // A console program has no window application object; it makes its device a direct child
+    // of its core application object instead.
+    const QCoreApplication *instance = QCoreApplication::instance();
+    return instance ? instance->findChild<Device *>(QString(), Qt::FindDirectChildrenOnly)
+                    : nullptr;
 }
 
 namespace main_data {

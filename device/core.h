@@ -55,7 +55,8 @@ class Eeprom;
 } // namespace eeprom
 
 // The device object of the application instance and its two models. Valid once the
-// application object is constructed; null before that.
+// application object is constructed; null before that. In a console program, the device
+// object that is a direct child of the application object.
 Device *device();
 namespace main_data {
 MainData *mainData();

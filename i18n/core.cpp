@@ -1,7 +1,10 @@
 #include "i18n/core.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QTranslator>
 #include <QVariant>
@@ -15,6 +18,7 @@ const char *const TRANSLATIONS_DIRECTORY = ":/i18n";
 // The program's source language; every translation file names its language under this text.
 const char *const LOCALE_NAME_CONTEXT = "LocaleName";
 const char *const LOCALE_NAME_SOURCE = QT_TRANSLATE_NOOP("LocaleName", "Russian (RU)");
+const char *const SOURCE_LOCALE = "ru_RU";
 } // namespace
 
 QString qmName(const QString &localeName, const QString &pattern)
@@ -84,6 +88,46 @@ QStringList preferredLanguages()
             languages << language;
     }
     return languages;
+}
+
+void installPreferredTranslation(QObject *owner)
+{
+    auto *translator = new QTranslator(owner);
+    auto *qtTranslator = new QTranslator(owner);
+
+    const QStringList candidates = preferredLanguages();
+    qInfo().nospace() << "Preferred language: " << candidates;
+
+    const QString qtDirectory = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    bool installed = false;
+    for (const QString &candidate : candidates) {
+        const QLocale locale(candidate);
+        const QString name = locale.name();
+        if (!translator->load(qmName(name, QStringLiteral("RVT52.%1")), QStringLiteral(":/i18n"))) {
+            // Russian is the source language: reaching it ends the search, untranslated.
+            if (name == QLatin1String(SOURCE_LOCALE))
+                break;
+            continue;
+        }
+        // Half a translation (our texts in one language, Qt's dialogs in another) is worse than
+        // the next candidate.
+        if (!qtTranslator->load(QStringLiteral("qtbase_%1").arg(name), qtDirectory))
+            continue;
+        // Qt's own texts are English, so its English file holds no message, and Qt refuses to
+        // install an empty translator: there is nothing to install then, which is no failure.
+        const bool qtInstalled =
+            qtTranslator->isEmpty() || QCoreApplication::installTranslator(qtTranslator);
+        if (qtInstalled && QCoreApplication::installTranslator(translator)) {
+            QLocale::setDefault(locale);
+            installed = true;
+            break;
+        }
+        qWarning() << "Translation installation error.";
+        // Qt's half alone would show its dialogs in a language the rest of the program is not in.
+        QCoreApplication::removeTranslator(qtTranslator);
+    }
+    if (!installed)
+        QLocale::setDefault(QLocale(QString::fromLatin1(SOURCE_LOCALE)));
 }
 
 } // namespace i18n

@@ -1,5 +1,6 @@
 #pragma once // four folders have a core.h: name-based guards would collide
 #include <QLocale>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -33,5 +34,10 @@ void saveSettings(const Settings &settings);
 
 // The stored choice first, then the default locale's languages, as BCP 47 names.
 QStringList preferredLanguages();
+
+// Installs the first candidate language for which both our translation and Qt's load, and
+// makes it the default locale; Russian, the source language, otherwise. The translators are
+// children of `owner`, installed for as long as it lives.
+void installPreferredTranslation(QObject *owner);
 
 } // namespace i18n

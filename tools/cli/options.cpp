@@ -1,0 +1,195 @@
+#include "tools/cli/options.h"
+
+#include <QCommandLineParser>
+#include <QUrl>
+
+namespace cli {
+
+namespace {
+
+struct Parser
+{
+    QCommandLineParser parser;
+    QCommandLineOption tcp{QStringLiteral("tcp"), OptionParser::tr("Modbus TCP: узел и порт."),
+                           QStringLiteral("HOST[:PORT]")};
+    QCommandLineOption rtu{QStringLiteral("rtu"),
+                           OptionParser::tr("Modbus RTU: последовательный порт."),
+                           QStringLiteral("PORT")};
+    QCommandLineOption slave{QStringLiteral("slave"), OptionParser::tr("Адрес устройства, 1-255."),
+                             QStringLiteral("N")};
+    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
+                              OptionParser::tr("calibration read: сохранить в файл."),
+                              QStringLiteral("FILE")};
+    QCommandLineOption force{QStringLiteral("force"),
+                             OptionParser::tr("calibration write: записать и файл другого "
+                                              "изделия или версии протокола.")};
+    QCommandLineOption seconds{QStringLiteral("seconds"),
+                               OptionParser::tr("watch: закончить через N секунд."),
+                               QStringLiteral("N")};
+    QCommandLineOption csv{QStringLiteral("csv"), OptionParser::tr("watch: строки CSV в файл."),
+                           QStringLiteral("FILE")};
+    QCommandLineOption json{QStringLiteral("json"), OptionParser::tr("Вывод в формате JSON.")};
+
+    Parser()
+    {
+        parser.setApplicationDescription(OptionParser::tr(
+            "Калибровка и данные RVT-5-2 из командной строки.\n\n"
+            "Команды:\n"
+            "  info                     идентификация и один блок текущих значений\n"
+            "  calibration read         калибровочные параметры (JSON) на вывод или в файл\n"
+            "  calibration write FILE   записать параметры из файла, с резервной копией и "
+            "проверкой\n"
+            "  watch                    каждый блок данных строкой CSV\n\n"
+            "Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, "
+            "3 проверка записи не пройдена.\n"
+            "Без --tcp и --rtu действует подключение из настроек программы."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOptions({tcp, rtu, slave, output, force, seconds, csv, json});
+        parser.addPositionalArgument(QStringLiteral("command"),
+                                     OptionParser::tr("info, calibration read, calibration write "
+                                                      "FILE или watch."));
+    }
+};
+
+ParseResult usage(const QString &message)
+{
+    return ParseResult{std::nullopt, message, EXIT_USAGE};
+}
+
+// HOST, HOST:PORT or [IPv6]:PORT; a bare IPv6 address has more than one colon and no port.
+bool applyTcp(const QString &value, modbus::Settings &settings)
+{
+    QString host = value;
+    QString port;
+    if (value.startsWith(QLatin1Char('['))) {
+        const int close = value.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        host = value.mid(1, close - 1);
+        const QString rest = value.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))
+            return false;
+        port = rest.mid(1);
+    } else if (value.count(QLatin1Char(':')) == 1) {
+        host = value.section(QLatin1Char(':'), 0, 0);
+        port = value.section(QLatin1Char(':'), 1);
+    }
+    if (host.isEmpty())
+        return false;
+    if (!port.isNull()) {
+        bool ok = false;
+        const int number = port.toInt(&ok);
+        if (!ok || number < 1 || number > 65535)
+            return false;
+        settings.tcpPort = number;
+    }
+    settings.connectionType = modbus::ConnectionType::Tcp;
+    // The ASCII-compatible form: libmodbus takes a plain C string.
+    settings.tcpAddress =
+        QUrl::toAce(host).isEmpty() ? host.toStdString() : QUrl::toAce(host).toStdString();
+    return true;
+}
+
+std::optional<Command> commandOf(const QStringList &words)
+{
+    if (words == QStringList{QStringLiteral("info")})
+        return Command::Info;
+    if (words == QStringList{QStringLiteral("watch")})
+        return Command::Watch;
+    if (words == QStringList{QStringLiteral("calibration"), QStringLiteral("read")})
+        return Command::CalibrationRead;
+    if (words.size() == 3 && words[0] == QLatin1String("calibration")
+        && words[1] == QLatin1String("write"))
+        return Command::CalibrationWrite;
+    return std::nullopt;
+}
+
+// Options that belong to one command are refused with any other, so a mistyped command line
+// never does something other than what it says.
+QString misplacedOption(const Parser &p, Command command)
+{
+    const std::pair<const QCommandLineOption *, Command> owners[] = {
+        {&p.output, Command::CalibrationRead},
+        {&p.force, Command::CalibrationWrite},
+        {&p.seconds, Command::Watch},
+        {&p.csv, Command::Watch},
+    };
+    for (const auto &[option, owner] : owners) {
+        if (owner != command && p.parser.isSet(*option))
+            return option->names().constLast();
+    }
+    return QString();
+}
+
+ParseResult applyConnection(const Parser &p, Options options)
+{
+    if (p.parser.isSet(p.tcp) && p.parser.isSet(p.rtu))
+        return usage(OptionParser::tr("--tcp и --rtu вместе не указываются"));
+    if (p.parser.isSet(p.tcp) && !applyTcp(p.parser.value(p.tcp), options.settings))
+        return usage(OptionParser::tr("неверный адрес TCP «%1»").arg(p.parser.value(p.tcp)));
+    if (p.parser.isSet(p.rtu)) {
+        options.settings.connectionType = modbus::ConnectionType::Rtu;
+        options.settings.serialPort = p.parser.value(p.rtu).toStdString();
+    }
+    if (p.parser.isSet(p.slave)) {
+        bool ok = false;
+        const int slave = p.parser.value(p.slave).toInt(&ok);
+        if (!ok || slave < 1 || slave > 255)
+            return usage(OptionParser::tr("адрес устройства должен быть от 1 до 255"));
+        options.slaveId = static_cast<std::uint8_t>(slave);
+    }
+    return ParseResult{options, QString(), EXIT_DONE};
+}
+
+ParseResult applyCommandOptions(const Parser &p, Options options)
+{
+    if (p.parser.isSet(p.seconds)) {
+        bool ok = false;
+        const double seconds = p.parser.value(p.seconds).toDouble(&ok);
+        if (!ok || !(seconds > 0) || seconds > 1e6)
+            return usage(OptionParser::tr("--seconds ждёт положительное число"));
+        options.seconds = seconds;
+    }
+    options.output = p.parser.value(p.output);
+    options.csv = p.parser.value(p.csv);
+    options.force = p.parser.isSet(p.force);
+    options.json = p.parser.isSet(p.json);
+    if (options.command == Command::CalibrationWrite)
+        options.file = p.parser.positionalArguments().at(2);
+    return applyConnection(p, options);
+}
+
+} // namespace
+
+ParseResult OptionParser::parse(const QStringList &arguments, const modbus::Settings &stored,
+                                std::uint8_t storedSlaveId)
+{
+    Parser p;
+    if (!p.parser.parse(arguments))
+        return usage(p.parser.errorText());
+    if (p.parser.isSet(QStringLiteral("help")))
+        return ParseResult{std::nullopt, p.parser.helpText(), EXIT_DONE};
+    if (p.parser.isSet(QStringLiteral("version"))) {
+        return ParseResult{std::nullopt,
+                           QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                         QCoreApplication::applicationVersion()),
+                           EXIT_DONE};
+    }
+    const std::optional<Command> command = commandOf(p.parser.positionalArguments());
+    if (!command) {
+        const QString words = p.parser.positionalArguments().join(QLatin1Char(' '));
+        return usage(words.isEmpty() ? tr("не указана команда; см. --help")
+                                     : tr("неизвестная команда «%1»; см. --help").arg(words));
+    }
+    const QString misplaced = misplacedOption(p, *command);
+    if (!misplaced.isEmpty())
+        return usage(tr("параметр --%1 не относится к этой команде").arg(misplaced));
+    Options options;
+    options.command = *command;
+    options.settings = stored;
+    options.slaveId = storedSlaveId;
+    return applyCommandOptions(p, options);
+}
+
+} // namespace cli

@@ -1,0 +1,59 @@
+#pragma once
+#include "modbus/core.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace cli {
+
+// What the process ends with; scripts tell the failure classes apart by it.
+enum ExitCode : int {
+    EXIT_DONE = 0,
+    EXIT_DEVICE = 1, // the device, the link or a file could not be used
+    EXIT_USAGE = 2,  // the command line, or a calibration file refused before anything was sent
+    EXIT_VERIFICATION = 3, // a write was confirmed but the device does not hold what was written
+};
+
+enum class Command {
+    Info,
+    CalibrationRead,
+    CalibrationWrite,
+    Watch,
+};
+
+struct Options
+{
+    Command command = Command::Info;
+    modbus::Settings settings; // the stored ones with the command line's changes
+    std::uint8_t slaveId = 1;
+    QString file;   // calibration write FILE
+    QString output; // calibration read -o FILE; empty: standard output
+    QString csv;    // watch --csv FILE
+    std::optional<double> seconds;
+    bool force = false;
+    bool json = false;
+};
+
+// The result of reading the command line: options to run with, or a text to print and the code
+// to end with (the help on standard output with 0, a usage error on standard error with 2).
+struct ParseResult
+{
+    std::optional<Options> options;
+    QString text;
+    int exitCode = EXIT_DONE;
+};
+
+class OptionParser
+{
+    Q_DECLARE_TR_FUNCTIONS(cli::OptionParser)
+public:
+    // `stored` and `storedSlaveId` are the user's settings, which every option overrides.
+    static ParseResult parse(const QStringList &arguments, const modbus::Settings &stored,
+                             std::uint8_t storedSlaveId);
+};
+
+} // namespace cli

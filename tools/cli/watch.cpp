@@ -1,0 +1,171 @@
+#include "tools/cli/watch.h"
+
+#include "device/block_csv.h"
+#include "modbus/async_modbus.h"
+#include "tools/cli/link.h"
+#include "tools/cli/options.h"
+#include "tools/cli/output.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <csignal>
+
+namespace cli {
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+// Rows reach the file at least once a second; a failed write ends the watch.
+constexpr int FLUSH_INTERVAL_MS = 1000;
+// How often the signal flag is looked at.
+constexpr int SIGNAL_POLL_MS = 100;
+
+} // namespace
+
+Watch::Watch(modbus::AsyncModbus *client, const Options &options, QTextStream &out,
+             QTextStream &err)
+    : m_client(client), m_options(options), m_out(out), m_err(err),
+      m_transaction(new modbus::Transaction(this))
+{
+    connect(m_transaction, &modbus::Transaction::finished, this, &Watch::handleFinished);
+    connect(m_client, &modbus::AsyncModbus::stateUpdate, this, &Watch::handleStateUpdate);
+}
+
+int Watch::run()
+{
+    if (!m_options.csv.isEmpty() && !openCsv())
+        return EXIT_DEVICE;
+    if (m_options.csv.isEmpty() && !m_options.json)
+        m_out << device::main_data::csvHeader() << '\n';
+
+    stopRequested = 0;
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+    QTimer signalPoll;
+    connect(&signalPoll, &QTimer::timeout, this, [this] {
+        if (stopRequested)
+            stopSoon();
+    });
+    signalPoll.start(SIGNAL_POLL_MS);
+    QTimer flush;
+    connect(&flush, &QTimer::timeout, this, &Watch::flushCsv);
+    flush.start(FLUSH_INTERVAL_MS);
+    if (m_options.seconds)
+        QTimer::singleShot(qRound(*m_options.seconds * 1000), this, &Watch::stopSoon);
+
+    request();
+    m_loop.exec();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    flushCsv();
+    m_out.flush();
+
+    if (!m_csvError.isEmpty())
+        return printError(m_err, m_csvError, EXIT_DEVICE);
+    if (m_goodBlocks == 0 || m_failing)
+        return EXIT_DEVICE; // the reason was printed when the exchanges began to fail
+    return EXIT_DONE;
+}
+
+bool Watch::openCsv()
+{
+    m_csvFile.setFileName(m_options.csv);
+    if (!m_csvFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        printError(m_err,
+                   tr("не удалось открыть %1: %2").arg(m_options.csv, m_csvFile.errorString()),
+                   EXIT_DEVICE);
+        return false;
+    }
+    m_csv.setDevice(&m_csvFile);
+    m_csv.setCodec("UTF-8");
+    m_csv << device::main_data::csvHeader() << '\n';
+    return true;
+}
+
+void Watch::request()
+{
+    if (m_pending)
+        return;
+    m_transaction->setReadingHoldingRegistersRequest(device::main_data::MainData::READ_ADDRESS,
+                                                     device::main_data::MainData::READ_COUNT,
+                                                     m_options.slaveId);
+    // Set before enqueueing: a refusal calls handleFinished before enqueueTransaction returns.
+    m_pending = true;
+    m_client->enqueueTransaction(*m_transaction);
+}
+
+void Watch::handleFinished(modbus::TransactionStatus status)
+{
+    m_pending = false;
+    if (status == modbus::TransactionStatus::Cancelled) {
+        // The client is reconnecting: asking again now would only be refused again at once.
+        m_waitingForConnection = true;
+    } else if (m_transaction->errnum() != 0) {
+        if (!m_failing)
+            printError(
+                m_err,
+                Link::tr("обмен не удался: %1").arg(Link::errorText(m_transaction->errnum())),
+                EXIT_DEVICE);
+        m_failing = true;
+    } else {
+        m_failing = false;
+        device::main_data::Block block = m_transaction->unitResponse();
+        block.resize(device::main_data::MainData::READ_COUNT);
+        writeBlock(block);
+    }
+    if (m_stopping)
+        m_loop.quit();
+    else if (!m_waitingForConnection)
+        request();
+}
+
+void Watch::handleStateUpdate(modbus::State state)
+{
+    if (state.status != modbus::Status::Connected || !m_waitingForConnection)
+        return;
+    m_waitingForConnection = false;
+    if (!m_stopping)
+        request();
+}
+
+void Watch::writeBlock(const device::main_data::Block &block)
+{
+    ++m_goodBlocks;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (m_options.json) {
+        m_out << jsonLine(blockJson(now, block)) << '\n';
+        m_out.flush();
+    } else if (!m_csvFile.isOpen()) {
+        m_out << device::main_data::csvRow(now, block) << '\n';
+        m_out.flush();
+    }
+    if (m_csvFile.isOpen())
+        m_csv << device::main_data::csvRow(now, block) << '\n';
+}
+
+void Watch::flushCsv()
+{
+    if (!m_csvFile.isOpen() || !m_csvError.isEmpty())
+        return;
+    m_csv.flush();
+    if (m_csv.status() != QTextStream::Ok || !m_csvFile.flush()) {
+        m_csvError = tr("запись в %1 не удалась: %2").arg(m_options.csv, m_csvFile.errorString());
+        stopSoon();
+    }
+}
+
+void Watch::stopSoon()
+{
+    m_stopping = true;
+    if (!m_pending)
+        m_loop.quit();
+}
+
+} // namespace cli
