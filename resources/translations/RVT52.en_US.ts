@@ -286,6 +286,211 @@ p, li { white-space: pre-wrap; }
     </message>
 </context>
 <context>
+    <name>cli::Link</name>
+    <message>
+        <source>нет ответа</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>нет подключения к %1: %2</source>
+        <translation>no connection to %1: %2</translation>
+    </message>
+    <message>
+        <source>устройство не ответило</source>
+        <translation>the device did not answer</translation>
+    </message>
+    <message>
+        <source>обмен отменён: связь потеряна</source>
+        <translation>exchange cancelled: the link was lost</translation>
+    </message>
+    <message>
+        <source>обмен не удался: %1</source>
+        <translation>exchange failed: %1</translation>
+    </message>
+    <message>
+        <source>ответ на чтение калибровочных параметров не соответствует запросу</source>
+        <translation>the answer to the calibration read does not match the request</translation>
+    </message>
+</context>
+<context>
+    <name>cli::OptionParser</name>
+    <message>
+        <source>Modbus TCP: узел и порт.</source>
+        <translation>Modbus TCP: host and port.</translation>
+    </message>
+    <message>
+        <source>Modbus RTU: последовательный порт.</source>
+        <translation>Modbus RTU: serial port.</translation>
+    </message>
+    <message>
+        <source>Адрес устройства, 1-255.</source>
+        <translation>Device address, 1-255.</translation>
+    </message>
+    <message>
+        <source>calibration read: сохранить в файл.</source>
+        <translation>calibration read: save to a file.</translation>
+    </message>
+    <message>
+        <source>calibration write: записать и файл другого изделия или версии протокола.</source>
+        <translation>calibration write: write a file of another product or protocol version too.</translation>
+    </message>
+    <message>
+        <source>watch: закончить через N секунд.</source>
+        <translation>watch: stop after N seconds.</translation>
+    </message>
+    <message>
+        <source>watch: строки CSV в файл.</source>
+        <translation>watch: CSV lines into a file.</translation>
+    </message>
+    <message>
+        <source>Вывод в формате JSON.</source>
+        <translation>Output as JSON.</translation>
+    </message>
+    <message>
+        <source>Калибровка и данные RVT-5-2 из командной строки.
+
+Команды:
+  info                     идентификация и один блок текущих значений
+  calibration read         калибровочные параметры (JSON) на вывод или в файл
+  calibration write FILE   записать параметры из файла, с резервной копией и проверкой
+  watch                    каждый блок данных строкой CSV
+
+Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, 3 проверка записи не пройдена.
+Без --tcp и --rtu действует подключение из настроек программы.</source>
+        <translation>Calibration and live data of the RVT-5-2 from the command line.
+
+Commands:
+  info                     identity and one block of live values
+  calibration read         the calibration parameters (JSON) to the output or a file
+  calibration write FILE   write the parameters of a file, with a backup and verification
+  watch                    every data block as a CSV line
+
+Exit codes: 0 done, 1 device or link error, 2 usage error, 3 write verification failed.
+Without --tcp and --rtu the connection of the program&apos;s settings is used.</translation>
+    </message>
+    <message>
+        <source>info, calibration read, calibration write FILE или watch.</source>
+        <translation>info, calibration read, calibration write FILE or watch.</translation>
+    </message>
+    <message>
+        <source>--tcp и --rtu вместе не указываются</source>
+        <translation>--tcp and --rtu cannot be given together</translation>
+    </message>
+    <message>
+        <source>неверный адрес TCP «%1»</source>
+        <translation>invalid TCP address &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>адрес устройства должен быть от 1 до 255</source>
+        <translation>the device address must be 1 to 255</translation>
+    </message>
+    <message>
+        <source>--seconds ждёт положительное число</source>
+        <translation>--seconds expects a positive number</translation>
+    </message>
+    <message>
+        <source>не указана команда; см. --help</source>
+        <translation>no command given; see --help</translation>
+    </message>
+    <message>
+        <source>неизвестная команда «%1»; см. --help</source>
+        <translation>unknown command &quot;%1&quot;; see --help</translation>
+    </message>
+    <message>
+        <source>параметр --%1 не относится к этой команде</source>
+        <translation>option --%1 does not belong to this command</translation>
+    </message>
+</context>
+<context>
+    <name>cli::Tool</name>
+    <message>
+        <source>Подключение: %1, адрес %2</source>
+        <translation>Connection: %1, address %2</translation>
+    </message>
+    <message>
+        <source>Код изделия: %1</source>
+        <translation>Product code: %1</translation>
+    </message>
+    <message>
+        <source>Версия протокола: %1</source>
+        <translation>Protocol version: %1</translation>
+    </message>
+    <message>
+        <source>Версия ПО: %1</source>
+        <translation>Software version: %1</translation>
+    </message>
+    <message>
+        <source>запись пока не поддерживается</source>
+        <translation>writing is not supported yet</translation>
+    </message>
+    <message>
+        <source>не удалось сохранить %1: %2</source>
+        <translation>could not save %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>cli::Watch</name>
+    <message>
+        <source>не удалось открыть %1: %2</source>
+        <translation>could not open %1: %2</translation>
+    </message>
+    <message>
+        <source>запись в %1 не удалась: %2</source>
+        <translation>writing to %1 failed: %2</translation>
+    </message>
+</context>
+<context>
+    <name>device::eeprom::CalibrationFile</name>
+    <message>
+        <source>Файл повреждён: ошибка в строке %1 (%2).</source>
+        <translation>The file is damaged: error on line %1 (%2).</translation>
+    </message>
+    <message>
+        <source>Это не файл калибровочных параметров RVT52.</source>
+        <translation>This is not an RVT52 calibration file.</translation>
+    </message>
+    <message>
+        <source>Версия формата файла %1 не поддерживается.</source>
+        <translation>File format version %1 is not supported.</translation>
+    </message>
+    <message>
+        <source>Поле «%1» отсутствует или неверно.</source>
+        <translation>The field &quot;%1&quot; is missing or invalid.</translation>
+    </message>
+    <message>
+        <source>имя должно быть «%1»</source>
+        <translation>the name must be &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>единица должна быть «%1»</source>
+        <translation>the unit must be &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>значение должно быть числом от %1 до %2</source>
+        <translation>the value must be a number from %1 to %2</translation>
+    </message>
+    <message>
+        <source>байты «%1» не соответствуют значению</source>
+        <translation>the bytes &quot;%1&quot; do not match the value</translation>
+    </message>
+    <message>
+        <source>В файле должно быть ровно %1 параметров.</source>
+        <translation>The file must hold exactly %1 parameters.</translation>
+    </message>
+    <message>
+        <source>нет параметра с адресом «%1»</source>
+        <translation>no parameter has the address &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>адрес %1 встречается дважды</source>
+        <translation>address %1 appears twice</translation>
+    </message>
+    <message>
+        <source>Параметр %1 (%2): %3.</source>
+        <translation>Parameter %1 (%2): %3.</translation>
+    </message>
+</context>
+<context>
     <name>device::eeprom::EepromWidget</name>
     <message>
         <source>Калибровочные параметры</source>

@@ -10,8 +10,9 @@
 
 namespace cli {
 
-// What the process ends with; scripts tell the failure classes apart by it.
-enum ExitCode : int {
+// What the process ends with; scripts tell the failure classes apart by it. No underlying type:
+// lupdate would lose the classes below and file their texts under the wrong context.
+enum ExitCode {
     EXIT_DONE = 0,
     EXIT_DEVICE = 1, // the device, the link or a file could not be used
     EXIT_USAGE = 2,  // the command line, or a calibration file refused before anything was sent

@@ -167,7 +167,7 @@ int runProgram(QCoreApplication &application)
     int code = parsed.exitCode;
     if (!parsed.options) {
         if (code == EXIT_DONE)
-            out << parsed.text;
+            out << parsed.text << (parsed.text.endsWith(QLatin1Char('\n')) ? "" : "\n");
         else
             printError(err, parsed.text, code);
     } else {
