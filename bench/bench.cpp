@@ -25,16 +25,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Figures = std::vector<std::pair<std::string, double>>;
 
-struct Settings
-{
-    std::string simulator = RVT52_SIM_PATH;
-    double seconds = 3.0; // per measured loop
-};
-
 struct Bench
 {
     const char *name;
-    Figures (*run)(const Settings &);
+    Figures (*run)(const BenchOptions &);
 };
 
 // The reference: libmodbus's own server loop over the same block, one client.
@@ -80,7 +74,7 @@ Server startLibmodbusServer()
     return server;
 }
 
-Figures benchFc23(const Settings &settings)
+Figures benchFc23(const BenchOptions &settings)
 {
     Server sim = startSimulator(settings.simulator);
     const RawRun simRun = sim.port ? rawFc23Loop(sim.port, settings.seconds) : RawRun{};
@@ -104,7 +98,7 @@ Figures benchFc23(const Settings &settings)
 }
 
 // Runs a figure program of our own and passes its "name: value" lines on.
-Figures figuresOf(const char *program, const Settings &settings)
+Figures figuresOf(const char *program, const BenchOptions &settings)
 {
     const std::string command = std::string("'") + program + "' --seconds "
                                 + std::to_string(settings.seconds) + " --sim '" + settings.simulator
@@ -125,20 +119,20 @@ Figures figuresOf(const char *program, const Settings &settings)
 }
 
 // The client's figures come from a Qt program of their own (client_bench.cpp).
-Figures benchClient(const Settings &settings)
+Figures benchClient(const BenchOptions &settings)
 {
     return figuresOf(RVT52_BENCH_CLIENT_PATH, settings);
 }
 
 // The whole program with its main window (window_bench.cpp).
-Figures benchWindow(const Settings &settings)
+Figures benchWindow(const BenchOptions &settings)
 {
     return figuresOf(RVT52_BENCH_WINDOW_PATH, settings);
 }
 
 // The device model's main-data loop (main_data_bench.cpp), with the long memory run: a million
 // exchanges take minutes, whatever --seconds says.
-Figures benchMainData(const Settings &settings)
+Figures benchMainData(const BenchOptions &settings)
 {
     return figuresOf(RVT52_BENCH_MAIN_DATA_PATH, settings);
 }
@@ -150,37 +144,27 @@ const Bench BENCHES[] = {
     {"window", benchWindow},
 };
 
-void usage()
+std::string usage()
 {
-    std::fprintf(stderr, "Usage: rvt52-bench [--seconds S] [--sim PATH] [GROUP...]\nGroups:");
+    std::string text = "Usage: rvt52-bench [--seconds S] [--sim PATH] [GROUP...]\nGroups:";
     for (const Bench &b : BENCHES)
-        std::fprintf(stderr, " %s", b.name);
-    std::fprintf(stderr, "\n");
+        text += std::string(" ") + b.name;
+    return text + "\n";
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    Settings settings;
+    BenchOptions settings;
+    settings.simulator = RVT52_SIM_PATH;
     std::vector<std::string> wanted;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc) {
-            settings.seconds = std::atof(argv[++i]);
-            if (!(settings.seconds > 0 && settings.seconds <= 60)) {
-                std::fprintf(stderr, "rvt52-bench: --seconds takes 0 to 60\n");
-                return 2;
-            }
-        } else if (arg == "--sim" && i + 1 < argc) {
-            settings.simulator = argv[++i];
-        } else if (!arg.empty() && arg[0] != '-') {
-            wanted.push_back(arg);
-        } else {
-            usage();
-            return 2;
-        }
-    }
+    BenchCommandLine line;
+    line.program = "rvt52-bench";
+    line.usage = usage();
+    line.words = [&wanted](const std::string &group) { wanted.push_back(group); };
+    if (!parseBenchOptions(argc, argv, line, settings))
+        return 2;
     ::signal(SIGPIPE, SIG_IGN);
     bool any = false;
     for (const Bench &b : BENCHES) {
@@ -195,7 +179,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     if (!any) {
-        usage();
+        std::fprintf(stderr, "%s", usage().c_str());
         return 2;
     }
     return 0;

@@ -18,13 +18,6 @@
 
 namespace {
 
-struct Options
-{
-    QString simulator = QStringLiteral(RVT52_SIM_PATH);
-    double seconds = 3.0;
-    bool quiet = false; // client log lines not formatted at all
-};
-
 // The client writes a dozen debug lines per exchange. They are formatted as in the program, but
 // not written out: where they go (a terminal, a file, nowhere) is not the client's cost.
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
@@ -80,31 +73,21 @@ double clientRate(quint16 port, double seconds)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc)
-            options.seconds = std::atof(argv[++i]);
-        else if (arg == "--sim" && i + 1 < argc)
-            options.simulator = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == "--quiet")
-            options.quiet = true;
-        else {
-            std::fprintf(stderr,
-                         "Usage: rvt52-bench-client [--seconds S] [--sim PATH] [--quiet]\n");
-            return 2;
-        }
-    }
-    if (!(options.seconds > 0 && options.seconds <= 60)) {
-        std::fprintf(stderr, "rvt52-bench-client: --seconds takes 0 to 60\n");
+    BenchOptions options;
+    options.simulator = RVT52_SIM_PATH;
+    bool quiet = false; // client log lines not formatted at all
+    BenchCommandLine line;
+    line.program = "rvt52-bench-client";
+    line.usage = "Usage: rvt52-bench-client [--seconds S] [--sim PATH] [--quiet]\n";
+    line.flags["--quiet"] = [&quiet] { quiet = true; };
+    if (!parseBenchOptions(argc, argv, line, options))
         return 2;
-    }
-    if (options.quiet)
+    if (quiet)
         QLoggingCategory::setFilterRules(QStringLiteral("Modbus*.debug=false"));
     else
         qInstallMessageHandler(dropMessage);
 
-    Server sim = startSimulator(options.simulator.toLocal8Bit().toStdString());
+    Server sim = startSimulator(options.simulator);
     const quint16 port = quint16(sim.port);
     if (port == 0) {
         std::fprintf(stderr, "rvt52-bench-client: the simulator did not start\n");

@@ -27,10 +27,8 @@ using device::main_data::DiscreteSginal;
 using device::main_data::MainData;
 using device::main_data::Param;
 
-struct Options
+struct MemoryRunOptions
 {
-    QString simulator = QStringLiteral(RVT52_SIM_PATH);
-    double seconds = 3.0;
     long exchanges = 1000000; // length of the memory run
     double maxSeconds = 180;  // ... unless it takes longer: the whole bench stays within minutes
 };
@@ -142,27 +140,17 @@ bool memoryRun(app::Application &application, long exchanges, double maxSeconds,
 
 int main(int argc, char **argv)
 {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--seconds" && i + 1 < argc)
-            options.seconds = std::atof(argv[++i]);
-        else if (arg == "--sim" && i + 1 < argc)
-            options.simulator = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == "--exchanges" && i + 1 < argc)
-            options.exchanges = std::atol(argv[++i]);
-        else if (arg == "--max-seconds" && i + 1 < argc)
-            options.maxSeconds = std::atof(argv[++i]);
-        else {
-            std::fprintf(stderr, "Usage: rvt52-bench-main-data [--seconds S] [--sim PATH] "
-                                 "[--exchanges N] [--max-seconds S]\n");
-            return 2;
-        }
-    }
-    if (!(options.seconds > 0 && options.seconds <= 60)) {
-        std::fprintf(stderr, "rvt52-bench-main-data: --seconds takes 0 to 60\n");
+    BenchOptions options;
+    options.simulator = RVT52_SIM_PATH;
+    MemoryRunOptions memory;
+    BenchCommandLine line;
+    line.program = "rvt52-bench-main-data";
+    line.usage = "Usage: rvt52-bench-main-data [--seconds S] [--sim PATH] [--exchanges N] "
+                 "[--max-seconds S]\n";
+    line.values["--exchanges"] = [&memory](const char *v) { memory.exchanges = std::atol(v); };
+    line.values["--max-seconds"] = [&memory](const char *v) { memory.maxSeconds = std::atof(v); };
+    if (!parseBenchOptions(argc, argv, line, options))
         return 2;
-    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(dropMessage);
@@ -171,7 +159,7 @@ int main(int argc, char **argv)
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 
-    Server sim = startSimulator(options.simulator.toLocal8Bit().toStdString());
+    Server sim = startSimulator(options.simulator);
     const quint16 port = quint16(sim.port);
     if (port == 0) {
         std::fprintf(stderr, "rvt52-bench-main-data: the simulator did not start\n");
@@ -204,7 +192,7 @@ int main(int argc, char **argv)
         long last = 0;
         long done = 0;
         double seconds = 0;
-        if (memoryRun(application, options.exchanges, options.maxSeconds, baseline, last, done,
+        if (memoryRun(application, memory.exchanges, memory.maxSeconds, baseline, last, done,
                       seconds)) {
             // Between exchange 10,000 and the last one: the full run's end, or where the time
             // ran out (then fewer exchanges than asked for are printed).

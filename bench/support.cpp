@@ -14,6 +14,39 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+bool parseBenchOptions(int argc, char **argv, const BenchCommandLine &line, BenchOptions &options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        const auto value = line.values.find(arg);
+        const auto flag = line.flags.find(arg);
+        if (arg == "--seconds" && hasValue)
+            options.seconds = std::atof(argv[++i]);
+        else if (arg == "--sim" && hasValue)
+            options.simulator = argv[++i];
+        else if (value != line.values.end() && hasValue)
+            value->second(argv[++i]);
+        else if (flag != line.flags.end())
+            flag->second();
+        else if (line.words && !arg.empty() && arg[0] != '-')
+            line.words(arg);
+        else {
+            std::fprintf(stderr, "%s", line.usage.c_str());
+            return false;
+        }
+    }
+    if (!(options.seconds > 0 && options.seconds <= 60)) {
+        std::fprintf(stderr, "%s: --seconds takes 0 to 60\n", line.program.c_str());
+        return false;
+    }
+    if (options.simulator.empty()) {
+        std::fprintf(stderr, "%s", line.usage.c_str());
+        return false;
+    }
+    return true;
+}
+
 Server startSimulator(const std::string &path, const std::vector<std::string> &extra)
 {
     Server server;

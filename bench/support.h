@@ -2,10 +2,33 @@
 // What every bench program shares: the simulator as a child process, and the main-data
 // exchange without the program, the reference every ratio of the bench is taken against.
 // Plain C++ on libmodbus and POSIX.
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
+
+// The two options every bench program takes.
+struct BenchOptions
+{
+    std::string simulator; // --sim PATH; preset to the default, if the program has one
+    double seconds = 3.0;  // --seconds S: per measured loop, above 0 and at most 60
+};
+
+// What a bench program takes beyond --sim and --seconds.
+struct BenchCommandLine
+{
+    std::string program; // names the program in complaints
+    std::string usage;   // printed on a command line it cannot run with
+    std::map<std::string, std::function<void(const char *value)>> values; // "--name VALUE"
+    std::map<std::string, std::function<void()>> flags;                   // "--name"
+    std::function<void(const std::string &word)> words; // arguments without '-'; null: refused
+};
+
+// Parses the command line into `options` and through `line`. False, with the usage or the
+// complaint on stderr, when the program cannot run with it (no --sim and no default included).
+bool parseBenchOptions(int argc, char **argv, const BenchCommandLine &line, BenchOptions &options);
 
 // A child process serving Modbus TCP on 127.0.0.1.
 struct Server

@@ -113,18 +113,12 @@ double percentile(std::vector<double> values, double p)
 
 int main(int argc, char **argv)
 {
-    std::string simulator;
-    double seconds = 3.0;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--sim") == 0)
-            simulator = argv[i + 1];
-        else if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::atof(argv[i + 1]);
-    }
-    if (simulator.empty() || !(seconds > 0 && seconds <= 60)) {
-        std::fprintf(stderr, "Usage: rvt52-bench-window --sim PATH [--seconds S]\n");
+    BenchOptions options; // no default simulator: rvt52-bench names it
+    BenchCommandLine line;
+    line.program = "rvt52-bench-window";
+    line.usage = "Usage: rvt52-bench-window --sim PATH [--seconds S]\n";
+    if (!parseBenchOptions(argc, argv, line, options))
         return 2;
-    }
     ::signal(SIGPIPE, SIG_IGN);
     // No screen needed, and never the user's own settings file.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -136,13 +130,13 @@ int main(int argc, char **argv)
     // The program's own debug lines would cost more than what is measured.
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
 
-    Server sim = startSimulator(simulator);
+    Server sim = startSimulator(options.simulator);
     if (sim.port == 0) {
         stopServer(sim);
         return 1;
     }
-    const RawRun raw = rawFc23Loop(sim.port, seconds);
-    const WindowRun run = windowLoop(sim.port, seconds);
+    const RawRun raw = rawFc23Loop(sim.port, options.seconds);
+    const WindowRun run = windowLoop(sim.port, options.seconds);
     stopServer(sim);
 
     const double rawRate = raw.rate();
