@@ -47,14 +47,25 @@ ensure_packages() {
         "${missing[@]}" >/dev/null
 }
 
-# configure_and_build DIR [extra cmake arguments...]
+# configure_and_build DIR [CMAKE_ARGUMENT...] [--target TARGET...]
+# Configures DIR once (with ccache when there is one), then builds the targets, or everything.
 configure_and_build() {
     local dir="$1"
     shift
+    local configure=() targets=()
+    while [ $# -gt 0 ]; do
+        if [ "$1" = --target ]; then
+            shift
+            targets=(--target "$@")
+            break
+        fi
+        configure+=("$1")
+        shift
+    done
     local launcher=()
     command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
+        cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "${configure[@]}" >/dev/null
     fi
-    cmake --build "$dir" -- -j"$(nproc)"
+    cmake --build "$dir" "${targets[@]}" -- -j"$(nproc)"
 }
