@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/core.h"
+#include "app/version.h"
 #include "device/device.h"
 #include "gui/mainwindow.h"
 #include "i18n/core.h"
@@ -54,7 +55,7 @@ Application *Application::instance()
 void Application::setIdentity()
 {
     setApplicationName(QStringLiteral("RVT52"));
-    setApplicationVersion(QStringLiteral("1.1.1"));
+    setApplicationVersion(QString::fromLatin1(VERSION));
     setOrganizationDomain(QString());
     setApplicationDisplayName(QStringLiteral("RVT-5-2"));
     setWindowIcon(QIcon(QStringLiteral(":/app.ico")));

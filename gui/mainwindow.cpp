@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/core.h"
+#include "app/version.h"
 #include "device/core.h"
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
@@ -123,7 +124,7 @@ void MainWindow::showSettingsDialog(settings::DialogMenu m)
 void MainWindow::showAboutDialog()
 {
     QMessageBox::about(this, tr("О приложении"),
-                       tr("<b>Версия</b>: %2").arg(QStringLiteral("1.1.1")));
+                       tr("<b>Версия</b>: %2").arg(QString::fromLatin1(app::VERSION)));
 }
 
 void MainWindow::showAboutQtDialog()
