@@ -3,6 +3,7 @@
 #include "device/core.h"
 #include "device/device.h"
 #include "gui/double_spin_box_delegate.h"
+#include "gui/status_colors.h"
 #include "ui_eeprom_widget.h"
 #include "units/unit.h"
 
@@ -19,9 +20,9 @@ namespace eeprom {
 
 namespace {
 
-constexpr QRgb CONFIRMED_COLOR = 0xFF00B206;
-constexpr QRgb UNKNOWN_COLOR = 0xFFF03621;
-constexpr QRgb EDITED_COLOR = 0xFFE5E5E5;
+constexpr QRgb CONFIRMED_COLOR = gui::STATUS_GREEN;
+constexpr QRgb UNKNOWN_COLOR = gui::STATUS_RED;
+constexpr QRgb EDITED_COLOR = gui::STATUS_GREY;
 
 constexpr int FIRST_PHASE_ADDRESS = static_cast<int>(ParamAddress::UCalibrationA);
 constexpr int FIRST_FILTER_ADDRESS = static_cast<int>(ParamAddress::UFilter);

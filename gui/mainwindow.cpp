@@ -6,6 +6,7 @@
 #include "device/core.h"
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
+#include "gui/status_colors.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
 #include "modbus/port_indicator.h"
@@ -204,7 +205,8 @@ void MainWindow::initCommunicationUi()
 
 void MainWindow::initIndicators()
 {
-    const QList<QColor> colors{QColor::fromRgba(0xFFE5E5E5), QColor::fromRgba(0xFF00B206)};
+    const QList<QColor> colors{QColor::fromRgba(gui::STATUS_GREY),
+                               QColor::fromRgba(gui::STATUS_GREEN)};
     for (const auto &entry : LAMPS)
         (m_ui.get()->*entry.second)->setStatusColors(colors);
 }

@@ -1,6 +1,7 @@
 #include "modbus/indicator.h"
 
 #include "app/application.h"
+#include "gui/status_colors.h"
 #include "modbus/async_modbus.h"
 
 namespace modbus {
@@ -12,8 +13,8 @@ enum LampStatus { Idle = 0, Failed = 1, Ok = 2 };
 
 Indicator::Indicator(QWidget *parent) : qindicator::Label(parent)
 {
-    setStatusColors(
-        {QColor::fromRgba(0xFFE5E5E5), QColor::fromRgba(0xFFF03621), QColor::fromRgba(0xFF00B206)});
+    setStatusColors({QColor::fromRgba(gui::STATUS_GREY), QColor::fromRgba(gui::STATUS_RED),
+                     QColor::fromRgba(gui::STATUS_GREEN)});
     setText(QStringLiteral("Modbus"));
     connect(app::Application::instance()->client(), &AsyncModbus::stateUpdate, this,
             &Indicator::handleClientStateChanged);

@@ -1,6 +1,7 @@
 #include "modbus/port_indicator.h"
 
 #include "app/application.h"
+#include "gui/status_colors.h"
 #include "modbus/async_modbus.h"
 
 namespace modbus {
@@ -11,7 +12,7 @@ enum ButtonStatus { Disconnected = 0, Connected = 1 };
 
 PortIndicator::PortIndicator(QWidget *parent) : qindicator::PushButton(parent)
 {
-    setStatusColors({QColor::fromRgba(0xFFF03621), QColor::fromRgba(0xFF00B206)});
+    setStatusColors({QColor::fromRgba(gui::STATUS_RED), QColor::fromRgba(gui::STATUS_GREEN)});
     setText(tr("Порт"));
     connect(app::Application::instance()->client(), &AsyncModbus::stateUpdate, this,
             &PortIndicator::handleClientStateChanged);
