@@ -1,40 +1,13 @@
+#include "common/context_translator.h"
 #include "modbus/core.h"
 
 #include <QCoreApplication>
 #include <QSerialPortInfo>
-#include <QTranslator>
 #include <QtTest>
 
 #include <limits>
 
 Q_DECLARE_METATYPE(modbus::ErrNumCategory)
-
-namespace {
-
-// Answers only in the context "Communication", as a translation file for another language would.
-class CommunicationTranslator : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; } // installTranslator reports empty ones
-    QString translate(const char *context, const char *sourceText, const char * = nullptr,
-                      int = -1) const override
-    {
-        if (qstrcmp(context, "Communication") != 0)
-            return QString();
-        const QString source = QString::fromUtf8(sourceText);
-        if (source == QStringLiteral("нет подключения"))
-            return QStringLiteral("no connection");
-        if (source == QStringLiteral("ошибка"))
-            return QStringLiteral("error");
-        if (source == QStringLiteral("подключено"))
-            return QStringLiteral("connected");
-        if (source == QStringLiteral("ок"))
-            return QStringLiteral("ok");
-        return QString();
-    }
-};
-
-} // namespace
 
 class TestModbusCore : public QObject
 {
@@ -120,7 +93,12 @@ private slots:
         QFETCH(QString, translated);
         QCOMPARE(state.description(), untranslated);
 
-        CommunicationTranslator translator;
+        // The state texts in English, in their own context only.
+        ContextTranslator translator(
+            "Communication", {{QStringLiteral("нет подключения"), QStringLiteral("no connection")},
+                              {QStringLiteral("ошибка"), QStringLiteral("error")},
+                              {QStringLiteral("подключено"), QStringLiteral("connected")},
+                              {QStringLiteral("ок"), QStringLiteral("ok")}});
         QVERIFY(QCoreApplication::installTranslator(&translator));
         const QString text = state.description();
         QCoreApplication::removeTranslator(&translator);

@@ -1,10 +1,10 @@
+#include "common/context_translator.h"
 #include "device/core.h"
 #include "units/unit.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QLocale>
-#include <QTranslator>
 #include <QtTest>
 
 #include <cmath>
@@ -32,20 +32,6 @@ std::vector<std::uint8_t> toVector(const QByteArray &bytes)
 {
     return std::vector<std::uint8_t>(bytes.cbegin(), bytes.cend());
 }
-
-// Answers only in the context "UNITS", the way a translation file for another language would.
-class UnitsTranslator : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; } // installTranslator reports empty ones
-    QString translate(const char *context, const char *sourceText, const char * = nullptr,
-                      int = -1) const override
-    {
-        if (qstrcmp(context, "UNITS") == 0 && QString::fromUtf8(sourceText) == u"\u0412")
-            return QStringLiteral("V");
-        return QString();
-    }
-};
 
 } // namespace
 
@@ -294,7 +280,7 @@ private slots:
 
     void symbolTranslatedInUnitsContext()
     {
-        UnitsTranslator translator;
+        ContextTranslator translator("UNITS", {{QStringLiteral("\u0412"), QStringLiteral("V")}});
         QVERIFY(QCoreApplication::installTranslator(&translator));
         QCOMPARE(device::units::U.str(230.5, true), QStringLiteral("230.5 V"));
         QCOMPARE(device::units::U.str(230.5, false), QStringLiteral("230.5"));
