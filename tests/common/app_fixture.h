@@ -4,8 +4,6 @@
 #include "device/device.h"
 #include "modbus/async_modbus.h"
 
-#include <QString>
-
 #include <memory>
 
 // The whole program minus its window: an application object with its client and device, on a
@@ -31,22 +29,3 @@ private:
     char *m_argv[2] = {m_name, nullptr};
     std::unique_ptr<app::Application> m_app;
 };
-
-inline modbus::Settings tcpSettings(quint16 port)
-{
-    modbus::Settings s = modbus::AsyncModbus::defaultSettings();
-    s.connectionType = modbus::ConnectionType::Tcp;
-    s.tcpAddress = "127.0.0.1";
-    s.tcpPort = port;
-    return s;
-}
-
-// The simulator's serial defaults are the client's: 115200 baud, even parity, 8 data bits, 1
-// stop bit.
-inline modbus::Settings rtuSettings(const QString &serialPort)
-{
-    modbus::Settings s = modbus::AsyncModbus::defaultSettings();
-    s.connectionType = modbus::ConnectionType::Rtu;
-    s.serialPort = serialPort.toStdString();
-    return s;
-}

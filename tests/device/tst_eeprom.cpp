@@ -1,4 +1,5 @@
-#include "app_fixture.h"
+#include "common/app_fixture.h"
+#include "common/modbus_settings.h"
 #include "common/simulator.h"
 #include "device/core.h"
 #include "device/eeprom.h"

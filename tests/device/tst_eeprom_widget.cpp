@@ -1,6 +1,6 @@
-#include "app/application.h"
-#include "common/isolated_settings.h"
+#include "common/app_fixture.h"
 #include "common/message_box_answerer.h"
+#include "common/modbus_settings.h"
 #include "common/simulator.h"
 #include "device/core.h"
 #include "device/device.h"
@@ -129,15 +129,15 @@ class TestEepromWidget : public QObject
 private slots:
     void init()
     {
-        m_settings = std::make_unique<IsolatedSettings>();
-        m_application = std::make_unique<app::Application>(m_argc, m_argv);
+        m_fixture = std::make_unique<AppFixture>();
+        m_fixture->start();
     }
     void cleanup()
     {
         m_widget.reset();
-        m_application.reset();
+        m_fixture->stop();
         m_simulator.reset();
-        m_settings.reset();
+        m_fixture.reset();
     }
 
     void firstReadShowsDeviceValues()
@@ -374,12 +374,12 @@ private slots:
         m_widget->close();
         const QList<modbus::Transaction *> before = requests();
         if (change == QLatin1String("reconnect")) {
-            modbus::AsyncModbus *client = m_application->client();
+            modbus::AsyncModbus *client = m_fixture->client();
             QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);
             client->createConnection(client->settings());
             QTRY_VERIFY_WITH_TIMEOUT(connected(states), 10000);
         } else {
-            m_application->device()->setSlaveId(2);
+            m_fixture->device()->setSlaveId(2);
         }
         QVERIFY(allColored(*m_widget, RED));
         QCOMPARE(cells(*m_widget).front()->text(), QStringLiteral("100"));
@@ -434,17 +434,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         if (!visible)
             m_widget->close();
-        modbus::AsyncModbus *client = m_application->client();
+        modbus::AsyncModbus *client = m_fixture->client();
         QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);
         const QList<modbus::Transaction *> before = requests();
         // Looked at right after the window has handled the change (it connected first).
         QList<quint8> sent;
         QObject context;
-        connect(m_application->device(), &device::Device::deviceChanged, &context,
-                [&sent, &before] {
-                    for (const modbus::Transaction *t : newRequests(before))
-                        sent << t->functionCode();
-                });
+        connect(m_fixture->device(), &device::Device::deviceChanged, &context, [&sent, &before] {
+            for (const modbus::Transaction *t : newRequests(before))
+                sent << t->functionCode();
+        });
         client->createConnection(client->settings());
         QTRY_VERIFY_WITH_TIMEOUT(connected(states), 10000);
         QCOMPARE(sent, visible ? QList<quint8>{0x64} : QList<quint8>{});
@@ -528,22 +527,14 @@ private:
             qWarning("%s", qPrintable(m_simulator->errorString()));
             return false;
         }
-        modbus::AsyncModbus *client = m_application->client();
-        modbus::Settings s = client->defaultSettings();
-        s.connectionType = modbus::ConnectionType::Tcp;
-        s.tcpAddress = "127.0.0.1";
-        s.tcpPort = m_simulator->port();
-        client->createConnection(s);
+        modbus::AsyncModbus *client = m_fixture->client();
+        client->createConnection(tcpSettings(m_simulator->port()));
         return QTest::qWaitFor(
             [client] { return client->state().status != modbus::Status::NoConnection; }, 10000);
     }
 
-    int m_argc = 1;
-    char m_name[6] = "rvt52";
-    char *m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<IsolatedSettings> m_settings;
+    std::unique_ptr<AppFixture> m_fixture;
     std::unique_ptr<Simulator> m_simulator;
-    std::unique_ptr<app::Application> m_application;
     std::unique_ptr<EepromWidget> m_widget;
 };
 

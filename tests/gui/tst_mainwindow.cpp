@@ -1,7 +1,7 @@
-#include "app/application.h"
 #include "app/core.h"
-#include "common/isolated_settings.h"
+#include "common/app_fixture.h"
 #include "common/message_box_answerer.h"
+#include "common/modbus_settings.h"
 #include "common/simulator.h"
 #include "device/core.h"
 #include "device/eeprom_widget.h"
@@ -89,17 +89,16 @@ class TestMainWindow : public QObject
 private slots:
     void init()
     {
-        m_settings = std::make_unique<IsolatedSettings>();
+        m_fixture = std::make_unique<AppFixture>();
         i18n::Settings language;
         language.locale = QLocale(QStringLiteral("ru_RU")); // the source texts, whatever LANG is
         i18n::saveSettings(language);
-        m_app = std::make_unique<app::Application>(m_argc, m_argv);
+        m_fixture->start();
     }
     void cleanup()
     {
         m_window.reset();
-        m_app.reset();
-        m_settings.reset();
+        m_fixture.reset();
     }
 
     void beforeFirstBlock()
@@ -224,7 +223,7 @@ private slots:
         connectTo(sim);
         QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 200, 20000);
         sim.stop();
-        QTRY_COMPARE_WITH_TIMEOUT(m_app->client()->state().status, modbus::Status::NoConnection,
+        QTRY_COMPARE_WITH_TIMEOUT(m_fixture->client()->state().status, modbus::Status::NoConnection,
                                   10000);
         const device::main_data::MainData &data = *device::main_data::mainData();
         using device::main_data::Param;
@@ -317,7 +316,7 @@ private slots:
         modbus::State state;
         state.status = static_cast<modbus::Status>(status);
         state.error.errnum = errnum;
-        emit m_app->client()->stateUpdate(state, std::nullopt);
+        emit m_fixture->client()->stateUpdate(state, std::nullopt);
         QCOMPARE(m_window->statusBar()->currentMessage(), expected);
         // Shown for a while, then gone.
         QTRY_COMPARE_WITH_TIMEOUT(m_window->statusBar()->currentMessage(), QString(), 10000);
@@ -482,11 +481,7 @@ private:
     void createWindow() { m_window = std::make_unique<MainWindow>(); }
     void connectTo(const Simulator &sim)
     {
-        modbus::Settings settings = m_app->client()->defaultSettings();
-        settings.connectionType = modbus::ConnectionType::Tcp;
-        settings.tcpAddress = "127.0.0.1";
-        settings.tcpPort = sim.port();
-        m_app->client()->createConnection(settings);
+        m_fixture->client()->createConnection(tcpSettings(sim.port()));
     }
     QLabel *label(const QString &name) const
     {
@@ -510,11 +505,7 @@ private:
         return found;
     }
 
-    int m_argc = 1;
-    char m_name[6] = "rvt52";
-    char *m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<IsolatedSettings> m_settings;
-    std::unique_ptr<app::Application> m_app;
+    std::unique_ptr<AppFixture> m_fixture;
     std::unique_ptr<MainWindow> m_window;
 };
 

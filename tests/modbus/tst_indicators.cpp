@@ -1,5 +1,5 @@
-#include "app/application.h"
-#include "common/isolated_settings.h"
+#include "common/app_fixture.h"
+#include "common/modbus_settings.h"
 #include "common/simulator.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
@@ -40,11 +40,11 @@ class TestIndicators : public QObject
 private slots:
     void init()
     {
-        m_settings = std::make_unique<IsolatedSettings>();
+        m_fixture = std::make_unique<AppFixture>();
         i18n::Settings language;
         language.locale = QLocale(QStringLiteral("ru_RU")); // the source texts, whatever LANG is
         i18n::saveSettings(language);
-        m_app = std::make_unique<app::Application>(m_argc, m_argv);
+        m_fixture->start();
         m_lamp = std::make_unique<modbus::Indicator>();
         m_port = std::make_unique<modbus::PortIndicator>();
     }
@@ -52,8 +52,7 @@ private slots:
     {
         m_port.reset();
         m_lamp.reset();
-        m_app.reset();
-        m_settings.reset();
+        m_fixture.reset();
     }
 
     void beforeAnyState()
@@ -87,7 +86,7 @@ private slots:
         QFETCH(std::vector<int>, statuses);
         QFETCH(QString, lamp);
         QFETCH(QString, button);
-        modbus::AsyncModbus *client = m_app->client();
+        modbus::AsyncModbus *client = m_fixture->client();
         for (int status : statuses)
             emit client->stateUpdate(stateWith(static_cast<modbus::Status>(status)), std::nullopt);
         QCOMPARE(shownColor(*m_lamp), lamp);
@@ -97,7 +96,7 @@ private slots:
 
     void sameStatusLeavesStyleAlone()
     {
-        modbus::AsyncModbus *client = m_app->client();
+        modbus::AsyncModbus *client = m_fixture->client();
         emit client->stateUpdate(stateWith(modbus::Status::TransactionOk), std::nullopt);
         const QString lampSheet = m_lamp->styleSheet();
         const QString portSheet = m_port->styleSheet();
@@ -116,10 +115,7 @@ private slots:
     {
         Simulator sim;
         QVERIFY2(sim.startTcp(), qPrintable(sim.errorString()));
-        modbus::Settings settings = m_app->client()->defaultSettings();
-        settings.connectionType = modbus::ConnectionType::Tcp;
-        settings.tcpPort = sim.port();
-        m_app->client()->createConnection(settings);
+        m_fixture->client()->createConnection(tcpSettings(sim.port()));
 
         const QString text = QStringLiteral("TCP 127.0.0.1:%1").arg(sim.port());
         QTRY_COMPARE_WITH_TIMEOUT(m_port->text(), text, 10000);
@@ -136,10 +132,7 @@ private slots:
     {
         Simulator sim;
         QVERIFY2(sim.startPty(), qPrintable(sim.errorString()));
-        modbus::Settings settings = m_app->client()->defaultSettings();
-        settings.connectionType = modbus::ConnectionType::Rtu;
-        settings.serialPort = sim.serialPort().toStdString();
-        m_app->client()->createConnection(settings);
+        m_fixture->client()->createConnection(rtuSettings(sim.serialPort()));
 
         // A pseudo-terminal is no port the system lists, so its path is shown as stored.
         QTRY_COMPARE_WITH_TIMEOUT(m_port->text(), QStringLiteral("RTU ") + sim.serialPort(), 10000);
@@ -156,21 +149,14 @@ private slots:
         const QSerialPortInfo &port = ports.first();
         if (port.systemLocation() == port.portName())
             QSKIP("the first port's location is its name; nothing to translate");
-        modbus::Settings settings = m_app->client()->defaultSettings();
-        settings.connectionType = modbus::ConnectionType::Rtu;
-        settings.serialPort = port.systemLocation().toStdString();
-        QSignalSpy states(m_app->client(), &modbus::AsyncModbus::stateUpdate);
-        m_app->client()->createConnection(settings);
+        QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
+        m_fixture->client()->createConnection(rtuSettings(port.systemLocation()));
         QVERIFY(states.wait(10000));
         QCOMPARE(m_port->text(), QStringLiteral("RTU ") + port.portName());
     }
 
 private:
-    int m_argc = 1;
-    char m_name[6] = "rvt52";
-    char *m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<IsolatedSettings> m_settings;
-    std::unique_ptr<app::Application> m_app;
+    std::unique_ptr<AppFixture> m_fixture;
     std::unique_ptr<modbus::Indicator> m_lamp;
     std::unique_ptr<modbus::PortIndicator> m_port;
 };

@@ -1,5 +1,4 @@
-#include "app/application.h"
-#include "common/isolated_settings.h"
+#include "common/app_fixture.h"
 
 #include <QIcon>
 #include <QImage>
@@ -15,14 +14,10 @@ private slots:
     // The application object alone makes the collections available: nothing here registers them.
     void initTestCase()
     {
-        m_settings = std::make_unique<IsolatedSettings>();
-        m_application = std::make_unique<app::Application>(m_argc, m_argv);
+        m_fixture = std::make_unique<AppFixture>();
+        m_fixture->start();
     }
-    void cleanupTestCase()
-    {
-        m_application.reset();
-        m_settings.reset();
-    }
+    void cleanupTestCase() { m_fixture.reset(); }
 
     void applicationIcon()
     {
@@ -65,11 +60,7 @@ private slots:
     }
 
 private:
-    int m_argc = 1;
-    char m_name[6] = "rvt52";
-    char *m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<IsolatedSettings> m_settings;
-    std::unique_ptr<app::Application> m_application;
+    std::unique_ptr<AppFixture> m_fixture;
 };
 
 QTEST_APPLESS_MAIN(TestResources)

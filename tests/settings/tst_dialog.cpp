@@ -1,7 +1,8 @@
 #include "app/application.h"
 #include "app/core.h"
-#include "common/isolated_settings.h"
+#include "common/app_fixture.h"
 #include "common/message_box_answerer.h"
+#include "common/modbus_settings.h"
 #include "common/simulator.h"
 #include "device/device.h"
 #include "i18n/combobox.h"
@@ -40,14 +41,6 @@ QAbstractButton *standardButton(const settings::Dialog &dialog, QDialogButtonBox
     return child<QDialogButtonBox>(dialog, "buttonBox")->button(b);
 }
 
-modbus::Settings storedRtu(const std::string &serialPort)
-{
-    modbus::Settings s = modbus::AsyncModbus::defaultSettings();
-    s.connectionType = modbus::ConnectionType::Rtu;
-    s.serialPort = serialPort;
-    return s;
-}
-
 } // namespace
 
 class TestDialog : public QObject
@@ -56,14 +49,10 @@ class TestDialog : public QObject
 private slots:
     void init()
     {
-        m_settings = std::make_unique<IsolatedSettings>();
-        m_application = std::make_unique<app::Application>(m_argc, m_argv);
+        m_fixture = std::make_unique<AppFixture>();
+        m_fixture->start();
     }
-    void cleanup()
-    {
-        m_application.reset();
-        m_settings.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void opensOnFirstPage()
     {
@@ -95,11 +84,7 @@ private slots:
 
     void readsStoredSettings()
     {
-        modbus::Settings s = modbus::AsyncModbus::defaultSettings();
-        s.connectionType = modbus::ConnectionType::Tcp;
-        s.tcpAddress = "127.0.0.2";
-        s.tcpPort = 1502;
-        modbus::AsyncModbus::saveSettings(s);
+        modbus::AsyncModbus::saveSettings(tcpSettings(1502, QStringLiteral("127.0.0.2")));
         app::saveGuiSettings({false, true, QStringLiteral("/tmp/style.qss")});
         {
             QSettings stored;
@@ -133,7 +118,7 @@ private slots:
         QFETCH(bool, storedTcp);
         QFETCH(QString, clicked);
         QFETCH(bool, tcpChecked);
-        modbus::Settings s = storedRtu("ttyS0");
+        modbus::Settings s = rtuSettings("ttyS0");
         if (storedTcp)
             s.connectionType = modbus::ConnectionType::Tcp;
         modbus::AsyncModbus::saveSettings(s);
@@ -166,7 +151,7 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(bool, present);
-        modbus::AsyncModbus::saveSettings(storedRtu(stored.toStdString()));
+        modbus::AsyncModbus::saveSettings(rtuSettings(stored));
         settings::Dialog dialog;
         auto *box = child<QComboBox>(dialog, "serialPortCB");
         const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
@@ -210,7 +195,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, expected);
-        modbus::AsyncModbus::saveSettings(storedRtu("/nonexistent/rvt52-port"));
+        modbus::AsyncModbus::saveSettings(rtuSettings("/nonexistent/rvt52-port"));
         settings::Dialog dialog;
         child<QLineEdit>(dialog, "tcpAddressLE")->setText(typed);
         child<QSpinBox>(dialog, "tcpPortSB")->setValue(1503);
@@ -225,7 +210,7 @@ private slots:
 
     void applySavesEveryPage()
     {
-        modbus::AsyncModbus::saveSettings(storedRtu("/nonexistent/rvt52-port"));
+        modbus::AsyncModbus::saveSettings(rtuSettings("/nonexistent/rvt52-port"));
         settings::Dialog dialog;
         child<QComboBox>(dialog, "serialPortCB")->setEditText(QStringLiteral("/dev/rvt52-typed"));
         child<QSpinBox>(dialog, "slaveId")->setValue(42);
@@ -241,14 +226,14 @@ private slots:
         auto *ports = child<QComboBox>(dialog, "serialPortCB");
         QCOMPARE(ports->currentText(), QStringLiteral("/dev/rvt52-typed"));
         QCOMPARE(ports->currentIndex(), ports->count() - 1);
-        QCOMPARE(int(m_application->device()->slaveId()), 42);
-        m_application->device()->setSlaveId(1);
-        m_application->device()->loadSlaveId();
-        QCOMPARE(int(m_application->device()->slaveId()), 42);
+        QCOMPARE(int(m_fixture->device()->slaveId()), 42);
+        m_fixture->device()->setSlaveId(1);
+        m_fixture->device()->loadSlaveId();
+        QCOMPARE(int(m_fixture->device()->slaveId()), 42);
         const app::GuiSettings gui = app::loadGuiSettings();
         QCOMPARE(gui, (app::GuiSettings{false, true, QStringLiteral("/nonexistent/a.qss")}));
         // The application took the new GUI settings at once: the file is missing, so no sheet.
-        QCOMPARE(m_application->styleSheet(), QString());
+        QCOMPARE(m_fixture->app()->styleSheet(), QString());
     }
 
     // Every Apply re-creates the connection with what the page shows, changed or not.
@@ -261,14 +246,10 @@ private slots:
     void applyReconnects()
     {
         QFETCH(bool, rtu);
-        modbus::AsyncModbus *client = m_application->client();
+        modbus::AsyncModbus *client = m_fixture->client();
         Simulator first;
         QVERIFY2(first.startTcp(), qPrintable(first.errorString()));
-        modbus::Settings s = modbus::AsyncModbus::defaultSettings();
-        s.connectionType = modbus::ConnectionType::Tcp;
-        s.tcpAddress = "127.0.0.1";
-        s.tcpPort = first.port();
-        modbus::AsyncModbus::saveSettings(s);
+        modbus::AsyncModbus::saveSettings(tcpSettings(first.port()));
         QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);
         client->createConnection(modbus::AsyncModbus::loadSettings());
         QTRY_VERIFY_WITH_TIMEOUT(connectedSince(states), 10000);
@@ -303,9 +284,9 @@ private slots:
 
     void cancelChangesNothing()
     {
-        const modbus::Settings before = storedRtu("/nonexistent/rvt52-port");
+        const modbus::Settings before = rtuSettings("/nonexistent/rvt52-port");
         modbus::AsyncModbus::saveSettings(before);
-        QSignalSpy states(m_application->client(), &modbus::AsyncModbus::stateUpdate);
+        QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
         {
             settings::Dialog dialog;
             child<QLineEdit>(dialog, "tcpAddressLE")->setText(QStringLiteral("tcp://127.0.0.9:1/"));
@@ -323,8 +304,8 @@ private slots:
         QCOMPARE(after.tcpAddress, before.tcpAddress);
         QCOMPARE(after.tcpPort, before.tcpPort);
         QCOMPARE(after.serialPort, before.serialPort);
-        m_application->device()->loadSlaveId();
-        QCOMPARE(int(m_application->device()->slaveId()), 1);
+        m_fixture->device()->loadSlaveId();
+        QCOMPARE(int(m_fixture->device()->slaveId()), 1);
         QCOMPARE(app::loadGuiSettings(), app::GuiSettings{});
         QVERIFY(!i18n::loadSettings().locale);
         // Nothing asked the client to connect, so it has nothing to report.
@@ -440,11 +421,7 @@ private:
         return false;
     }
 
-    int m_argc = 1;
-    char m_name[6] = "rvt52";
-    char *m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<IsolatedSettings> m_settings;
-    std::unique_ptr<app::Application> m_application;
+    std::unique_ptr<AppFixture> m_fixture;
 };
 
 QTEST_APPLESS_MAIN(TestDialog)
