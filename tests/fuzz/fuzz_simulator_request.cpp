@@ -46,6 +46,7 @@ void require(bool condition)
 // Input: [options] [piece size] [pause mask] [bytes the master sends...]
 //   options bit 0: RTU line (else TCP); 1: --mismatch; 2: exceptions for 23 and 100;
 //   3: --wrong-slave-every 3; 4: --corrupt-crc-every 2; 5: --close-after 2;
+//   6: --echo-other-data;
 //   piece size: the stream is written in pieces of this many bytes (0: at once);
 //   pause mask: bit (i % 8) set puts a pause after piece i.
 sim::Options optionsFor(std::uint8_t flags)
@@ -60,6 +61,7 @@ sim::Options optionsFor(std::uint8_t flags)
     o.wrongSlaveEvery = (flags & 0x08) ? 3 : 0;
     o.corruptCrcEvery = (flags & 0x10) ? 2 : 0;
     o.closeAfter = (flags & 0x20) ? 2 : 0;
+    o.echoOtherData = flags & 0x40;
     return o;
 }
 

@@ -77,6 +77,7 @@ void TestOptions::helpListsEveryOption()
                                "--corrupt-crc-every",
                                "--wrong-slave-every",
                                "--mismatch",
+                               "--echo-other-data",
                                "--exception",
                                "--silent-after",
                                "--close-after",

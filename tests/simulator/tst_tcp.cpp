@@ -61,6 +61,7 @@ private slots:
     void lateAndDelayedAnswers_data();
     void lateAndDelayedAnswers();
     void alteredAnswers();
+    void otherEchoedData();
     void forcedException();
     void closesAfterRequests();
     void memoryFileSurvivesARestart();
@@ -391,6 +392,22 @@ void TestTcp::alteredAnswers()
     QCOMPARE(wire.tcpExchange(QByteArray::fromHex("0300c50001"), 1000, 1, &unit).toHex(),
              QByteArray("03020034"));
     QCOMPARE(unit, quint8(1));
+}
+
+// --echo-other-data: a write is stored as asked, but its echo carries other data bytes.
+void TestTcp::otherEchoedData()
+{
+    Simulator sim;
+    QVERIFY2(sim.startTcp({"--static", "--echo-other-data"}), qPrintable(sim.errorString()));
+    Wire wire;
+    QVERIFY(wire.connectTcp(sim.port()));
+    QCOMPARE(wire.tcpExchange(QByteArray::fromHex("65010902aaff"), 1000, 1).toHex(),
+             QByteArray("65010902ab00"));
+    QCOMPARE(wire.tcpExchange(QByteArray::fromHex("64010902"), 1000, 1).toHex(),
+             QByteArray("64010902aaff"));
+    // Reads are answered truly.
+    QCOMPARE(wire.tcpExchange(QByteArray::fromHex("64010101"), 1000, 1).toHex(),
+             QByteArray("6401010164"));
 }
 
 void TestTcp::forcedException()

@@ -211,6 +211,9 @@ std::vector<Spec> faultSpecs()
          count(&Options::wrongSlaveEvery)},
         {"--mismatch", nullptr, "answer 100 and 101 with a wrong echoed address",
          flag(&Options::mismatch)},
+        {"--echo-other-data", nullptr,
+         "store what 101 writes, but echo other data bytes (each one plus 1)",
+         flag(&Options::echoOtherData)},
         {"--exception", "FC:CODE",
          "answer function FC with exception CODE (1-255 each); repeatable",
          [](Options &o, const std::string &v) {

@@ -36,6 +36,7 @@ struct Options
     unsigned corruptCrcEvery = 0;
     unsigned wrongSlaveEvery = 0;
     bool mismatch = false;
+    bool echoOtherData = false;                      // --echo-other-data
     std::map<std::uint8_t, std::uint8_t> exceptions; // function code -> exception code
     std::optional<unsigned> silentAfter;
     unsigned closeAfter = 0;

@@ -526,17 +526,30 @@ void Server::logRequest(const Endpoint &ep, const Outcome &served, const char *u
     log(ep, text);
 }
 
-void Server::queueAnswer(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
-                         const Outcome &served, std::int64_t now)
+// Memory answer: [code] [address hi] [address lo] [N] [N data bytes]
+void Server::alterMemoryAnswer(const Outcome &served)
 {
-    if (m_options.mismatch && served.exception == 0
-        && (served.function == fr::FC_EEPROM_READ || served.function == fr::FC_EEPROM_WRITE)
-        && m_response.size() >= 3) {
+    const bool memory =
+        served.function == fr::FC_EEPROM_READ || served.function == fr::FC_EEPROM_WRITE;
+    if (!memory || served.exception != 0 || m_response.size() < 4)
+        return;
+    if (m_options.mismatch) {
         const std::uint16_t wrong =
             static_cast<std::uint16_t>(((m_response[1] << 8) | m_response[2]) + 1);
         m_response[1] = static_cast<std::uint8_t>(wrong >> 8);
         m_response[2] = static_cast<std::uint8_t>(wrong & 0xFF);
     }
+    // The write went to memory as asked; only its echo tells otherwise.
+    if (m_options.echoOtherData && served.function == fr::FC_EEPROM_WRITE) {
+        for (std::size_t i = 4; i < m_response.size(); ++i)
+            m_response[i] = static_cast<std::uint8_t>(m_response[i] + 1);
+    }
+}
+
+void Server::queueAnswer(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
+                         const Outcome &served, std::int64_t now)
+{
+    alterMemoryAnswer(served);
     ++m_answers;
     const auto every = [this](unsigned n) { return n != 0 && m_answers % n == 0; };
     std::uint8_t from = unit;

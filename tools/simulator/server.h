@@ -75,6 +75,8 @@ private:
     Outcome serveWithFaults(const std::uint8_t *pdu, std::size_t size, const char *&unanswered);
     void logRequest(const Endpoint &ep, const Outcome &served, const char *unanswered,
                     bool broadcast) const;
+    // --mismatch and --echo-other-data: the memory functions' answer in m_response altered.
+    void alterMemoryAnswer(const Outcome &served);
     void queueAnswer(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
                      const Outcome &served, std::int64_t now);
     bool flush(Endpoint &ep, std::int64_t now);
