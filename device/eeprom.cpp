@@ -133,7 +133,11 @@ modbus::Transaction *Eeprom::performedTransaction(modbus::TransactionStatus stat
     // Deleted through the event loop: a cancellation arrives while the client still walks its
     // queue, and a performed one's finished() may still have receivers to reach.
     transaction->deleteLater();
-    if (status == modbus::TransactionStatus::Cancelled || fromPreviousSlave(*transaction))
+    if (status == modbus::TransactionStatus::Cancelled) {
+        reportCancellation(); // the parameters stay without value until the next read
+        return nullptr;
+    }
+    if (fromPreviousSlave(*transaction))
         return nullptr;
     return transaction;
 }
@@ -163,6 +167,14 @@ void Eeprom::processWriteResponse(modbus::TransactionStatus status)
         return;
     }
     preccessNewData(response.address, response.data);
+}
+
+// A cancellation reaches the store directly from the client, while the reason is the client's
+// current one.
+void Eeprom::reportCancellation()
+{
+    if (m_client)
+        emit requestCancelled(m_client->cancellation());
 }
 
 void Eeprom::preccessNewData(std::uint16_t startAddress, const std::vector<std::uint8_t> &data)

@@ -1,4 +1,5 @@
 #pragma once
+#include "modbus/async_modbus.h"
 #include "modbus/custom.h"
 #include "modbus/transaction.h"
 
@@ -12,10 +13,6 @@
 namespace units {
 struct Unit;
 } // namespace units
-
-namespace modbus {
-class AsyncModbus;
-} // namespace modbus
 
 namespace device::eeprom {
 
@@ -66,12 +63,15 @@ signals:
     void readResponseErrorOccurred(modbus::eeprom::ReadResponseError error);
     void writeResponseErrorOccurred(modbus::eeprom::WriteResponseError error);
     void updated(device::eeprom::ParamAddress address, std::optional<double> value);
+    // The client dropped a request without performing it; its parameters stay without value.
+    void requestCancelled(modbus::AsyncModbus::Cancellation cancellation);
 
 private:
     // Each request gets a transaction of its own, so several may be queued at once.
     modbus::Transaction *newTransaction();
     void enqueue(modbus::Transaction *transaction);
     modbus::Transaction *performedTransaction(modbus::TransactionStatus status);
+    void reportCancellation();
     void preccessNewData(std::uint16_t startAddress, const std::vector<std::uint8_t> &data);
     void clearData(device::eeprom::ParamAddress address, unsigned int count);
 

@@ -94,6 +94,7 @@ EepromWidget::EepromWidget(QWidget *parent, Qt::WindowFlags flags)
     connect(store, &Eeprom::writeResponseErrorOccurred, this,
             &EepromWidget::handleWriteResponseError);
     connect(device::device(), &Device::deviceChanged, this, &EepromWidget::handleDeviceChange);
+    connect(store, &Eeprom::requestCancelled, this, &EepromWidget::handleRequestCancelled);
 
     sendReadAllRequest();
 }
@@ -102,6 +103,7 @@ EepromWidget::~EepromWidget() = default;
 
 void EepromWidget::sendReadAllRequest()
 {
+    clearStatus();
     eeprom()->sendReadAllRequest();
 }
 
@@ -118,6 +120,7 @@ void EepromWidget::sendWriteAllRequest()
         }
         values.push_back(*value);
     }
+    clearStatus();
     eeprom()->sendWriteRequest(ParamAddress::UCalibrationA, values);
 }
 
@@ -128,6 +131,7 @@ void EepromWidget::sendWriteItemRequest(QTableWidgetItem *item)
     const std::optional<double> value = knownValue(*item);
     if (!value)
         return;
+    clearStatus();
     eeprom()->sendWriteRequest(itemAddress(*item), {*value});
 }
 
@@ -153,8 +157,10 @@ void EepromWidget::handleDeviceChange()
     // The numbers stay in sight, but they may be another device's or another moment's now.
     for (QTableWidgetItem *item : valueItems())
         item->setBackground(QColor::fromRgba(UNKNOWN_COLOR));
+    // Read past the window's own slot: what the line under the tables says about a request the
+    // reconnect dropped stays until the user asks for something again.
     if (isVisible())
-        sendReadAllRequest();
+        eeprom()->sendReadAllRequest();
 }
 
 void EepromWidget::showCellMenu(QTableWidget &table, const QPoint &position)
@@ -185,6 +191,28 @@ void EepromWidget::handleDataChanged(const QModelIndex &topLeft, const QModelInd
                            QColor::fromRgba(EDITED_COLOR), Qt::BackgroundRole);
         }
     }
+}
+
+// The cells of a cancelled request are already red; the line under the tables says why they
+// stay so, without a message box for each of several requests dropped at once.
+void EepromWidget::handleRequestCancelled(modbus::AsyncModbus::Cancellation cancellation)
+{
+    QString text;
+    if (cancellation.reason == modbus::AsyncModbus::CancelReason::Reconnect) {
+        text = tr("Запрос отменён: связь с устройством прервалась (ошибка %1) и "
+                  "восстанавливается. Повторите запрос после подключения.")
+                   .arg(modbus::errnumDescription(cancellation.cause.errnum));
+    } else {
+        text = tr("Запрос отменён: подключение изменено. Повторите запрос после подключения.");
+    }
+    m_ui->statusL->setText(text);
+    m_ui->statusL->show();
+}
+
+void EepromWidget::clearStatus()
+{
+    m_ui->statusL->clear();
+    m_ui->statusL->hide();
 }
 
 void EepromWidget::handleReadResponseError(modbus::eeprom::ReadResponseError error)

@@ -52,6 +52,9 @@ private:
     void handleDeviceChange();
     // "Записать значение" for the cell under the pointer and "Прочитать все".
     void showCellMenu(QTableWidget &table, const QPoint &position);
+    void handleRequestCancelled(modbus::AsyncModbus::Cancellation cancellation);
+    // Each new request clears what was said about the one before.
+    void clearStatus();
     void handleReadResponseError(modbus::eeprom::ReadResponseError error);
     void handleWriteResponseError(modbus::eeprom::WriteResponseError error);
     void showProtocolMismatch();

@@ -27,6 +27,7 @@ AsyncModbus::AsyncModbus(QObject *parent)
     m_reconnectTimer->setSingleShot(true);
     m_reconnectTimer->setInterval(RECONNECT_INTERVAL_MS);
     connect(m_reconnectTimer, &QTimer::timeout, this, &AsyncModbus::reconnect);
+    qRegisterMetaType<modbus::AsyncModbus::Cancellation>("modbus::AsyncModbus::Cancellation");
 }
 
 AsyncModbus::~AsyncModbus() = default;
@@ -34,6 +35,7 @@ AsyncModbus::~AsyncModbus() = default;
 void AsyncModbus::createConnection(Settings settings)
 {
     qCDebug(ParentThreadLog, "Plan: connect");
+    m_cancellation = {};
     if (m_plan == Plan::Reconnect && m_reconnectTimer->isActive()) {
         m_reconnectTimer->stop();
         m_busy = false;
@@ -47,6 +49,7 @@ void AsyncModbus::createConnection(Settings settings)
 void AsyncModbus::closeConnection()
 {
     qCDebug(ParentThreadLog, "Plan: disconnect");
+    m_cancellation = {};
     if (m_plan == Plan::Reconnect) {
         m_reconnectTimer->stop();
         m_busy = false;
@@ -84,6 +87,11 @@ Settings AsyncModbus::settings() const
 State AsyncModbus::state() const
 {
     return m_state;
+}
+
+AsyncModbus::Cancellation AsyncModbus::cancellation() const
+{
+    return m_cancellation;
 }
 
 bool AsyncModbus::connectingError(ErrNum errnum) const
@@ -198,9 +206,10 @@ void AsyncModbus::clearQueue()
         t->setFinished(TransactionStatus::Cancelled);
 }
 
-void AsyncModbus::reconnectLater()
+void AsyncModbus::reconnectLater(const Error &cause)
 {
     qCDebug(ParentThreadLog, "Reconnect: timer start");
+    m_cancellation = {CancelReason::Reconnect, cause};
     m_plan = Plan::Reconnect;
     m_busy = true;
     m_reconnectTimer->start();
@@ -235,7 +244,7 @@ void AsyncModbus::handleWorkFinished(ModbusThread::Task task, State state,
         if (m_plan == Plan::Connect || m_plan == Plan::Disconnect)
             doPlan();
         else if (failed && connectingError(state.error.errnum))
-            reconnectLater();
+            reconnectLater(state.error);
         break;
     case ModbusThread::Task::Disconnect:
         clearQueue();
@@ -243,7 +252,7 @@ void AsyncModbus::handleWorkFinished(ModbusThread::Task task, State state,
         break;
     case ModbusThread::Task::PerformTransaction:
         if (failed && connectingError(state.error.errnum) && !changeAsked)
-            reconnectLater();
+            reconnectLater(state.error);
         else
             doPlan();
         break;

@@ -27,6 +27,17 @@ public:
         Transaction = 4,
     };
 
+    // Why transactions are cancelled: the cause that the client is acting on at the moment.
+    enum class CancelReason : std::int32_t {
+        ConnectionChange = 0, // a connection with new settings, or none, was asked for
+        Reconnect = 1,        // the connection failed and is being made anew
+    };
+    struct Cancellation
+    {
+        CancelReason reason = CancelReason::ConnectionChange;
+        Error cause; // for Reconnect: the failure that lost the connection
+    };
+
     explicit AsyncModbus(QObject *parent = nullptr);
     ~AsyncModbus() override;
 
@@ -39,6 +50,9 @@ public:
 
     Settings settings() const;
     State state() const;
+    // The reason for the cancellations being delivered now; valid in a slot of finished(), which
+    // a cancellation calls directly.
+    Cancellation cancellation() const;
 
     // True when errnum means the TCP connection itself is lost.
     virtual bool connectingError(modbus::ErrNum errnum) const;
@@ -53,7 +67,7 @@ signals:
 private:
     void doPlan();
     void clearQueue();
-    void reconnectLater();
+    void reconnectLater(const modbus::Error &cause);
     void reconnect();
     void handleWorkFinished(modbus::ModbusThread::Task task, modbus::State state,
                             std::optional<quint8> slaveId);
@@ -62,9 +76,12 @@ private:
     QList<Transaction *> m_queue;
     QTimer *m_reconnectTimer = nullptr;
     Plan m_plan = Plan::None;
+    Cancellation m_cancellation;
     Settings m_plannedSettings;
     State m_state;
     bool m_busy = false;
 };
 
 } // namespace modbus
+
+Q_DECLARE_METATYPE(modbus::AsyncModbus::Cancellation)

@@ -568,6 +568,18 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
         <source>Прочитать все</source>
         <translation>Read all</translation>
     </message>
+    <message>
+        <source>Почему последний запрос не был выполнен</source>
+        <translation>Why the last request was not carried out</translation>
+    </message>
+    <message>
+        <source>Запрос отменён: связь с устройством прервалась (ошибка %1) и восстанавливается. Повторите запрос после подключения.</source>
+        <translation>Request cancelled: the connection to the device was lost (error %1) and is being restored. Repeat the request once connected.</translation>
+    </message>
+    <message>
+        <source>Запрос отменён: подключение изменено. Повторите запрос после подключения.</source>
+        <translation>Request cancelled: the connection was changed. Repeat the request once connected.</translation>
+    </message>
 </context>
 <context>
     <name>i18n</name>

@@ -257,12 +257,16 @@ void TestEeprom::cancelledReadReportsNothingMore()
     QVERIFY(connectToDevice());
     QSignalSpy updates(eeprom(), &Eeprom::updated);
     QSignalSpy readErrors(eeprom(), &Eeprom::readResponseErrorOccurred);
+    QSignalSpy cancellations(eeprom(), &Eeprom::requestCancelled);
     QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
 
-    // While a new connection is pending the client refuses the request at once.
+    // While a new connection is pending the client refuses the request at once, and says why.
     m_fixture->client()->createConnection(tcpSettings(m_sim->port()));
     eeprom()->sendReadAllRequest();
     QCOMPARE(updates.count(), 9);
+    QCOMPARE(cancellations.count(), 1);
+    QCOMPARE(cancellations.at(0).at(0).value<modbus::AsyncModbus::Cancellation>().reason,
+             modbus::AsyncModbus::CancelReason::ConnectionChange);
     QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
     const auto connected = [&states] {
         for (const QList<QVariant> &args : states) {

@@ -11,6 +11,7 @@
 
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -489,6 +490,26 @@ private slots:
         QVERIFY(!menuAction(*menu, QStringLiteral("Записать значение"))->isEnabled());
         menu->close();
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+    }
+
+    // A device that stops answering: the client reconnects and drops the queued read. The window
+    // says so and why; the cells stay red.
+    void cancelledRequestSaysWhy()
+    {
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator({QStringLiteral("--silent-after"), QStringLiteral("0")}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        auto *status = child<QLabel>("statusL");
+        QVERIFY(status);
+        QVERIFY(status->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!status->isHidden(), 20000);
+        QVERIFY2(status->text().contains(QString::number(ETIMEDOUT)), qPrintable(status->text()));
+        QVERIFY(allColored(*m_widget, RED));
+        QCOMPARE(answerer.count(), 0);
+
+        // The next request starts with a clean slate.
+        child<QPushButton>("readB")->click();
+        QVERIFY(status->isHidden());
     }
 
     void hidingKeepsTheValues()

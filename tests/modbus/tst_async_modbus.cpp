@@ -248,6 +248,7 @@ void TestAsyncModbus::enqueueWhileConnectPlanned()
     m_log->clear();
     m_client->enqueueTransaction(t);
     QCOMPARE(m_events, QStringList{"t cancelled 0"}); // before enqueueTransaction returned
+    QCOMPARE(m_client->cancellation().reason, AsyncModbus::CancelReason::ConnectionChange);
     QVERIFY(m_log->parentThread().contains("Enqueue transaction: cancele transaction because "
                                            "there is plan to change connection"));
     QCOMPARE(waitForState(2).status, Status::Connected);
@@ -395,12 +396,21 @@ void TestAsyncModbus::lostConnectionReconnects()
     QCOMPARE(errnumCategory(lost.error.errnum), ErrNumCategory::System);
     QVERIFY(m_log->parentThread().contains("Reconnect: timer start"));
 
-    // Queued during the wait: kept until the reconnect completes, then cancelled.
+    // Queued during the wait: kept until the reconnect completes, then cancelled, for the
+    // reason of the reconnect.
+    std::optional<AsyncModbus::Cancellation> why;
+    connect(&waiting, &Transaction::finished, this, [this, &why](TransactionStatus status) {
+        if (status == TransactionStatus::Cancelled)
+            why = m_client->cancellation();
+    });
     m_client->enqueueTransaction(waiting);
     QVERIFY(m_events.filter("waiting").isEmpty());
     QCOMPARE(waitForState(4).status, Status::Connected);
     QCOMPARE(m_events.mid(m_events.size() - 2), (QStringList{"waiting cancelled 0", "state 1 0"}));
     QVERIFY(m_log->parentThread().contains("Reconnect: now"));
+    QVERIFY(why);
+    QCOMPARE(why->reason, AsyncModbus::CancelReason::Reconnect);
+    QCOMPARE(why->cause.errnum, lost.error.errnum);
 }
 
 void TestAsyncModbus::refusedConnectionRetriesEverySecond()
