@@ -4,6 +4,9 @@
 #include "modbus/framing.h"
 #include "modbus/transaction.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace modbus {
 namespace libmodbus_cb {
 
@@ -59,11 +62,15 @@ void setWriteRequest(Transaction &t, std::uint16_t address, const std::vector<st
 
 namespace {
 // The response echoes address and count of the request: r[1..3] against q[2..4], and it is
-// exactly N + 4 bytes long.
-bool echoesRequest(const std::vector<std::uint8_t> &r, const device::Bytes &q)
+// exactly N + 4 bytes long. A write's echo is all of the request after the slave address, data
+// included: an answer with other data confirms nothing of what was sent (on RTU it may even be
+// a late answer to an earlier write, as the line has no transaction id).
+bool echoesRequest(const std::vector<std::uint8_t> &r, const device::Bytes &q, bool wholeRequest)
 {
     if (r.size() < 4 || std::size_t(r[3]) + 4 != r.size() || q.size() < 5)
         return false;
+    if (wholeRequest)
+        return r.size() + 1 == q.size() && std::equal(r.begin(), r.end(), q.begin() + 1);
     return r[1] == q[2] && r[2] == q[3] && r[3] == q[4];
 }
 
@@ -78,7 +85,7 @@ template <typename Response> Response parseMemoryResponse(const Transaction &t)
         return result;
     }
     const std::vector<std::uint8_t> &r = t.userResponse();
-    if (!echoesRequest(r, t.userRequest())) {
+    if (!echoesRequest(r, t.userRequest(), std::is_same_v<Response, WriteResponse>)) {
         result.error = Error::ProtocolMismatch;
         return result;
     }

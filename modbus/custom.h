@@ -33,7 +33,7 @@ enum class ReadResponseError : std::int32_t {
 enum class WriteResponseError : std::int32_t {
     Ok = 0,
     TransactionFailed = 1,
-    ProtocolMismatch = 2,
+    ProtocolMismatch = 2, // the echo differs from the request in any byte, data included
 };
 
 struct ReadResponse
@@ -47,7 +47,7 @@ struct WriteResponse
 {
     WriteResponseError error = WriteResponseError::Ok;
     std::uint16_t address = 0;
-    std::vector<std::uint8_t> data; // the echoed data bytes
+    std::vector<std::uint8_t> data; // the echoed data bytes, equal to those written
 };
 
 // Reads count bytes of the memory from address; expects count + 4 bytes back.

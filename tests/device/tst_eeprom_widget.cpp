@@ -341,6 +341,29 @@ private slots:
         QCOMPARE(phases->item(0, 0)->background().color(), RED);
     }
 
+    // A device whose echo carries other data than was written has confirmed nothing: the cell
+    // must not turn green, whatever the echo holds.
+    void otherEchoedDataIsNoConfirmation()
+    {
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator({QStringLiteral("--echo-other-data")}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        QVERIFY(enterValue(*filters, 0, 0, 20.0));
+        activate(*filters, 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.count(), 1, 10000);
+        QTRY_VERIFY(requests().isEmpty());
+        QCOMPARE(answerer.questions().first().title, QStringLiteral("Несоответствие протокола"));
+        QCOMPARE(filters->item(0, 0)->background().color(), RED);
+
+        // The device did store the value: a read shows it.
+        child<QPushButton>("readB")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QCOMPARE(filters->item(0, 0)->data(Qt::DisplayRole).toDouble(), 20.0);
+        QCOMPARE(answerer.count(), 1);
+    }
+
     // A device that does not answer: the read fails or is dropped, silently.
     void transactionFailureShowsNothing()
     {

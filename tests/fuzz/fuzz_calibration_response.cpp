@@ -93,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(response.size() == write.data.size() + 4 && request.size() >= 5);
         require(write.address == std::uint16_t((request[2] << 8) | request[3]));
         require(write.data.size() == request[4]);
+        // Only the exact echo of the request confirms a write.
+        require(response.size() + 1 == request.size());
+        for (std::size_t i = 0; i < response.size(); ++i)
+            require(response[i] == request[i + 1]);
     } else {
         require(write.address == 0 && write.data.empty());
     }

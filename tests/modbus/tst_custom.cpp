@@ -119,6 +119,15 @@ void TestCustom::parseWrite_data()
     QTest::newRow("other address")
         << ByteVector{0x65, 0x01, 0x21, 0x02, 0xAA, 0xBB} << 0 << E::ProtocolMismatch;
     QTest::newRow("short") << ByteVector{0x65, 0x01, 0x20, 0x02, 0xAA} << 0 << E::ProtocolMismatch;
+    // Only the exact echo confirms a write.
+    QTest::newRow("other data") << ByteVector{0x65, 0x01, 0x20, 0x02, 0xAA, 0xBC} << 0
+                                << E::ProtocolMismatch;
+    QTest::newRow("other first data byte")
+        << ByteVector{0x65, 0x01, 0x20, 0x02, 0x00, 0xBB} << 0 << E::ProtocolMismatch;
+    QTest::newRow("other function code")
+        << ByteVector{0x64, 0x01, 0x20, 0x02, 0xAA, 0xBB} << 0 << E::ProtocolMismatch;
+    QTest::newRow("other count, data to match")
+        << ByteVector{0x65, 0x01, 0x20, 0x01, 0xAA} << 0 << E::ProtocolMismatch;
     QTest::newRow("failed") << ByteVector{0x65, 0x01, 0x20, 0x02, 0xAA, 0xBB} << int(112345679)
                             << E::TransactionFailed;
 }
