@@ -1,5 +1,7 @@
 #include "modbus/framing.h"
 
+#include <cmath>
+
 namespace modbus::framing {
 namespace {
 
@@ -188,6 +190,16 @@ std::size_t rtuRequestSize(const std::uint8_t *adu, std::size_t size)
 std::size_t rtuResponseSize(const std::uint8_t *adu, std::size_t size)
 {
     return rtuSize(adu, size, false);
+}
+
+std::chrono::nanoseconds lineTime(const SerialFormat &line, double characters)
+{
+    if (line.baud == 0)
+        return std::chrono::nanoseconds(0);
+    const unsigned bitsPerCharacter =
+        1 + line.dataBits + (line.parity == 'N' ? 0 : 1) + line.stopBits;
+    return std::chrono::nanoseconds(
+        std::llround(characters * bitsPerCharacter * 1e9 / double(line.baud)));
 }
 
 } // namespace modbus::framing

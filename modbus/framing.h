@@ -4,6 +4,7 @@
 //
 // Vocabulary: a PDU starts at the function code; an RTU ADU is [slave, PDU..., CRC lo, CRC hi];
 // a TCP ADU is the 7-byte MBAP header followed by the PDU.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -74,5 +75,23 @@ std::size_t requestPduSize(const std::uint8_t *pdu, std::size_t size);
 std::size_t responsePduSize(const std::uint8_t *pdu, std::size_t size);
 std::size_t rtuRequestSize(const std::uint8_t *adu, std::size_t size);
 std::size_t rtuResponseSize(const std::uint8_t *adu, std::size_t size);
+
+// How a serial line sends one character: a start bit, the data bits, a parity bit unless the
+// parity is 'N', then the stop bits.
+struct SerialFormat
+{
+    unsigned baud = 0;
+    char parity = 'N'; // 'N', 'E' or 'O'
+    unsigned dataBits = 8;
+    unsigned stopBits = 1;
+};
+
+// An RTU frame ends with this many character times of silence on the line.
+constexpr double RTU_SILENCE_CHARACTERS = 3.5;
+
+// The time the line takes to carry `characters` characters back to back, to the nearest
+// nanosecond; a fraction of a character counts (3.5 for the silence that ends a frame). Zero for
+// a baud rate of 0.
+std::chrono::nanoseconds lineTime(const SerialFormat &line, double characters);
 
 } // namespace modbus::framing

@@ -1,5 +1,6 @@
 #include "modbus/modbus_thread.h"
 
+#include "modbus/framing.h"
 #include "modbus/transaction.h"
 #include "modbus/user_tr.h"
 
@@ -9,6 +10,7 @@
 
 #include <modbus.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 #include <utility>
@@ -62,12 +64,13 @@ ModbusThread::~ModbusThread()
 
 std::chrono::microseconds ModbusThread::lineSilence(const Settings &s)
 {
-    // Above 19200 baud the character time is too short to time reliably; the serial-line rules
-    // fix the silence there.
-    if (s.baud > 19200 || s.baud <= 0)
-        return std::chrono::microseconds(1750);
-    const int bitsPerChar = 1 + s.dataBits + (s.parity == 'N' ? 0 : 1) + s.stopBits;
-    return std::chrono::microseconds((35LL * bitsPerChar * 1000000 / s.baud + 9) / 10);
+    framing::SerialFormat line;
+    line.baud = unsigned(std::max(0, s.baud));
+    line.parity = s.parity;
+    line.dataBits = s.dataBits;
+    line.stopBits = s.stopBits;
+    return std::chrono::ceil<std::chrono::microseconds>(
+        framing::lineTime(line, framing::RTU_SILENCE_CHARACTERS));
 }
 
 void ModbusThread::deleteClient(modbus_t *context)

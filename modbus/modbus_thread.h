@@ -45,8 +45,8 @@ public:
     Settings settings() const;
     std::vector<Stepper> steppers() const;
 
-    // The silence a serial-line request keeps after the previous frame: 3.5 character times, or
-    // 1750 us above 19200 baud.
+    // The silence a serial-line request keeps after the previous frame: 3.5 character times of
+    // the line's own format, at every baud rate.
     static std::chrono::microseconds lineSilence(const modbus::Settings &settings);
 
 signals:

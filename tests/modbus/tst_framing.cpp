@@ -32,6 +32,8 @@ private slots:
     void mbap_data();
     void mbap();
     void builders();
+    void lineTime_data();
+    void lineTime();
 };
 
 void TestFraming::crc()
@@ -152,6 +154,45 @@ void TestFraming::builders()
     QCOMPARE(hex(rtu).left(10), QByteArray("016401010a"));
     QVERIFY(fr::checkCrc(rtu.data(), rtu.size()));
     QCOMPARE(hex(fr::buildExceptionPdu(fr::FC_EEPROM_WRITE, 2)), QByteArray("e502"));
+}
+
+void TestFraming::lineTime_data()
+{
+    QTest::addColumn<unsigned>("baud");
+    QTest::addColumn<char>("parity");
+    QTest::addColumn<unsigned>("stopBits");
+    QTest::addColumn<double>("characters");
+    QTest::addColumn<qint64>("nanoseconds");
+    // 8E1 and 8N2 carry 11 bits a character, 8N1 10. A function-23 exchange of the main data is
+    // a 17-byte request and a 43-byte answer, each followed by 3.5 characters of silence: 67.
+    QTest::newRow("115200 8E1 silence") << 115200u << 'E' << 1u << 3.5 << qint64(334201);
+    QTest::newRow("115200 8E1 request") << 115200u << 'E' << 1u << 17.0 << qint64(1623264);
+    QTest::newRow("115200 8E1 answer") << 115200u << 'E' << 1u << 43.0 << qint64(4105903);
+    QTest::newRow("115200 8E1 exchange") << 115200u << 'E' << 1u << 67.0 << qint64(6397569);
+    QTest::newRow("115200 8O1 silence") << 115200u << 'O' << 1u << 3.5 << qint64(334201);
+    QTest::newRow("115200 8N1 silence") << 115200u << 'N' << 1u << 3.5 << qint64(303819);
+    QTest::newRow("115200 8N2 silence") << 115200u << 'N' << 2u << 3.5 << qint64(334201);
+    QTest::newRow("9600 8E1 silence") << 9600u << 'E' << 1u << 3.5 << qint64(4010417);
+    QTest::newRow("9600 8E1 exchange") << 9600u << 'E' << 1u << 67.0 << qint64(76770833);
+    QTest::newRow("9600 8N1 silence") << 9600u << 'N' << 1u << 3.5 << qint64(3645833);
+    QTest::newRow("9600 8N1 character") << 9600u << 'N' << 1u << 1.0 << qint64(1041667);
+    QTest::newRow("9600 8N2 silence") << 9600u << 'N' << 2u << 3.5 << qint64(4010417);
+    QTest::newRow("no baud rate") << 0u << 'E' << 1u << 3.5 << qint64(0);
+}
+
+void TestFraming::lineTime()
+{
+    QFETCH(unsigned, baud);
+    QFETCH(char, parity);
+    QFETCH(unsigned, stopBits);
+    QFETCH(double, characters);
+    QFETCH(qint64, nanoseconds);
+    fr::SerialFormat line;
+    line.baud = baud;
+    line.parity = parity;
+    line.dataBits = 8;
+    line.stopBits = stopBits;
+    QCOMPARE(qint64(fr::lineTime(line, characters).count()), nanoseconds);
 }
 
 QTEST_APPLESS_MAIN(TestFraming)

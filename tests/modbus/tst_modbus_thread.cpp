@@ -502,8 +502,10 @@ void TestModbusThread::lineSilence_data()
     QTest::newRow("9600 8E1") << 9600 << 'E' << 1 << 4011;
     QTest::newRow("9600 8N1") << 9600 << 'N' << 1 << 3646;
     QTest::newRow("19200 8N2") << 19200 << 'N' << 2 << 2006;
-    QTest::newRow("19201") << 19201 << 'E' << 1 << 1750;
-    QTest::newRow("115200") << 115200 << 'E' << 1 << 1750;
+    // No fixed floor at high rates: a fixed 1750 us would add a quarter to every function-23
+    // exchange at 115200 baud.
+    QTest::newRow("19201") << 19201 << 'E' << 1 << 2006;
+    QTest::newRow("115200") << 115200 << 'E' << 1 << 335;
 }
 
 void TestModbusThread::lineSilence()
