@@ -80,7 +80,7 @@ QString portName(const QString &location)
     return location;
 }
 
-QString connectionStr(const Settings &settings)
+QString connectionStr(const Settings &settings, PortNameLookup portNameOf)
 {
     switch (settings.connectionType) {
     case ConnectionType::Tcp:
@@ -89,7 +89,7 @@ QString connectionStr(const Settings &settings)
     case ConnectionType::Rtu:
         break;
     }
-    return QStringLiteral("RTU %1").arg(portName(QString::fromStdString(settings.serialPort)));
+    return QStringLiteral("RTU %1").arg(portNameOf(QString::fromStdString(settings.serialPort)));
 }
 
 } // namespace modbus

@@ -78,11 +78,14 @@ QString errnumDescription(ErrNum e);
 ErrNumCategory errnumCategory(ErrNum e);
 
 // The port name of the present serial port at this system location, or the location itself.
+// Finding it means reading the system's whole port list, which takes milliseconds on a machine
+// with many devices.
 QString portName(const QString &location);
+using PortNameLookup = QString (*)(const QString &location);
 
 // The connection the settings name, as the port button shows it: "TCP host:port" or
-// "RTU port".
-QString connectionStr(const Settings &settings);
+// "RTU port", the port named through the look-up.
+QString connectionStr(const Settings &settings, PortNameLookup portNameOf = &portName);
 
 } // namespace modbus
 

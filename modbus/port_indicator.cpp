@@ -8,9 +8,24 @@ namespace modbus {
 
 namespace {
 enum ButtonStatus { Disconnected = 0, Connected = 1 };
+
+// While a serial connection is down, how often the port list is read again: an adapter that
+// was pulled out or plugged in changes the name shown.
+constexpr qint64 PORT_LOOKUP_WHILE_DOWN_MS = 1000;
+
+// The fields the text is made of.
+bool namesSameConnection(const Settings &a, const Settings &b)
+{
+    if (a.connectionType != b.connectionType)
+        return false;
+    if (a.connectionType == ConnectionType::Rtu)
+        return a.serialPort == b.serialPort;
+    return a.tcpAddress == b.tcpAddress && a.tcpPort == b.tcpPort;
+}
 } // namespace
 
-PortIndicator::PortIndicator(QWidget *parent) : qindicator::PushButton(parent)
+PortIndicator::PortIndicator(QWidget *parent, PortNameLookup portNameOf)
+    : qindicator::PushButton(parent), m_portNameOf(portNameOf)
 {
     setStatusColors({QColor::fromRgba(gui::STATUS_RED), QColor::fromRgba(gui::STATUS_GREEN)});
     setText(tr("Порт"));
@@ -21,8 +36,14 @@ PortIndicator::PortIndicator(QWidget *parent) : qindicator::PushButton(parent)
 void PortIndicator::handleClientStateChanged(modbus::State state)
 {
     // The settings the worker applied, not the stored ones: after a change in the settings
-    // dialog the button names the new connection as soon as it is reported.
-    setText(connectionStr(app::Application::instance()->client()->settings()));
+    // dialog the button names the new connection as soon as it is reported. A state arrives
+    // after every exchange, so the text is only rebuilt when it would say something new.
+    const Settings s = app::Application::instance()->client()->settings();
+    const bool serialDown =
+        s.connectionType == ConnectionType::Rtu && state.status == Status::NoConnection;
+    if (!m_shown || !namesSameConnection(*m_shown, s)
+        || (serialDown && m_sincePortLookup.hasExpired(PORT_LOOKUP_WHILE_DOWN_MS)))
+        showConnection(s);
 
     switch (state.status) {
     case Status::NoConnection:
@@ -34,6 +55,14 @@ void PortIndicator::handleClientStateChanged(modbus::State state)
         setStatus(Connected);
         break;
     }
+}
+
+void PortIndicator::showConnection(const Settings &s)
+{
+    setText(connectionStr(s, m_portNameOf));
+    if (s.connectionType == ConnectionType::Rtu)
+        m_sincePortLookup.start();
+    m_shown = s;
 }
 
 } // namespace modbus

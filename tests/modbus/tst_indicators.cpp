@@ -1,11 +1,14 @@
 #include "common/app_fixture.h"
 #include "common/modbus_settings.h"
 #include "common/simulator.h"
+#include "device/core.h"
+#include "device/main_data.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
 #include "modbus/port_indicator.h"
 
+#include <QElapsedTimer>
 #include <QSerialPortInfo>
 #include <QSignalSpy>
 #include <QtTest>
@@ -24,6 +27,14 @@ QString shownColor(const QWidget &widget)
     const QString sheet = widget.styleSheet();
     const int at = sheet.indexOf(QLatin1String("stop:0 "));
     return at < 0 ? QString() : sheet.mid(at + 7, 7);
+}
+
+// The port button's look-up through the system's port list, counted.
+int g_portListReads = 0;
+QString countedPortName(const QString &location)
+{
+    ++g_portListReads;
+    return modbus::portName(location);
 }
 
 modbus::State stateWith(modbus::Status status)
@@ -153,6 +164,58 @@ private slots:
         m_fixture->client()->createConnection(rtuSettings(port.systemLocation()));
         QVERIFY(states.wait(10000));
         QCOMPARE(m_port->text(), QStringLiteral("RTU ") + port.portName());
+    }
+
+    // A state comes after every exchange; the port list is read for the first one only.
+    void portListNotReadPerExchange()
+    {
+        Simulator sim;
+        QVERIFY2(sim.startPty(QStringList{"--static"}), qPrintable(sim.errorString()));
+        g_portListReads = 0;
+        modbus::PortIndicator port(nullptr, &countedPortName);
+        QSignalSpy blocks(device::main_data::mainData(), &device::main_data::MainData::updated);
+        m_fixture->client()->createConnection(rtuSettings(sim.serialPort()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(blocks.count() >= 50, 20000);
+        QCOMPARE(g_portListReads, 1);
+        QCOMPARE(port.text(), QStringLiteral("RTU ") + sim.serialPort());
+        QCOMPARE(port.status(), 1);
+    }
+
+    // While a serial connection is down the list is read again, once a second at most, for an
+    // adapter that is plugged in; a change of settings is shown at once.
+    void portListReadWhileSerialDown()
+    {
+        g_portListReads = 0;
+        modbus::PortIndicator port(nullptr, &countedPortName);
+        modbus::AsyncModbus *client = m_fixture->client();
+        modbus::Settings settings = rtuSettings(QStringLiteral("/nonexistent/ttyRVT52"));
+        QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);
+        QElapsedTimer clock;
+        clock.start();
+        client->createConnection(settings); // cannot open: no connection
+        QVERIFY(states.wait(10000));
+        QCOMPARE(port.text(), QStringLiteral("RTU /nonexistent/ttyRVT52"));
+        QCOMPARE(port.status(), 0);
+
+        for (int i = 0; i < 1000; ++i)
+            emit client->stateUpdate(stateWith(modbus::Status::NoConnection), std::nullopt);
+        // One read per started second, and the first.
+        QVERIFY2(g_portListReads <= 2 + clock.elapsed() / 1000,
+                 qPrintable(QString::number(g_portListReads)));
+
+        const int before = g_portListReads;
+        QTest::qWait(1100);
+        emit client->stateUpdate(stateWith(modbus::Status::NoConnection), std::nullopt);
+        QCOMPARE(g_portListReads, before + 1);
+        // A serial line that works again is not looked up again.
+        for (int i = 0; i < 100; ++i)
+            emit client->stateUpdate(stateWith(modbus::Status::TransactionError), quint8(1));
+        QCOMPARE(g_portListReads, before + 1);
+
+        client->createConnection(tcpSettings(1)); // nothing listens there
+        QTRY_COMPARE_WITH_TIMEOUT(port.text(), QStringLiteral("TCP 127.0.0.1:1"), 10000);
+        QCOMPARE(g_portListReads, before + 1);
     }
 
 private:
