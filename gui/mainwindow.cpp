@@ -6,6 +6,7 @@
 #include "device/core.h"
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
+#include "gui/label_holder.h"
 #include "gui/status_colors.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
@@ -83,6 +84,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     initCommunicationUi();
     initIndicators();
+    // A value label's new text then repaints the label alone, after every block.
+    for (const auto &entry : VALUE_LABELS)
+        gui::LabelHolder::hold(*(m_ui.get()->*entry.second));
+    for (const auto &entry : CODE_LABELS)
+        gui::LabelHolder::hold(*(m_ui.get()->*entry.second));
     adaptMinSize(*m_ui->networkGB);
     adaptMinSize(*m_ui->controlGB);
 

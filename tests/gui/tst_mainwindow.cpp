@@ -238,6 +238,36 @@ private slots:
                  int(word.flag(device::main_data::DiscreteSginal::PhaseSequenceReliable)));
     }
 
+    // Every block reaches the screen, not only the last one, and each value fits its label.
+    void drawsEveryBlock()
+    {
+        Simulator sim;
+        QVERIFY2(sim.startTcp(), qPrintable(sim.errorString())); // live, changing values
+        createWindow();
+        const device::main_data::MainData &data = *device::main_data::mainData();
+        using device::main_data::Param;
+        int blocks = 0;
+        QStringList notShown;
+        QStringList cut;
+        QObject checker; // goes before what the check writes to
+        // Connected after the window: runs once the window has handled the same block.
+        connect(&data, &device::main_data::MainData::updated, &checker, [&] {
+            ++blocks;
+            const QString code = data.paramStr(Param::TransactionCode, false);
+            if (label("tCL")->text() != code
+                || label("voltageB")->text() != data.paramStr(Param::VoltageB, false))
+                notShown << code;
+            for (const QString &name : VALUE_LABELS) {
+                if (label(name)->sizeHint().width() > label(name)->width())
+                    cut << name + ": " + label(name)->text();
+            }
+        });
+        connectTo(sim);
+        QTRY_VERIFY_WITH_TIMEOUT(blocks >= 300, 30000);
+        QVERIFY2(notShown.isEmpty(), qPrintable(notShown.join(", ")));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+    }
+
     // The boxes show what the device reports, and showing it sends no relay command.
     void relayBoxesFollowDevice_data()
     {
