@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
 #include <QResizeEvent>
 
 namespace gui {
@@ -11,6 +12,8 @@ LabelHolder::LabelHolder(QLabel &label)
       m_minimumSizeHint(label.minimumSizeHint())
 {
     setSizePolicy(label.sizePolicy());
+    // Covers its whole area: what lies behind it need not be painted when the label changes.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 LabelHolder *LabelHolder::hold(QLabel &label)
@@ -40,6 +43,41 @@ QSize LabelHolder::minimumSizeHint() const
 void LabelHolder::resizeEvent(QResizeEvent *event)
 {
     m_label.setFixedSize(event->size());
+    m_background = QPixmap();
+}
+
+void LabelHolder::moveEvent(QMoveEvent *)
+{
+    m_background = QPixmap();
+}
+
+void LabelHolder::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+        m_background = QPixmap();
+        update();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(event);
+}
+
+void LabelHolder::paintEvent(QPaintEvent *)
+{
+    if (m_background.isNull() && parentWidget()) {
+        // The parent alone, without its children (this holder among them).
+        const qreal ratio = devicePixelRatioF();
+        m_background = QPixmap(size() * ratio);
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        parentWidget()->render(&m_background, QPoint(), QRegion(geometry()),
+                               QWidget::DrawWindowBackground);
+    }
+    QPainter(this).drawPixmap(0, 0, m_background);
 }
 
 } // namespace gui

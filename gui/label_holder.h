@@ -1,4 +1,5 @@
 #pragma once
+#include <QPixmap>
 #include <QSize>
 #include <QWidget>
 
@@ -10,6 +11,10 @@ namespace gui {
 // fixed size only repaints itself for a new text, where any other would make Qt lay the whole
 // window out again; the layout still sizes the place as it sized the label, from the label's
 // hints when it was taken in.
+//
+// The holder also paints, from a copy, what its parent shows behind it. A label has no
+// background of its own, so each of its repaints would otherwise repaint the parent too, and a
+// group box repaints its whole frame.
 class LabelHolder : public QWidget
 {
     Q_OBJECT
@@ -23,6 +28,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     explicit LabelHolder(QLabel &label);
@@ -30,6 +38,7 @@ private:
     QLabel &m_label;
     QSize m_sizeHint;
     QSize m_minimumSizeHint;
+    QPixmap m_background; // null until painted, and again when it may have changed
 };
 
 } // namespace gui
