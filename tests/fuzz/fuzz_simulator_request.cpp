@@ -34,7 +34,7 @@ struct ServerTestAccess
 
 namespace {
 
-constexpr std::int64_t PAUSE_MS = 150; // longer than the server's frame gap
+constexpr std::int64_t PAUSE_US = 150000; // longer than the server's frame gap
 constexpr std::uint8_t SLAVE = 1;
 
 void require(bool condition)
@@ -46,7 +46,7 @@ void require(bool condition)
 // Input: [options] [piece size] [pause mask] [bytes the master sends...]
 //   options bit 0: RTU line (else TCP); 1: --mismatch; 2: exceptions for 23 and 100;
 //   3: --wrong-slave-every 3; 4: --corrupt-crc-every 2; 5: --close-after 2;
-//   6: --echo-other-data;
+//   6: --echo-other-data; 7: --line-rate at 9600 baud;
 //   piece size: the stream is written in pieces of this many bytes (0: at once);
 //   pause mask: bit (i % 8) set puts a pause after piece i.
 sim::Options optionsFor(std::uint8_t flags)
@@ -62,6 +62,11 @@ sim::Options optionsFor(std::uint8_t flags)
     o.corruptCrcEvery = (flags & 0x10) ? 2 : 0;
     o.closeAfter = (flags & 0x20) ? 2 : 0;
     o.echoOtherData = flags & 0x40;
+    if (flags & 0x80) {
+        o.serial = sim::SerialLine{};
+        o.serial->baud = 9600;
+        o.serial->lineRate = true;
+    }
     return o;
 }
 
@@ -135,12 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(::send(pair[1], data + pos, n, 0) == ssize_t(n));
         sim::ServerTestAccess::receive(server, ep, now);
         collect();
-        now += (pauses >> (i % 8)) & 1 ? PAUSE_MS : 1;
+        now += (pauses >> (i % 8)) & 1 ? PAUSE_US : 1;
     }
     // Whatever is left is framed by the pause after it; every answer falls due.
     for (int round = 1; round <= 2; ++round) {
         ep.waitingToWrite = false;
-        sim::ServerTestAccess::settle(server, ep, now + round * 100 * PAUSE_MS);
+        sim::ServerTestAccess::settle(server, ep, now + round * 100 * PAUSE_US);
         collect();
     }
     drain(pair[0]);

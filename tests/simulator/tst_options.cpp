@@ -66,6 +66,7 @@ void TestOptions::helpListsEveryOption()
                                "--parity",
                                "--data-bits",
                                "--stop-bits",
+                               "--line-rate",
                                "--slave",
                                "--static",
                                "--set",
@@ -107,6 +108,7 @@ void TestOptions::badCommandLine_data()
     QTest::newRow("odd baud rate") << QStringList{"--pty", "x", "--baud", "12345"};
     QTest::newRow("parity X") << QStringList{"--pty", "x", "--parity", "X"};
     QTest::newRow("line settings without a line") << QStringList{"--tcp", "0", "--baud", "9600"};
+    QTest::newRow("line rate without a line") << QStringList{"--tcp", "0", "--line-rate"};
     QTest::newRow("two lines") << QStringList{"--pty", "x", "--serial", "/dev/ttyS0"};
     QTest::newRow("flag with a value") << QStringList{"--tcp", "0", "--static=1"};
 }

@@ -1,4 +1,5 @@
 #include "common/simulator.h"
+#include "modbus/framing.h"
 #include "wire.h"
 
 #include <QtTest>
@@ -21,6 +22,7 @@ private slots:
     void broadcastIsAppliedButNotAnswered();
     void frameSplitAcrossWritesIsReassembled();
     void faultsOnTheLine();
+    void lineRatePacesAnswers();
 };
 
 void TestRtu::standardFunctionsThroughLibmodbus()
@@ -154,6 +156,42 @@ void TestRtu::faultsOnTheLine()
     }
     // slave address, "!" for a spoiled CRC
     QCOMPARE(seen, (QStringList{"1", "1!", "2", "1!"}));
+}
+
+// However fast the master asks, the answers come no faster than a real line carries them.
+void TestRtu::lineRatePacesAnswers()
+{
+    Simulator sim;
+    QVERIFY2(sim.startPty({"--static", "--line-rate", "--baud", "9600"}),
+             qPrintable(sim.errorString()));
+    modbus_t *ctx = modbus_new_rtu(qPrintable(sim.serialPort()), 9600, 'E', 8, 1);
+    QVERIFY(ctx);
+    const auto release = qScopeGuard([ctx] {
+        modbus_close(ctx);
+        modbus_free(ctx);
+    });
+    QCOMPARE(modbus_set_slave(ctx, 1), 0);
+    QCOMPARE(modbus_connect(ctx), 0);
+    modbus_set_response_timeout(ctx, 2, 0);
+
+    // The request (17 bytes), the silence after it and the answer (43 bytes), at 11 bits each.
+    modbus::framing::SerialFormat line;
+    line.baud = 9600;
+    line.parity = 'E';
+    const qint64 leastNs = modbus::framing::lineTime(line, 17 + 3.5 + 43).count();
+    const quint16 words[2] = {0, 1};
+    std::vector<quint16> regs(19);
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    while (clock.elapsed() < 500) {
+        QCOMPARE(modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, regs.data()), 19);
+        ++answered;
+    }
+    const qint64 elapsedNs = clock.nsecsElapsed();
+    QVERIFY2(qint64(answered) * leastNs <= elapsedNs,
+             qPrintable(QStringLiteral("%1 answers in %2 ms").arg(answered).arg(elapsedNs / 1e6)));
+    QCOMPARE(regs[0], quint16(52));
 }
 
 QTEST_APPLESS_MAIN(TestRtu)

@@ -164,6 +164,10 @@ std::vector<Spec> transportSpecs()
          lineNumber(&SerialLine::dataBits, 5, 8)},
         {"--stop-bits", "1|2", "serial stop bits (default 1)",
          lineNumber(&SerialLine::stopBits, 1, 2)},
+        {"--line-rate", nullptr,
+         "RTU: answer as late as a real line at --baud, --parity and --stop-bits would: after the "
+         "request's own time on the line, 3.5 characters of silence and the answer's time",
+         [](Options &o, const std::string &) { return line(o).lineRate = true; }},
         {"--slave", "N",
          "slave address, 1-255 (default 1); RTU requests for other addresses are ignored, "
          "TCP answers this unit id and 255",

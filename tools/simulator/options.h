@@ -14,6 +14,8 @@ struct SerialLine
     char parity = 'E'; // 'N', 'E' or 'O'
     unsigned dataBits = 8;
     unsigned stopBits = 1;
+    // --line-rate: answer only as fast as a real line at these settings would carry it.
+    bool lineRate = false;
 };
 
 struct Options

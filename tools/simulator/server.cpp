@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,19 +25,20 @@ namespace {
 namespace fr = modbus::framing;
 
 // A pause this long ends whatever frame was in progress: a truncated frame is dropped and the
-// next request starts clean. Far above the RTU inter-frame gap (1.75 ms at 115200 baud) so that
+// next request starts clean. Far above the RTU inter-frame gap (4 ms at 9600 baud) so that
 // USB adapters and loaded machines that split frames do not cut them, and far below a client's
 // 250 ms time-out so that its retry is framed on its own.
-constexpr std::int64_t FRAME_GAP_MS = 100;
-constexpr std::int64_t LATE_MS = 400;
+constexpr std::int64_t FRAME_GAP_US = 100000;
+constexpr std::int64_t LATE_US = 400000;
+constexpr std::int64_t US_PER_MS = 1000;
 constexpr std::size_t MAX_QUEUED_ANSWERS = 64;
 constexpr std::size_t MAX_CLIENTS = 32;
 
-std::int64_t nowMs()
+std::int64_t nowUs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return std::int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 std::string errorText(const std::string &what)
@@ -228,28 +230,29 @@ bool Server::openPty(std::string &error)
 
 bool Server::run(volatile std::sig_atomic_t &stop, std::string &error)
 {
-    std::int64_t nextTick = nowMs() + DeviceModel::TICK_MS;
+    constexpr std::int64_t TICK_US = DeviceModel::TICK_MS * US_PER_MS;
+    std::int64_t nextTick = nowUs() + TICK_US;
     sigset_t unblocked;
     sigemptyset(&unblocked);
     while (!stop) {
-        const std::int64_t now = nowMs();
+        const std::int64_t now = nowUs();
         if (now >= nextTick) {
             m_model.tick();
-            nextTick = now + DeviceModel::TICK_MS;
+            nextTick = now + TICK_US;
         }
         std::int64_t wake = nextTick;
         if (!runTimers(now, wake, error))
             return false;
         buildPollSet();
-        const std::int64_t waitMs = std::max<std::int64_t>(0, wake - now);
-        const timespec timeout{static_cast<time_t>(waitMs / 1000),
-                               static_cast<long>(waitMs % 1000) * 1000000};
+        const std::int64_t waitUs = std::max<std::int64_t>(0, wake - now);
+        const timespec timeout{static_cast<time_t>(waitUs / 1000000),
+                               static_cast<long>(waitUs % 1000000) * 1000};
         const int ready = ::ppoll(m_pollSet.data(), m_pollSet.size(), &timeout, &unblocked);
         if (ready < 0 && errno != EINTR) {
             error = errorText("poll failed");
             return false;
         }
-        if (ready > 0 && !dispatchReady(nowMs(), error))
+        if (ready > 0 && !dispatchReady(nowUs(), error))
             return false;
     }
     return true;
@@ -272,9 +275,9 @@ bool Server::runTimers(Endpoint &ep, std::int64_t now, std::int64_t &wake)
     if (!flush(ep, now))
         return false;
     if (!ep.output.empty() && !ep.waitingToWrite)
-        wake = std::min(wake, ep.output.front().dueMs);
+        wake = std::min(wake, ep.output.front().dueUs);
     if (!ep.input.empty() || ep.discarding)
-        wake = std::min(wake, ep.lastInputMs + FRAME_GAP_MS);
+        wake = std::min(wake, ep.lastInputUs + FRAME_GAP_US);
     return true;
 }
 
@@ -356,7 +359,7 @@ void Server::acceptClients(std::int64_t now)
         auto ep = std::make_unique<Endpoint>();
         ep->fd = fd;
         ep->name = "tcp" + std::to_string(++m_connections);
-        ep->lastInputMs = now;
+        ep->lastInputUs = now;
         log(*ep, "connection opened");
         m_clients.push_back(std::move(ep));
     }
@@ -374,9 +377,11 @@ bool Server::readInput(Endpoint &ep, std::int64_t now)
     if (n == 0)
         return ep.rtu; // end of a TCP stream; a serial line has just nothing to say
     expireInput(ep, now);
-    ep.lastInputMs = now;
+    ep.lastInputUs = now;
     if (ep.closing || ep.discarding)
         return true;
+    if (ep.input.empty())
+        ep.frameStartUs = now;
     ep.input.insert(ep.input.end(), buffer, buffer + n);
     if (ep.rtu)
         frameRtu(ep, now);
@@ -387,7 +392,7 @@ bool Server::readInput(Endpoint &ep, std::int64_t now)
 
 void Server::expireInput(Endpoint &ep, std::int64_t now)
 {
-    if (now - ep.lastInputMs < FRAME_GAP_MS)
+    if (now - ep.lastInputUs < FRAME_GAP_US)
         return;
     ep.discarding = false;
     if (ep.input.empty())
@@ -399,6 +404,7 @@ void Server::expireInput(Endpoint &ep, std::int64_t now)
         && fr::checkCrc(ep.input.data(), ep.input.size())) {
         std::vector<std::uint8_t> frame;
         frame.swap(ep.input);
+        ep.requestEndUs = ep.frameStartUs + lineUs(double(frame.size()));
         handleRequest(ep, frame[0], 0, frame.data() + 1, frame.size() - 3, now);
         return;
     }
@@ -456,6 +462,9 @@ void Server::frameRtu(Endpoint &ep, std::int64_t now)
             ep.discarding = true;
             return;
         }
+        // Frames that came together followed each other on the line.
+        ep.requestEndUs = ep.frameStartUs + lineUs(double(need));
+        ep.frameStartUs = ep.requestEndUs;
         handleRequest(ep, frame[0], 0, frame + 1, need - 3, now);
         pos += need;
     }
@@ -564,20 +573,48 @@ void Server::queueAnswer(Endpoint &ep, std::uint8_t unit, std::uint16_t transact
     } else {
         answer.bytes = fr::buildTcpAdu(transactionId, from, m_response.data(), m_response.size());
     }
-    answer.dueMs = now + m_options.delayMs + (every(m_options.lateEvery) ? LATE_MS : 0);
+    answer.dueUs =
+        answerDue(ep, answer.bytes.size(), now) + (every(m_options.lateEvery) ? LATE_US : 0);
     // Answers leave in the order of their requests, a late one holding back those behind it.
     if (!ep.output.empty())
-        answer.dueMs = std::max(answer.dueMs, ep.output.back().dueMs);
+        answer.dueUs = std::max(answer.dueUs, ep.output.back().dueUs);
     ep.output.push_back(std::move(answer));
     if (ep.output.size() == 1 && !ep.waitingToWrite)
         flush(ep, now);
+}
+
+std::int64_t Server::answerDue(const Endpoint &ep, std::size_t answerSize, std::int64_t now)
+{
+    std::int64_t due = now;
+    if (ep.rtu && m_options.serial && m_options.serial->lineRate) {
+        // A device on the line hears the request's last character, waits out the silence that
+        // ends it, then sends; a pseudo-terminal hands the whole answer over at once, so it goes
+        // when its last character would have arrived.
+        due = std::max(now, ep.requestEndUs + lineUs(fr::RTU_SILENCE_CHARACTERS)
+                                + lineUs(double(answerSize)));
+    }
+    return due + std::int64_t(m_options.delayMs) * US_PER_MS;
+}
+
+std::int64_t Server::lineUs(double characters) const
+{
+    if (!m_options.serial || !m_options.serial->lineRate)
+        return 0;
+    const SerialLine &s = *m_options.serial;
+    fr::SerialFormat line;
+    line.baud = s.baud;
+    line.parity = s.parity;
+    line.dataBits = s.dataBits;
+    line.stopBits = s.stopBits;
+    return std::chrono::duration_cast<std::chrono::microseconds>(fr::lineTime(line, characters))
+        .count();
 }
 
 bool Server::flush(Endpoint &ep, std::int64_t now)
 {
     while (!ep.output.empty() && !ep.waitingToWrite) {
         Endpoint::Answer &a = ep.output.front();
-        if (a.dueMs > now)
+        if (a.dueUs > now)
             break;
         const std::uint8_t *data = a.bytes.data() + ep.sentOfFirst;
         const std::size_t left = a.bytes.size() - ep.sentOfFirst;

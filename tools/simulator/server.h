@@ -13,19 +13,24 @@
 
 namespace sim {
 
-// One byte stream the simulator answers on: a TCP connection or the RTU line.
+// One byte stream the simulator answers on: a TCP connection or the RTU line. Times are
+// microseconds of the monotonic clock.
 struct Endpoint
 {
     struct Answer
     {
-        std::int64_t dueMs = 0;
+        std::int64_t dueUs = 0;
         std::vector<std::uint8_t> bytes;
     };
     int fd = -1;
     bool rtu = false;
     std::string name; // for the log
     std::vector<std::uint8_t> input;
-    std::int64_t lastInputMs = 0;
+    std::int64_t lastInputUs = 0;
+    // RTU: when the frame in hand began to arrive, and when the request being served would
+    // have ended on a real line.
+    std::int64_t frameStartUs = 0;
+    std::int64_t requestEndUs = 0;
     // After a frame that cannot be trusted, everything up to the next pause is noise.
     bool discarding = false;
     std::deque<Answer> output;
@@ -79,6 +84,9 @@ private:
     void alterMemoryAnswer(const Outcome &served);
     void queueAnswer(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
                      const Outcome &served, std::int64_t now);
+    std::int64_t answerDue(const Endpoint &ep, std::size_t answerSize, std::int64_t now);
+    // With --line-rate: the time the line takes to carry this many characters.
+    std::int64_t lineUs(double characters) const;
     bool flush(Endpoint &ep, std::int64_t now);
     void log(const Endpoint &ep, const std::string &text) const;
 
