@@ -130,6 +130,13 @@ Figures benchWindow(const BenchOptions &settings)
     return figuresOf(RVT52_BENCH_WINDOW_PATH, settings);
 }
 
+// The whole program on the device's own serial line (rtu_line_bench.cpp): at least 10 s for
+// each of its two runs, whatever --seconds says.
+Figures benchRtuLine(const BenchOptions &settings)
+{
+    return figuresOf(RVT52_BENCH_RTU_LINE_PATH, settings);
+}
+
 // The device model's main-data loop (main_data_bench.cpp), with the long memory run: a million
 // exchanges take minutes, whatever --seconds says.
 Figures benchMainData(const BenchOptions &settings)
@@ -138,10 +145,8 @@ Figures benchMainData(const BenchOptions &settings)
 }
 
 const Bench BENCHES[] = {
-    {"fc23", benchFc23},
-    {"client", benchClient},
-    {"main_data", benchMainData},
-    {"window", benchWindow},
+    {"fc23", benchFc23},     {"client", benchClient},    {"main_data", benchMainData},
+    {"window", benchWindow}, {"rtu_line", benchRtuLine},
 };
 
 std::string usage()

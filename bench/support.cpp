@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "modbus/framing.h"
+
 #include <modbus.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -47,7 +50,10 @@ bool parseBenchOptions(int argc, char **argv, const BenchCommandLine &line, Benc
     return true;
 }
 
-Server startSimulator(const std::string &path, const std::vector<std::string> &extra)
+namespace {
+
+// Runs the simulator with these arguments and reads its first line (its ready line).
+Server launch(const std::vector<std::string> &arguments)
 {
     Server server;
     int out[2];
@@ -58,14 +64,13 @@ Server startSimulator(const std::string &path, const std::vector<std::string> &e
         ::dup2(out[1], STDOUT_FILENO);
         ::close(out[0]);
         ::close(out[1]);
-        std::vector<std::string> args = {path, "--tcp", "127.0.0.1:0", "--static"};
-        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<std::string> args = arguments;
         std::vector<char *> argv;
         for (auto &a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         ::execv(argv[0], argv.data());
-        std::perror(path.c_str());
+        std::perror(argv[0]);
         ::_exit(127);
     }
     ::close(out[1]);
@@ -73,18 +78,64 @@ Server startSimulator(const std::string &path, const std::vector<std::string> &e
         ::close(out[0]);
         return server;
     }
-    char line[128] = {};
-    std::size_t used = 0;
-    while (used < sizeof line - 1) {
-        const ssize_t n = ::read(out[0], line + used, 1);
-        if (n <= 0 || line[used] == '\n')
-            break;
-        ++used;
-    }
+    char c = 0;
+    while (server.readyLine.size() < 256 && ::read(out[0], &c, 1) == 1 && c != '\n')
+        server.readyLine += c;
     ::close(out[0]);
-    const char *colon = std::strrchr(line, ':');
-    server.port = colon ? std::atoi(colon + 1) : 0;
     return server;
+}
+
+std::vector<std::string> withExtra(std::vector<std::string> arguments,
+                                   const std::vector<std::string> &extra)
+{
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The function-23 exchange of the main data, one after the other, on a connected context.
+// A serial line keeps `silence` after each frame before the next request, as the program does.
+RawRun fc23Loop(modbus_t *ctx, double seconds, std::chrono::nanoseconds silence)
+{
+    RawRun run;
+    // The program's own response time-out.
+    modbus_set_response_timeout(ctx, 0, 250000);
+    std::uint16_t words[2] = {0, 0};
+    std::uint16_t block[19];
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    auto frameEnd = start - silence;
+    while (Clock::now() < end) {
+        if (silence.count() != 0)
+            std::this_thread::sleep_until(frameEnd + silence);
+        words[1] = static_cast<std::uint16_t>(run.exchanges + 1);
+        if (modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, block) == 19)
+            ++run.exchanges;
+        if (silence.count() != 0)
+            frameEnd = Clock::now();
+    }
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return run;
+}
+
+} // namespace
+
+Server startSimulator(const std::string &path, const std::vector<std::string> &extra)
+{
+    Server server = launch(withExtra({path, "--tcp", "127.0.0.1:0", "--static"}, extra));
+    const std::size_t colon = server.readyLine.rfind(':');
+    server.port = colon == std::string::npos ? 0 : std::atoi(server.readyLine.c_str() + colon + 1);
+    return server;
+}
+
+bool startPtySimulator(Server &server, const std::string &path, const std::string &link,
+                       const std::vector<std::string> &extra)
+{
+    server = launch(withExtra({path, "--pty", link, "--static"}, extra));
+    return server.readyLine.rfind("listening on pty ", 0) == 0;
 }
 
 double stopServer(Server &server)
@@ -103,28 +154,29 @@ double stopServer(Server &server)
 
 RawRun rawFc23Loop(int port, double seconds)
 {
-    RawRun run;
     modbus_t *ctx = modbus_new_tcp("127.0.0.1", port);
     if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
         std::fprintf(stderr, "raw: cannot connect to 127.0.0.1:%d\n", port);
         if (ctx)
             modbus_free(ctx);
-        return run;
+        return {};
     }
-    // The program's own response time-out.
-    modbus_set_response_timeout(ctx, 0, 250000);
-    std::uint16_t words[2] = {0, 0};
-    std::uint16_t block[19];
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-        words[1] = static_cast<std::uint16_t>(run.exchanges + 1);
-        if (modbus_write_and_read_registers(ctx, 214, 2, words, 197, 19, block) == 19)
-            ++run.exchanges;
+    return fc23Loop(ctx, seconds, std::chrono::nanoseconds(0));
+}
+
+RawRun rawRtuFc23Loop(const std::string &device, double seconds)
+{
+    modbus::framing::SerialFormat line;
+    line.baud = 115200;
+    line.parity = 'E';
+    modbus_t *ctx = modbus_new_rtu(device.c_str(), int(line.baud), line.parity, int(line.dataBits),
+                                   int(line.stopBits));
+    if (!ctx || modbus_set_slave(ctx, 1) != 0 || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "raw: cannot open %s\n", device.c_str());
+        if (ctx)
+            modbus_free(ctx);
+        return {};
     }
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    modbus_close(ctx);
-    modbus_free(ctx);
-    return run;
+    return fc23Loop(ctx, seconds,
+                    modbus::framing::lineTime(line, modbus::framing::RTU_SILENCE_CHARACTERS));
 }

@@ -30,16 +30,21 @@ struct BenchCommandLine
 // complaint on stderr, when the program cannot run with it (no --sim and no default included).
 bool parseBenchOptions(int argc, char **argv, const BenchCommandLine &line, BenchOptions &options);
 
-// A child process serving Modbus TCP on 127.0.0.1.
+// A child process serving Modbus TCP on 127.0.0.1, or RTU on a pseudo-terminal.
 struct Server
 {
     pid_t pid = -1;
-    int port = 0; // 0 when it did not start
+    int port = 0;          // TCP: 0 when it did not start
+    std::string readyLine; // the first line it printed; empty when it did not start
 };
 
 // Starts rvt52-sim with frozen values on a free port of 127.0.0.1 and reads the port from the
 // ready line it prints ("listening on 127.0.0.1:PORT").
 Server startSimulator(const std::string &path, const std::vector<std::string> &extra = {});
+// Starts rvt52-sim with frozen values on a new pseudo-terminal reached through `link`; false
+// unless it printed its ready line.
+bool startPtySimulator(Server &server, const std::string &path, const std::string &link,
+                       const std::vector<std::string> &extra = {});
 
 // Stops the server by its PID, reaps it and returns the CPU time it used, in seconds.
 double stopServer(Server &server);
@@ -55,3 +60,6 @@ struct RawRun
 // the program does, one exchange after the other for about `seconds`, against slave 1 on
 // 127.0.0.1:port.
 RawRun rawFc23Loop(int port, double seconds);
+// The same over a serial device at the program's line settings (115200 baud, 8E1), keeping the
+// silence of 3.5 characters after each answer that the program keeps.
+RawRun rawRtuFc23Loop(const std::string &device, double seconds);

@@ -4,16 +4,12 @@
 //   window_fc23_per_s      main-data blocks the program shows per second
 //   window_vs_raw_ratio    the two above, divided
 //   ui_timer_lag_p99_ms    how late a 10 ms timer of the window's thread fires, 99th percentile
-#include "app/application.h"
-#include "device/core.h"
-#include "device/main_data.h"
+//   gui_us_per_block       CPU time of the window's thread per block drawn, microseconds
+#include "program_run.h"
 #include "support.h"
 
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
 
 #include <modbus.h>
 
@@ -31,73 +27,6 @@
 #include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct WindowRun
-{
-    long blocks = 0;
-    double seconds = 0;
-    std::vector<double> lagsMs;
-};
-
-// One pass of the program's own restart loop, pointed at the simulator through its settings
-// file, as ./scripts/run does it. Waits for the first block, then counts for the given time.
-WindowRun windowLoop(int port, double seconds)
-{
-    WindowRun run;
-    {
-        QSettings settings;
-        settings.beginGroup(QStringLiteral("communication"));
-        settings.setValue(QStringLiteral("tcp_address"), QStringLiteral("127.0.0.1"));
-        settings.setValue(QStringLiteral("tcp_port"), port);
-        settings.setValue(QStringLiteral("connection_type"), 0);
-    }
-    char name[] = "rvt52";
-    char *argv[] = {name, nullptr};
-    int argc = 1;
-    QElapsedTimer counting; // valid from the first block on
-    QElapsedTimer sinceArmed;
-    constexpr int LAG_PERIOD_MS = 10;
-    app::runRestartLoop(argc, argv, [&](app::Application &application, QWidget &) {
-        // Armed anew at every timeout, so each sample is the lateness of one 10 ms wait alone,
-        // not made up for by the next one as a repeating timer's schedule would.
-        auto *lag = new QTimer(&application);
-        lag->setTimerType(Qt::PreciseTimer);
-        lag->setSingleShot(true);
-        lag->setInterval(LAG_PERIOD_MS);
-        QObject::connect(lag, &QTimer::timeout, &application, [&, lag] {
-            const double waited = double(sinceArmed.nsecsElapsed()) / 1e6;
-            run.lagsMs.push_back(std::max(0.0, waited - LAG_PERIOD_MS));
-            sinceArmed.start();
-            lag->start();
-        });
-
-        QObject::connect(device::main_data::mainData(), &device::main_data::MainData::updated,
-                         &application, [&, lag] {
-                             if (counting.isValid()) {
-                                 ++run.blocks;
-                                 return;
-                             }
-                             // The first block: the connection stands, measuring starts.
-                             counting.start();
-                             sinceArmed.start();
-                             lag->start();
-                             QTimer::singleShot(int(seconds * 1000), lag, [&] {
-                                 // The timer itself may fire late: count over the time
-                                 // that really passed.
-                                 run.seconds = double(counting.nsecsElapsed()) / 1e9;
-                                 QCoreApplication::exit(0);
-                             });
-                         });
-        // Never waits for ever: no first block within ten seconds ends the pass.
-        QTimer::singleShot(10000, &application, [&] {
-            if (!counting.isValid())
-                QCoreApplication::exit(3);
-        });
-    });
-    return run;
-}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -136,14 +65,18 @@ int main(int argc, char **argv)
         return 1;
     }
     const RawRun raw = rawFc23Loop(sim.port, options.seconds);
-    const WindowRun run = windowLoop(sim.port, options.seconds);
+    ProgramLink link;
+    link.tcpPort = sim.port;
+    const ProgramRun run = runProgram(link, options.seconds, true);
     stopServer(sim);
 
     const double rawRate = raw.rate();
-    const double windowRate = run.seconds > 0 ? double(run.blocks) / run.seconds : 0;
+    const double windowRate = run.rate();
     std::printf("window_raw_fc23_per_s: %.6g\n", rawRate);
     std::printf("window_fc23_per_s: %.6g\n", windowRate);
     std::printf("window_vs_raw_ratio: %.6g\n", rawRate > 0 ? windowRate / rawRate : 0);
     std::printf("ui_timer_lag_p99_ms: %.6g\n", percentile(run.lagsMs, 0.99));
+    std::printf("gui_us_per_block: %.6g\n",
+                run.blocks > 0 ? run.guiCpuSeconds * 1e6 / double(run.blocks) : 0);
     return 0;
 }
