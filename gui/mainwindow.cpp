@@ -94,8 +94,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(m_ui->r1CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
     connect(m_ui->r2CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
+    // Queued: the poller hands the next exchange to the worker first, and the window draws this
+    // block while the line carries the next one. Every block is still drawn, in order, before
+    // the next one is stored.
     connect(device::main_data::mainData(), &device::main_data::MainData::updated, this,
-            &MainWindow::handleMainDataUpdate);
+            &MainWindow::handleMainDataUpdate, Qt::QueuedConnection);
 
     setPreferredWindowSettings();
 }

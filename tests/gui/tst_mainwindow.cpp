@@ -170,10 +170,8 @@ private slots:
         Simulator sim;
         QVERIFY2(sim.startTcp(arguments), qPrintable(sim.errorString()));
         createWindow();
-        QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
         connectTo(sim);
-        QVERIFY(updates.wait(10000));
-        // The window was connected before the spy, so it has drawn this very block.
+        QVERIFY(waitForDrawnBlock());
         QCOMPARE(this->label(label)->text(), expected);
     }
 
@@ -200,9 +198,8 @@ private slots:
         Simulator second;
         QVERIFY2(second.startTcp({"--static", "--set", "200=0"}), qPrintable(second.errorString()));
         createWindow();
-        QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
         connectTo(first);
-        QVERIFY(updates.wait(10000));
+        QVERIFY(waitForDrawnBlock());
         for (const QString &name : LAMPS) {
             QCOMPARE(shownColor(*lamp(name)), green.contains(name) ? GREEN : GRAY);
             QCOMPARE(lamp(name)->status(), green.contains(name) ? 1 : 0);
@@ -250,18 +247,22 @@ private slots:
         QStringList notShown;
         QStringList cut;
         QObject checker; // goes before what the check writes to
-        // Connected after the window: runs once the window has handled the same block.
-        connect(&data, &device::main_data::MainData::updated, &checker, [&] {
-            ++blocks;
-            const QString code = data.paramStr(Param::TransactionCode, false);
-            if (label("tCL")->text() != code
-                || label("voltageB")->text() != data.paramStr(Param::VoltageB, false))
-                notShown << code;
-            for (const QString &name : VALUE_LABELS) {
-                if (label(name)->sizeHint().width() > label(name)->width())
-                    cut << name + ": " + label(name)->text();
-            }
-        });
+        // Queued after the window's own call for the same block: runs right after it, before
+        // the next block arrives.
+        connect(
+            &data, &device::main_data::MainData::updated, &checker,
+            [&] {
+                ++blocks;
+                const QString code = data.paramStr(Param::TransactionCode, false);
+                if (label("tCL")->text() != code
+                    || label("voltageB")->text() != data.paramStr(Param::VoltageB, false))
+                    notShown << code;
+                for (const QString &name : VALUE_LABELS) {
+                    if (label(name)->sizeHint().width() > label(name)->width())
+                        cut << name + ": " + label(name)->text();
+                }
+            },
+            Qt::QueuedConnection);
         connectTo(sim);
         QTRY_VERIFY_WITH_TIMEOUT(blocks >= 300, 30000);
         QVERIFY2(notShown.isEmpty(), qPrintable(notShown.join(", ")));
@@ -290,9 +291,8 @@ private slots:
         createWindow();
         QSignalSpy clicks1(checkBox("r1CB"), &QCheckBox::clicked);
         QSignalSpy clicks2(checkBox("r2CB"), &QCheckBox::clicked);
-        QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
         connectTo(sim);
-        QVERIFY(updates.wait(10000));
+        QVERIFY(waitForDrawnBlock());
         QCOMPARE(checkBox("r1CB")->isChecked(), relay1);
         QCOMPARE(checkBox("r2CB")->isChecked(), relay2);
         QCOMPARE(clicks1.count(), 0);
@@ -509,6 +509,24 @@ private slots:
 
 private:
     void createWindow() { m_window = std::make_unique<MainWindow>(); }
+    // Runs the event loop until the window has drawn the next block. The window draws after
+    // the poller's signal, queued; a queued call made after the window's runs right after it,
+    // before the next block comes in, so what the test then sees is that block.
+    bool waitForDrawnBlock()
+    {
+        QEventLoop loop;
+        bool drawn = false;
+        connect(
+            device::main_data::mainData(), &device::main_data::MainData::updated, &loop,
+            [&] {
+                drawn = true;
+                loop.quit();
+            },
+            Qt::QueuedConnection);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return drawn;
+    }
     void connectTo(const Simulator &sim)
     {
         m_fixture->client()->createConnection(tcpSettings(sim.port()));

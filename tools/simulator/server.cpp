@@ -15,6 +15,9 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -230,6 +233,12 @@ bool Server::openPty(std::string &error)
 
 bool Server::run(volatile std::sig_atomic_t &stop, std::string &error)
 {
+#ifdef __linux__
+    // A paced answer falls due to the microsecond; the wait's default slack of 50 us would add
+    // to every exchange.
+    if (m_options.serial && m_options.serial->lineRate)
+        ::prctl(PR_SET_TIMERSLACK, 1000UL);
+#endif
     constexpr std::int64_t TICK_US = DeviceModel::TICK_MS * US_PER_MS;
     std::int64_t nextTick = nowUs() + TICK_US;
     sigset_t unblocked;
