@@ -184,15 +184,27 @@ void MainWindow::handleClientStateChanged(modbus::State state, std::optional<qui
 void MainWindow::handleMainDataUpdate()
 {
     const device::main_data::MainData &data = *device::main_data::mainData();
-    for (const auto &[param, label] : VALUE_LABELS)
-        (m_ui.get()->*label)->setText(data.paramStr(param, false));
+    const device::main_data::Block &block = data.block();
+    // A register that kept its value keeps its text: only the others are formatted again.
+    const auto changed = [&](Param param) {
+        const std::size_t at =
+            static_cast<std::size_t>(param) - device::main_data::MainData::READ_ADDRESS;
+        return at >= block.size() || at >= m_shownBlock.size() || block[at] != m_shownBlock[at];
+    };
+    for (const auto &[param, label] : VALUE_LABELS) {
+        if (changed(param))
+            (m_ui.get()->*label)->setText(data.paramStr(param, false));
+    }
 
     const device::main_data::DiscreteSginalsWord signals_ = data.discreteSginalsWord();
     for (const auto &[signal, lamp] : LAMPS)
         (m_ui.get()->*lamp)->setStatus(signals_.flag(signal) ? 1 : 0);
 
-    for (const auto &[param, label] : CODE_LABELS)
-        (m_ui.get()->*label)->setText(data.paramStr(param, false));
+    for (const auto &[param, label] : CODE_LABELS) {
+        if (changed(param))
+            (m_ui.get()->*label)->setText(data.paramStr(param, false));
+    }
+    m_shownBlock = block;
 
     // setChecked() does not emit clicked(): showing the reported state sends no command.
     m_ui->r1CB->setChecked(data.relay(0));

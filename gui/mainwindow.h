@@ -3,8 +3,10 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QGroupBox;
 class Ui_MainWindow;
@@ -50,4 +52,5 @@ private:
     // Children of the window: Qt deletes whichever still exists with it.
     settings::Dialog *m_settingsDialog = nullptr;           // only while it is open
     device::eeprom::EepromWidget *m_eepromWidget = nullptr; // from its first opening on
+    std::vector<std::uint16_t> m_shownBlock;                // the registers the labels show
 };
