@@ -202,6 +202,9 @@ void EepromWidget::handleRequestCancelled(modbus::AsyncModbus::Cancellation canc
         text = tr("Запрос отменён: связь с устройством прервалась (ошибка %1) и "
                   "восстанавливается. Повторите запрос после подключения.")
                    .arg(modbus::errnumDescription(cancellation.cause.errnum));
+    } else if (cancellation.reason == modbus::AsyncModbus::CancelReason::SettingsRefused) {
+        text = tr("Запрос отменён: настройки связи не приняты (ошибка %1). Исправьте их.")
+                   .arg(modbus::errnumDescription(cancellation.cause.errnum));
     } else {
         text = tr("Запрос отменён: подключение изменено. Повторите запрос после подключения.");
     }

@@ -177,8 +177,14 @@ void MainWindow::setRelayToWrite()
 
 void MainWindow::handleClientStateChanged(modbus::State state, std::optional<quint8> /*slaveId*/)
 {
-    statusBar()->showMessage(QStringLiteral("%1: %2").arg(tr("Cоединение"), state.description()),
-                             STATUS_MESSAGE_MS);
+    const QString text = QStringLiteral("%1: %2").arg(tr("Cоединение"), state.description());
+    if (state.error.errnum != 0 && state.error.source == modbus::ErrorSource::Settings) {
+        // Nothing is tried again until the settings change, so the message stays until then.
+        statusBar()->showMessage(
+            QStringLiteral("%1. %2").arg(text, tr("Настройки связи не приняты: исправьте их.")));
+        return;
+    }
+    statusBar()->showMessage(text, STATUS_MESSAGE_MS);
 }
 
 void MainWindow::handleMainDataUpdate()

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <cerrno>
 #include <utility>
 
 namespace modbus {
@@ -42,6 +43,7 @@ void AsyncModbus::createConnection(Settings settings)
     }
     m_plannedSettings = std::move(settings);
     m_plan = Plan::Connect;
+    m_settingsRefused = false; // new settings get their chance
     if (!m_busy)
         doPlan();
 }
@@ -73,6 +75,12 @@ void AsyncModbus::enqueueTransaction(Transaction &transaction)
         transaction.setFinished(TransactionStatus::Cancelled);
         return;
     }
+    if (m_settingsRefused) {
+        qCDebug(ParentThreadLog,
+                "Enqueue transaction: cancel transaction because the settings were refused");
+        transaction.setFinished(TransactionStatus::Cancelled);
+        return;
+    }
     qCDebug(ParentThreadLog, "Enqueue transaction: ok");
     m_queue.append(&transaction);
     if (!m_busy)
@@ -96,8 +104,16 @@ AsyncModbus::Cancellation AsyncModbus::cancellation() const
 
 bool AsyncModbus::connectingError(ErrNum errnum) const
 {
-    return errnumCategory(errnum) == ErrNumCategory::System
-           && settings().connectionType == ConnectionType::Tcp;
+    switch (settings().connectionType) {
+    case ConnectionType::Tcp:
+        return errnumCategory(errnum) == ErrNumCategory::System;
+    case ConnectionType::Rtu:
+        // What the line reports once a USB adapter is pulled out (or a pseudo-terminal's master
+        // went away), and what opening it reports until it is back.
+        return errnum == EIO || errnum == ENXIO || errnum == ENODEV || errnum == EBADF
+               || errnum == ENOENT;
+    }
+    return false;
 }
 
 Settings AsyncModbus::defaultSettings()
@@ -236,6 +252,14 @@ void AsyncModbus::handleWorkFinished(ModbusThread::Task task, State state,
     m_state = state;
     const bool failed = state.error.errnum != 0;
     const bool changeAsked = m_plan == Plan::Connect || m_plan == Plan::Disconnect;
+    // Settings that the library refuses fail the same way however often they are tried: they
+    // are reported once and wait for other settings.
+    const bool refused = failed && state.error.source == ErrorSource::Settings && !changeAsked;
+    if (refused) {
+        qCDebug(ParentThreadLog, "Settings refused: nothing more until the settings change");
+        m_settingsRefused = true;
+        m_cancellation = {CancelReason::SettingsRefused, state.error};
+    }
     switch (task) {
     case ModbusThread::Task::Connect:
         clearQueue();
@@ -243,7 +267,7 @@ void AsyncModbus::handleWorkFinished(ModbusThread::Task task, State state,
             m_plan = Plan::None;
         if (m_plan == Plan::Connect || m_plan == Plan::Disconnect)
             doPlan();
-        else if (failed && connectingError(state.error.errnum))
+        else if (failed && !refused && connectingError(state.error.errnum))
             reconnectLater(state.error);
         break;
     case ModbusThread::Task::Disconnect:
@@ -251,7 +275,9 @@ void AsyncModbus::handleWorkFinished(ModbusThread::Task task, State state,
         doPlan();
         break;
     case ModbusThread::Task::PerformTransaction:
-        if (failed && connectingError(state.error.errnum) && !changeAsked)
+        if (refused)
+            clearQueue();
+        else if (failed && connectingError(state.error.errnum) && !changeAsked)
             reconnectLater(state.error);
         else
             doPlan();

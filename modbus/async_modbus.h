@@ -31,11 +31,13 @@ public:
     enum class CancelReason : std::int32_t {
         ConnectionChange = 0, // a connection with new settings, or none, was asked for
         Reconnect = 1,        // the connection failed and is being made anew
+        SettingsRefused = 2,  // the library refused the settings or the slave address
     };
     struct Cancellation
     {
         CancelReason reason = CancelReason::ConnectionChange;
-        Error cause; // for Reconnect: the failure that lost the connection
+        Error cause; // for Reconnect: the failure that lost the connection; for SettingsRefused:
+                     // the refusal
     };
 
     explicit AsyncModbus(QObject *parent = nullptr);
@@ -54,7 +56,8 @@ public:
     // a cancellation calls directly.
     Cancellation cancellation() const;
 
-    // True when errnum means the TCP connection itself is lost.
+    // True when errnum means the connection itself is lost: any system error over TCP, an
+    // adapter or port that is gone over a serial line.
     virtual bool connectingError(modbus::ErrNum errnum) const;
 
     static Settings defaultSettings();
@@ -80,6 +83,9 @@ private:
     Settings m_plannedSettings;
     State m_state;
     bool m_busy = false;
+    // The applied settings, or a slave address, were refused by the library: transactions are
+    // refused until createConnection() brings other settings.
+    bool m_settingsRefused = false;
 };
 
 } // namespace modbus

@@ -261,7 +261,9 @@ Error ModbusThread::execTransaction(Transaction &t)
     else
         errno = EINVAL;
     if (setSlaveResult == -1) {
-        error.errnum = errno;
+        // Nothing was sent: the address is a setting the library cannot use (248..255 on a
+        // serial line), and asking again would fail the same way.
+        error = {errno, m_context ? ErrorSource::Settings : ErrorSource::Transaction};
     } else {
         for (int i = 0; i < attempts; ++i) {
             qCDebug(WorkThreadLog, "Transaction (slaveId: %d, fnc: %d): attempt #%d", slaveId, fnc,

@@ -261,6 +261,10 @@ p, li { white-space: pre-wrap; }
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Код транзакции&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Transaction code&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
+    <message>
+        <source>Настройки связи не приняты: исправьте их.</source>
+        <translation>The communication settings were refused: correct them.</translation>
+    </message>
 </context>
 <context>
     <name>UNITS</name>

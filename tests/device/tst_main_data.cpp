@@ -88,6 +88,7 @@ private slots:
     void slaveChangeReadsRelaysFirst();
     void relayChosenBeforeReadWins_data();
     void relayChosenBeforeReadWins();
+    void vanishedPortComesBack();
     void retryDelay_data();
     void retryDelay();
     void refusingDeviceIsNotFlooded();
@@ -360,6 +361,39 @@ void TestMainData::relayChosenBeforeReadWins()
     QCOMPARE(mainData()->relay(0), bool(expected & 1));
     QCOMPARE(mainData()->relay(1), bool(expected & 2));
     QCOMPARE(deviceRelays(sim), expected);
+}
+
+// An RTU adapter pulled out and plugged in again: here the simulator that serves the pseudo-
+// terminal ends, so the terminal vanishes, and a new one comes up under the same name.
+void TestMainData::vanishedPortComesBack()
+{
+    Simulator sim;
+    LoopTrace trace(m_fixture->client(), mainData());
+    QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
+    QVERIFY(connectTo(sim, QStringLiteral("pty"), {"--static", "--relays", "1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 3, WAIT_MS);
+
+    QVERIFY(sim.stop() >= 0);
+    const auto lost = [&states] {
+        int n = 0;
+        for (const QList<QVariant> &args : states)
+            n += args.at(0).value<modbus::State>().status == modbus::Status::NoConnection;
+        return n;
+    };
+    // The lost line is noticed, and looked for again about every second, not in a tight loop.
+    QTRY_VERIFY_WITH_TIMEOUT(lost() >= 2, WAIT_MS);
+    const int before = states.count();
+    QTest::qWait(1500);
+    QVERIFY2(states.count() - before <= 3, qPrintable(QString::number(states.count() - before)));
+    QCOMPARE(trace.connections(), 1);
+
+    QVERIFY2(sim.startPty({"--static", "--relays", "1", "-v"}), qPrintable(sim.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.connections() == 2 && trace.updatesSinceConnected() >= 3,
+                             WAIT_MS);
+    // Resumed by itself: the relay read first, then the loop from code 1, relays untouched.
+    QCOMPARE(functionCodes(sim).mid(0, 2), (QStringList{"3", "23"}));
+    QVERIFY2(trace.violation().isEmpty(), qPrintable(trace.violation()));
+    QVERIFY(mainData()->relay(0));
 }
 
 void TestMainData::retryDelay_data()

@@ -73,6 +73,9 @@ private slots:
     void lostConnectionReconnects();
     void refusedConnectionRetriesEverySecond();
     void unopenableSerialPortIsNotRetried();
+    void missingSerialPortRetriesEverySecond();
+    void refusedSettingsAreNotRetried_data();
+    void refusedSettingsAreNotRetried();
     void connectDuringReconnectWait();
     void timerFindsAnotherPlan();
     void disconnect();
@@ -334,7 +337,16 @@ void TestAsyncModbus::connectingError_data()
     QTest::newRow("tcp, exception") << true << int(EMBXILADD) << false;
     QTest::newRow("tcp, none") << true << 0 << false;
     QTest::newRow("rtu, time-out") << false << ETIMEDOUT << false;
-    QTest::newRow("rtu, I/O error") << false << EIO << false;
+    QTest::newRow("rtu, bad CRC") << false << int(EMBBADCRC) << false;
+    QTest::newRow("rtu, exception") << false << int(EMBXSFAIL) << false;
+    QTest::newRow("rtu, not a terminal") << false << ENOTTY << false;
+    QTest::newRow("rtu, permission") << false << EACCES << false;
+    // What a pulled USB adapter or a pseudo-terminal whose master went away reports.
+    QTest::newRow("rtu, I/O error") << false << EIO << true;
+    QTest::newRow("rtu, no such device or address") << false << ENXIO << true;
+    QTest::newRow("rtu, no such device") << false << ENODEV << true;
+    QTest::newRow("rtu, bad descriptor") << false << EBADF << true;
+    QTest::newRow("rtu, port gone") << false << ENOENT << true;
 }
 
 void TestAsyncModbus::connectingError()
@@ -433,14 +445,115 @@ void TestAsyncModbus::refusedConnectionRetriesEverySecond()
 
 void TestAsyncModbus::unopenableSerialPortIsNotRetried()
 {
+    // A file that is no terminal: opening works, setting the line up does not, and will not.
+    const QString path = QDir(m_settings->path()).filePath("not-a-port");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
     Settings s = AsyncModbus::defaultSettings();
-    s.serialPort = QDir(m_settings->path()).filePath("no-such-port").toStdString();
+    s.serialPort = path.toStdString();
     m_client->createConnection(s);
     const State state = waitForState();
     QCOMPARE(state.status, Status::NoConnection);
-    QCOMPARE(state.error.errnum, ENOENT);
+    QCOMPARE(state.error.errnum, ENOTTY);
     QVERIFY(!m_states->wait(1500));
     QVERIFY(m_log->parentThread().filter("Reconnect").isEmpty());
+}
+
+// An adapter that is not plugged in (yet): looked for again about every second.
+void TestAsyncModbus::missingSerialPortRetriesEverySecond()
+{
+    Settings s = AsyncModbus::defaultSettings();
+    s.serialPort = QDir(m_settings->path()).filePath("no-such-port").toStdString();
+    m_client->createConnection(s);
+    QCOMPARE(waitForState().error.errnum, ENOENT);
+    QSignalSpy attempts(m_client.get(), &AsyncModbus::stateUpdate);
+    QDeadlineTimer window(3500);
+    while (!window.hasExpired())
+        attempts.wait(int(qMax<qint64>(1, window.remainingTime())));
+    QVERIFY2(attempts.count() >= 2 && attempts.count() <= 4,
+             qPrintable(QString::number(attempts.count())));
+    for (const QList<QVariant> &args : attempts)
+        QCOMPARE(args.at(0).value<State>().error.errnum, ENOENT);
+}
+
+// Settings the library refuses fail the same way every time: reported once, then nothing is
+// tried, and nothing queued, until other settings come.
+void TestAsyncModbus::refusedSettingsAreNotRetried_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("slave");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("empty TCP host") << "tcp"
+                                    << "" << 1 << false;
+    QTest::newRow("TCP slave 250") << "tcp"
+                                   << "127.0.0.1" << 250 << true;
+    QTest::newRow("RTU slave 248") << "rtu"
+                                   << "" << 248 << true;
+    QTest::newRow("RTU slave 255") << "rtu"
+                                   << "" << 255 << true;
+}
+
+void TestAsyncModbus::refusedSettingsAreNotRetried()
+{
+    QFETCH(QString, transport);
+    QFETCH(QString, address);
+    QFETCH(int, slave);
+    QFETCH(bool, connects);
+    const bool tcp = transport == QLatin1String("tcp");
+    QVERIFY(tcp ? m_sim->startTcp() : m_sim->startPty());
+    Settings good = tcpSettings(m_sim->port());
+    if (!tcp) {
+        good.connectionType = ConnectionType::Rtu;
+        good.serialPort = m_sim->serialPort().toStdString();
+    }
+    Settings s = good;
+    if (tcp)
+        s.tcpAddress = address.toStdString();
+    m_client->createConnection(s);
+    QCOMPARE(waitForState().status, connects ? Status::Connected : Status::NoConnection);
+
+    Transaction first;
+    Transaction second;
+    track(first, "first");
+    track(second, "second");
+    first.setReadingHoldingRegistersRequest(214, 2, quint8(slave));
+    second.setReadingHoldingRegistersRequest(214, 2, quint8(slave));
+    m_client->enqueueTransaction(first);
+    m_client->enqueueTransaction(second);
+    if (connects) {
+        const State refused = waitForState(2);
+        QCOMPARE(refused.status, Status::TransactionError);
+        QCOMPARE(refused.error.errnum, EINVAL);
+        QCOMPARE(refused.error.source, ErrorSource::Settings);
+        QCOMPARE(m_events.mid(1),
+                 (QStringList{QStringLiteral("first finished %1").arg(EINVAL), "second cancelled 0",
+                              QStringLiteral("state 2 %1").arg(EINVAL)}));
+    } else {
+        const State refused = m_client->state();
+        QCOMPARE(refused.error.errnum, EINVAL);
+        QCOMPARE(refused.error.source, ErrorSource::Settings);
+        QCOMPARE(m_events.mid(1), (QStringList{"first cancelled 0", "second cancelled 0"}));
+    }
+    // Whoever had a transaction cancelled learns why.
+    QCOMPARE(m_client->cancellation().reason, AsyncModbus::CancelReason::SettingsRefused);
+    QCOMPARE(m_client->cancellation().cause.errnum, EINVAL);
+    // The window: 1.5 s in which a retry every second, or at once, would show.
+    const int states = m_states->count();
+    QVERIFY(!m_states->wait(1500));
+    QCOMPARE(m_states->count(), states);
+    QVERIFY(m_log->parentThread().filter("Reconnect").isEmpty());
+
+    // Other settings: everything works again.
+    Transaction after;
+    track(after, "after");
+    m_client->createConnection(good);
+    QCOMPARE(waitForState(states + 1).status, Status::Connected);
+    after.setReadingHoldingRegistersRequest(214, 2, 1);
+    m_client->enqueueTransaction(after);
+    QCOMPARE(waitForState(states + 2).status, Status::TransactionOk);
+    QVERIFY(m_events.contains("after finished 0"));
 }
 
 void TestAsyncModbus::connectDuringReconnectWait()
