@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QLocale>
@@ -46,6 +47,15 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 }
 
 Application::~Application() = default;
+
+void Application::reportSettingsNotSaved(const QString &fileName)
+{
+    if (m_settingsNotSavedReported)
+        return;
+    m_settingsNotSavedReported = true;
+    qWarning("Settings not saved: %s", qUtf8Printable(QDir::toNativeSeparators(fileName)));
+    emit settingsNotSaved(fileName);
+}
 
 Application *Application::instance()
 {

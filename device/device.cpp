@@ -1,5 +1,6 @@
 #include "device/device.h"
 
+#include "app/core.h"
 #include "device/eeprom.h"
 #include "device/main_data.h"
 #include "modbus/async_modbus.h"
@@ -63,6 +64,7 @@ void Device::saveSlaveId()
     QSettings settings;
     settings.beginGroup(GROUP);
     settings.setValue(SLAVE_ID_KEY, static_cast<int>(m_slaveId));
+    app::syncSettings(settings);
 }
 
 } // namespace device

@@ -15,6 +15,7 @@
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -217,10 +218,22 @@ void MainWindow::handleMainDataUpdate()
     m_ui->r2CB->setChecked(data.relay(1));
 }
 
+void MainWindow::handleSettingsNotSaved(const QString &fileName)
+{
+    QMessageBox::warning(this, tr("Настройки не сохранены"),
+                         tr("Не удаётся записать файл настроек %1. Изменения действуют до "
+                            "закрытия программы.")
+                             .arg(QDir::toNativeSeparators(fileName)));
+}
+
 void MainWindow::initCommunicationUi()
 {
     connect(client(), &modbus::AsyncModbus::stateUpdate, this,
             &MainWindow::handleClientStateChanged);
+    // Queued: told after the save that failed has returned, and never by a window that is
+    // being destroyed (the last save of its geometry).
+    connect(app::Application::instance(), &app::Application::settingsNotSaved, this,
+            &MainWindow::handleSettingsNotSaved, Qt::QueuedConnection);
 
     auto *indicator = new modbus::Indicator;
     statusBar()->addPermanentWidget(indicator, 0);
@@ -252,6 +265,7 @@ void MainWindow::writeWindowSettings() const
     settings.beginGroup(SETTINGS_GROUP);
     settings.setValue(GEOMETRY_KEY, saveGeometry());
     settings.setValue(STATE_KEY, saveState(STATE_VERSION));
+    app::syncSettings(settings);
 }
 
 void MainWindow::setPreferredWindowSettings()

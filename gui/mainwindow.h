@@ -42,6 +42,7 @@ private:
     void setRelayToWrite();
     void handleClientStateChanged(modbus::State state, std::optional<quint8> slaveId);
     void handleMainDataUpdate();
+    void handleSettingsNotSaved(const QString &fileName);
     void initCommunicationUi();
     void initIndicators();
     static void adaptMinSize(QGroupBox &box);

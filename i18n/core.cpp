@@ -1,5 +1,7 @@
 #include "i18n/core.h"
 
+#include "app/core.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -76,6 +78,7 @@ void saveSettings(const Settings &settings)
     QSettings file;
     file.beginGroup(QString::fromLatin1(GROUP));
     file.setValue(QString::fromLatin1(LOCALE_KEY), QVariant(*settings.locale));
+    app::syncSettings(file);
 }
 
 QStringList preferredLanguages()

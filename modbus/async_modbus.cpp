@@ -1,5 +1,6 @@
 #include "modbus/async_modbus.h"
 
+#include "app/core.h"
 #include "modbus/custom.h"
 
 #include <QSettings>
@@ -142,7 +143,11 @@ Settings AsyncModbus::loadSettings()
     s.tcpAddress = settings.value(KEY_TCP_ADDRESS, QString::fromStdString(s.tcpAddress))
                        .toString()
                        .toStdString();
-    s.tcpPort = settings.value(KEY_TCP_PORT, s.tcpPort).toInt();
+    // A port that is no number (the file was edited by hand) is no setting: the default holds.
+    bool portIsNumber = false;
+    const int port = settings.value(KEY_TCP_PORT, s.tcpPort).toInt(&portIsNumber);
+    if (portIsNumber)
+        s.tcpPort = port;
     s.serialPort = settings.value(KEY_SERIAL_PORT, QString::fromStdString(s.serialPort))
                        .toString()
                        .toStdString();
@@ -168,6 +173,7 @@ void AsyncModbus::saveSettings(const Settings &s)
     settings.setValue(KEY_TCP_PORT, s.tcpPort);
     settings.setValue(KEY_SERIAL_PORT, QString::fromStdString(s.serialPort));
     settings.setValue(KEY_CONNECTION_TYPE, int(s.connectionType));
+    app::syncSettings(settings);
 }
 
 void AsyncModbus::doPlan()

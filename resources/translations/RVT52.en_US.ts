@@ -265,6 +265,14 @@ p, li { white-space: pre-wrap; }
         <source>Настройки связи не приняты: исправьте их.</source>
         <translation>The communication settings were refused: correct them.</translation>
     </message>
+    <message>
+        <source>Настройки не сохранены</source>
+        <translation>Settings not saved</translation>
+    </message>
+    <message>
+        <source>Не удаётся записать файл настроек %1. Изменения действуют до закрытия программы.</source>
+        <translation>The settings file %1 cannot be written. Changes last until the program is closed.</translation>
+    </message>
 </context>
 <context>
     <name>UNITS</name>
