@@ -592,6 +592,10 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
         <source>Запрос отменён: подключение изменено. Повторите запрос после подключения.</source>
         <translation>Request cancelled: the connection was changed. Repeat the request once connected.</translation>
     </message>
+    <message>
+        <source>Запрос отменён: настройки связи не приняты (ошибка %1). Исправьте их.</source>
+        <translation>Request cancelled: the communication settings were refused (error %1). Correct them.</translation>
+    </message>
 </context>
 <context>
     <name>i18n</name>
