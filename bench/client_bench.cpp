@@ -87,13 +87,10 @@ int main(int argc, char **argv)
     else
         qInstallMessageHandler(dropMessage);
 
-    Server sim = startSimulator(options.simulator);
-    const quint16 port = quint16(sim.port);
-    if (port == 0) {
-        std::fprintf(stderr, "rvt52-bench-client: the simulator did not start\n");
-        stopServer(sim);
+    Server sim;
+    if (!startBenchSimulator(options, line.program, sim))
         return 1;
-    }
+    const quint16 port = quint16(sim.port);
 
     // Alternated, so a drift of the machine's load during the run touches both alike.
     const double half = options.seconds / 2;

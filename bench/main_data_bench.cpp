@@ -136,6 +136,40 @@ bool memoryRun(app::Application &application, long exchanges, double maxSeconds,
     return ok && baseline >= 0;
 }
 
+// Alternated, so a drift of the machine's load during the run touches both alike.
+void printRates(app::Application &application, quint16 port, double seconds)
+{
+    const double half = seconds / 2;
+    double viaDevice = mainDataRate(application, half);
+    double raw = rawFc23Loop(port, half).rate();
+    viaDevice = (viaDevice + mainDataRate(application, half)) / 2;
+    raw = (raw + rawFc23Loop(port, half).rate()) / 2;
+    std::printf("main_data_fc23_per_s: %.6g\n", viaDevice);
+    std::printf("main_data_raw_fc23_per_s: %.6g\n", raw);
+    std::printf("main_data_vs_raw_ratio: %.6g\n", raw > 0 ? viaDevice / raw : 0);
+    std::fflush(stdout);
+}
+
+bool printMemoryRun(app::Application &application, const MemoryRunOptions &memory)
+{
+    long baseline = 0;
+    long last = 0;
+    long done = 0;
+    double seconds = 0;
+    if (!memoryRun(application, memory.exchanges, memory.maxSeconds, baseline, last, done,
+                   seconds)) {
+        std::fprintf(stderr, "rvt52-bench-main-data: the memory run stalled\n");
+        return false;
+    }
+    // Between exchange 10,000 and the last one: the full run's end, or where the time ran out
+    // (then fewer exchanges than asked for are printed).
+    std::printf("rss_growth_kib: %ld\n", last - baseline);
+    std::printf("main_data_memory_run_exchanges: %ld\n", done);
+    std::printf("main_data_memory_run_s: %.6g\n", seconds);
+    std::printf("main_data_memory_run_fc23_per_s: %.6g\n", double(done) / seconds);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -159,52 +193,21 @@ int main(int argc, char **argv)
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 
-    Server sim = startSimulator(options.simulator);
-    const quint16 port = quint16(sim.port);
-    if (port == 0) {
-        std::fprintf(stderr, "rvt52-bench-main-data: the simulator did not start\n");
-        stopServer(sim);
+    Server sim;
+    if (!startBenchSimulator(options, line.program, sim))
         return 1;
-    }
-
-    int status = 0;
+    bool ok = false;
     {
         app::Application application(argc, argv);
         modbus::Settings settings = modbus::AsyncModbus::defaultSettings();
         settings.connectionType = modbus::ConnectionType::Tcp;
         settings.tcpAddress = "127.0.0.1";
-        settings.tcpPort = port;
+        settings.tcpPort = quint16(sim.port);
         // The device starts its loop by itself on the connected state, as in the program.
         application.client()->createConnection(settings);
-
-        // Alternated, so a drift of the machine's load during the run touches both alike.
-        const double half = options.seconds / 2;
-        double viaDevice = mainDataRate(application, half);
-        double raw = rawFc23Loop(port, half).rate();
-        viaDevice = (viaDevice + mainDataRate(application, half)) / 2;
-        raw = (raw + rawFc23Loop(port, half).rate()) / 2;
-        std::printf("main_data_fc23_per_s: %.6g\n", viaDevice);
-        std::printf("main_data_raw_fc23_per_s: %.6g\n", raw);
-        std::printf("main_data_vs_raw_ratio: %.6g\n", raw > 0 ? viaDevice / raw : 0);
-        std::fflush(stdout);
-
-        long baseline = 0;
-        long last = 0;
-        long done = 0;
-        double seconds = 0;
-        if (memoryRun(application, memory.exchanges, memory.maxSeconds, baseline, last, done,
-                      seconds)) {
-            // Between exchange 10,000 and the last one: the full run's end, or where the time
-            // ran out (then fewer exchanges than asked for are printed).
-            std::printf("rss_growth_kib: %ld\n", last - baseline);
-            std::printf("main_data_memory_run_exchanges: %ld\n", done);
-            std::printf("main_data_memory_run_s: %.6g\n", seconds);
-            std::printf("main_data_memory_run_fc23_per_s: %.6g\n", double(done) / seconds);
-        } else {
-            std::fprintf(stderr, "rvt52-bench-main-data: the memory run stalled\n");
-            status = 1;
-        }
+        printRates(application, quint16(sim.port), options.seconds);
+        ok = printMemoryRun(application, memory);
     }
     stopServer(sim);
-    return status;
+    return ok ? 0 : 1;
 }

@@ -138,6 +138,16 @@ bool startPtySimulator(Server &server, const std::string &path, const std::strin
     return server.readyLine.rfind("listening on pty ", 0) == 0;
 }
 
+bool startBenchSimulator(const BenchOptions &options, const std::string &program, Server &server)
+{
+    server = startSimulator(options.simulator);
+    if (server.port != 0)
+        return true;
+    std::fprintf(stderr, "%s: the simulator did not start\n", program.c_str());
+    stopServer(server);
+    return false;
+}
+
 double stopServer(Server &server)
 {
     if (server.pid <= 0)

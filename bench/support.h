@@ -46,6 +46,10 @@ Server startSimulator(const std::string &path, const std::vector<std::string> &e
 bool startPtySimulator(Server &server, const std::string &path, const std::string &link,
                        const std::vector<std::string> &extra = {});
 
+// startSimulator() for a program that cannot go on without it: when the simulator does not
+// start, says so on stderr, reaps it and answers false.
+bool startBenchSimulator(const BenchOptions &options, const std::string &program, Server &server);
+
 // Stops the server by its PID, reaps it and returns the CPU time it used, in seconds.
 double stopServer(Server &server);
 

@@ -59,11 +59,9 @@ int main(int argc, char **argv)
     // The program's own debug lines would cost more than what is measured.
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
 
-    Server sim = startSimulator(options.simulator);
-    if (sim.port == 0) {
-        stopServer(sim);
+    Server sim;
+    if (!startBenchSimulator(options, line.program, sim))
         return 1;
-    }
     const RawRun raw = rawFc23Loop(sim.port, options.seconds);
     ProgramLink link;
     link.tcpPort = sim.port;
