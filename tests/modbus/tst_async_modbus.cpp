@@ -1,4 +1,5 @@
 #include "common/isolated_settings.h"
+#include "common/modbus_settings.h"
 #include "common/simulator.h"
 #include "modbus/async_modbus.h"
 #include "modbus/log_capture.h"
@@ -21,15 +22,6 @@ using namespace modbus;
 Q_DECLARE_METATYPE(modbus::Settings)
 
 namespace {
-
-Settings tcpSettings(quint16 port, const QString &address = QStringLiteral("127.0.0.1"))
-{
-    Settings s = AsyncModbus::defaultSettings();
-    s.connectionType = ConnectionType::Tcp;
-    s.tcpAddress = address.toStdString();
-    s.tcpPort = port;
-    return s;
-}
 
 QString describe(const Settings &s)
 {

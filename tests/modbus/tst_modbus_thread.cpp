@@ -1,3 +1,4 @@
+#include "common/modbus_settings.h"
 #include "common/simulator.h"
 #include "modbus/async_modbus.h"
 #include "modbus/custom.h"
@@ -26,23 +27,6 @@ struct TaskResult
     State state;
     std::optional<quint8> slaveId;
 };
-
-Settings tcpSettings(const QString &address, quint16 port)
-{
-    Settings s = AsyncModbus::defaultSettings();
-    s.connectionType = ConnectionType::Tcp;
-    s.tcpAddress = address.toStdString();
-    s.tcpPort = port;
-    return s;
-}
-
-Settings rtuSettings(const QString &port)
-{
-    Settings s = AsyncModbus::defaultSettings();
-    s.connectionType = ConnectionType::Rtu;
-    s.serialPort = port.toStdString();
-    return s;
-}
 
 int requestsLogged(const Simulator &sim, const QString &what)
 {
@@ -140,8 +124,7 @@ bool TestModbusThread::connectTo(const QString &transport, QStringList arguments
         qWarning("%s", qPrintable(m_sim->errorString()));
         return false;
     }
-    m_worker->createConnection(tcp ? tcpSettings("127.0.0.1", m_sim->port())
-                                   : rtuSettings(m_sim->serialPort()),
+    m_worker->createConnection(tcp ? tcpSettings(m_sim->port()) : rtuSettings(m_sim->serialPort()),
                                libmodbus_cb::userFunctionSteppers());
     const TaskResult r = next();
     return r.task == ModbusThread::Task::Connect && r.state.status == Status::Connected;
@@ -376,8 +359,7 @@ void TestModbusThread::connectClosesFirst()
     const int before = m_worker->settings().tcpPort;
     QCOMPARE(before, int(m_sim->port()));
     m_log->clear();
-    m_worker->createConnection(tcpSettings("127.0.0.1", m_sim->port()),
-                               libmodbus_cb::userFunctionSteppers());
+    m_worker->createConnection(tcpSettings(m_sim->port()), libmodbus_cb::userFunctionSteppers());
     const TaskResult r = next();
     QCOMPARE(r.state.status, Status::Connected);
     QVERIFY(!r.slaveId);
@@ -431,7 +413,7 @@ void TestModbusThread::failedContextCreation()
 void TestModbusThread::failedConnect()
 {
     // Nothing listens on port 1 of the loopback: refused at once.
-    m_worker->createConnection(tcpSettings("127.0.0.1", 1), {});
+    m_worker->createConnection(tcpSettings(1), {});
     const TaskResult r = next();
     QCOMPARE(r.state.status, Status::NoConnection);
     QCOMPARE(r.state.error.errnum, ECONNREFUSED);
@@ -452,7 +434,7 @@ void TestModbusThread::hostNames()
 {
     QFETCH(QString, address);
     QVERIFY(m_sim->startTcp());
-    m_worker->createConnection(tcpSettings(address, m_sim->port()), {});
+    m_worker->createConnection(tcpSettings(m_sim->port(), address), {});
     const TaskResult r = next();
     QCOMPARE(r.state.error.errnum, 0);
     QCOMPARE(r.state.status, Status::Connected);
