@@ -4,6 +4,7 @@
 #include "modbus/custom.h"
 
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -36,6 +37,7 @@ AsyncModbus::~AsyncModbus() = default;
 
 void AsyncModbus::createConnection(Settings settings)
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Plan: connect");
     m_cancellation = {};
     if (m_plan == Plan::Reconnect && m_reconnectTimer->isActive()) {
@@ -51,6 +53,7 @@ void AsyncModbus::createConnection(Settings settings)
 
 void AsyncModbus::closeConnection()
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Plan: disconnect");
     m_cancellation = {};
     if (m_plan == Plan::Reconnect) {
@@ -67,6 +70,7 @@ void AsyncModbus::closeConnection()
 
 void AsyncModbus::enqueueTransaction(Transaction &transaction)
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Enqueue transaction (slaveId: %d, fnc: %d)", transaction.slaveId(),
             transaction.functionCode());
     if (m_plan == Plan::Connect || m_plan == Plan::Disconnect) {
@@ -239,6 +243,7 @@ void AsyncModbus::reconnectLater(const Error &cause)
 
 void AsyncModbus::reconnect()
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Reconnect: time is out");
     if (m_plan != Plan::Reconnect) {
         qCDebug(ParentThreadLog, "Reconnect: task has been changed");
@@ -251,6 +256,7 @@ void AsyncModbus::reconnect()
 void AsyncModbus::handleWorkFinished(ModbusThread::Task task, State state,
                                      std::optional<quint8> slaveId)
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Handle work(%d) finished (%d): %s (%d)", int(task),
             state.updateNumber, qUtf8Printable(errnumDescription(state.error.errnum)),
             int(state.error.source));

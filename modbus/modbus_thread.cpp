@@ -83,6 +83,7 @@ void ModbusThread::deleteClient(modbus_t *context)
 
 void ModbusThread::createConnection(Settings settings, std::vector<Stepper> steppers)
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Set task: connect");
     QMutexLocker lock(&m_taskMutex);
     m_pendingSettings = std::move(settings);
@@ -96,6 +97,7 @@ void ModbusThread::createConnection(Settings settings, std::vector<Stepper> step
 
 void ModbusThread::closeConnection()
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Set task: disconnect");
     QMutexLocker lock(&m_taskMutex);
     m_task = Task::Disconnect;
@@ -104,6 +106,7 @@ void ModbusThread::closeConnection()
 
 void ModbusThread::performTransaction(Transaction &t)
 {
+    Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Set task: transaction");
     QMutexLocker lock(&m_taskMutex);
     m_task = Task::PerformTransaction;
@@ -125,6 +128,7 @@ std::vector<ModbusThread::Stepper> ModbusThread::steppers() const
 
 void ModbusThread::run()
 {
+    Q_ASSERT(QThread::currentThread() == this);
     qCDebug(WorkThreadLog, "Run: start");
     QMutexLocker lock(&m_taskMutex);
     if (m_stop) {
