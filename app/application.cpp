@@ -28,6 +28,7 @@ constexpr int RESTART_EXIT_CODE = 1;
 
 void logInstalledLocale()
 {
+    // "Intalled" is the log line as the design fixes it; kept on purpose.
     qInfo().nospace() << "Intalled locale: " << QLocale().name();
 }
 } // namespace

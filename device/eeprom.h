@@ -72,6 +72,7 @@ private:
     void enqueue(modbus::Transaction *transaction);
     modbus::Transaction *performedTransaction(modbus::TransactionStatus status);
     void reportCancellation();
+    // The name the design fixes, misspelling included; kept on purpose.
     void preccessNewData(std::uint16_t startAddress, const std::vector<std::uint8_t> &data);
     void clearData(device::eeprom::ParamAddress address, unsigned int count);
 

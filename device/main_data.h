@@ -38,7 +38,7 @@ enum class Param : std::uint16_t {
     TransactionCode = 215,
 };
 
-// Bits of the discrete-signal register.
+// Bits of the discrete-signal register. "Sginal" is the name the design fixes, kept on purpose.
 enum class DiscreteSginal : std::uint8_t {
     J2 = 0,
     J3 = 1,
@@ -52,6 +52,7 @@ enum class DiscreteSginal : std::uint8_t {
 // One main-data block as read: element i is register 197 + i, 19 registers.
 using Block = std::vector<std::uint16_t>;
 
+// Spelled like DiscreteSginal on purpose.
 class DiscreteSginalsWord
 {
 public:
