@@ -18,8 +18,8 @@ enum class TransactionStatus : std::int32_t {
 };
 
 // One request/response exchange. The issuer owns it and keeps it alive until finished() has been
-// delivered; the client and the worker only point to it. Every setter resets what the previous
-// exchange left, so one object serves a whole polling loop.
+// delivered; the client and the worker only point to it. Every setter forgets the previous
+// exchange's address, function code and error, so one object serves a whole polling loop.
 class Transaction : public QObject
 {
     Q_OBJECT
