@@ -9,12 +9,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <modbus.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
 namespace {
 

@@ -15,11 +15,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <modbus.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace {
 

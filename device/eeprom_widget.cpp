@@ -8,7 +8,6 @@
 #include "units/unit.h"
 
 #include <QColor>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>

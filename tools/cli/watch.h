@@ -8,8 +8,6 @@
 #include <QObject>
 #include <QTextStream>
 
-#include <cstdint>
-
 namespace modbus {
 class AsyncModbus;
 } // namespace modbus
