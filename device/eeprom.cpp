@@ -142,31 +142,32 @@ modbus::Transaction *Eeprom::performedTransaction(modbus::TransactionStatus stat
     return transaction;
 }
 
-void Eeprom::processReadResponse(modbus::TransactionStatus status)
+template <typename Response, typename Error>
+void Eeprom::processResponse(modbus::TransactionStatus status,
+                             Response (*parse)(const modbus::Transaction &),
+                             void (Eeprom::*reportError)(Error))
 {
     const modbus::Transaction *transaction = performedTransaction(status);
     if (!transaction)
         return;
-    const modbus::eeprom::ReadResponse response = modbus::eeprom::parseReadResponse(*transaction);
-    if (response.error != modbus::eeprom::ReadResponseError::Ok) {
-        emit readResponseErrorOccurred(response.error);
+    const Response response = parse(*transaction);
+    if (response.error != Error::Ok) {
+        emit(this->*reportError)(response.error);
         return;
     }
     preccessNewData(response.address, response.data);
 }
 
+void Eeprom::processReadResponse(modbus::TransactionStatus status)
+{
+    processResponse(status, &modbus::eeprom::parseReadResponse, &Eeprom::readResponseErrorOccurred);
+}
+
+// A write's echo is what the device stored, so it is what the user gets to see.
 void Eeprom::processWriteResponse(modbus::TransactionStatus status)
 {
-    const modbus::Transaction *transaction = performedTransaction(status);
-    if (!transaction)
-        return;
-    // The echo is what the device stored, so it is what the user gets to see.
-    const modbus::eeprom::WriteResponse response = modbus::eeprom::parseWriteResponse(*transaction);
-    if (response.error != modbus::eeprom::WriteResponseError::Ok) {
-        emit writeResponseErrorOccurred(response.error);
-        return;
-    }
-    preccessNewData(response.address, response.data);
+    processResponse(status, &modbus::eeprom::parseWriteResponse,
+                    &Eeprom::writeResponseErrorOccurred);
 }
 
 // A cancellation reaches the store directly from the client, while the reason is the client's
