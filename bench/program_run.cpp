@@ -6,11 +6,14 @@
 
 #include <QElapsedTimer>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -110,4 +113,16 @@ ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag)
         });
     });
     return run;
+}
+
+bool prepareProgramProcess(const QTemporaryDir &dir)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!dir.isValid())
+        return false;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
+    return true;
 }

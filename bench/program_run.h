@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class QTemporaryDir;
+
 // Where the program connects: a TCP port of 127.0.0.1, or a serial device at the program's own
 // line settings (115200 baud, 8E1).
 struct ProgramLink
@@ -25,3 +27,8 @@ struct ProgramRun
 // Waits for the first block, then counts for `seconds`. The timer that measures the GUI
 // thread's lag wakes that thread a hundred times a second, so it runs only when asked for.
 ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag);
+
+// Readies this process to run the program: SIGPIPE ignored, no screen, the settings in `dir`
+// (never the user's own file), and none of the program's debug lines, which would cost more than
+// what is measured. False when the folder could not be made.
+bool prepareProgramProcess(const QTemporaryDir &dir);

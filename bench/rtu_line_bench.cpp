@@ -12,16 +12,11 @@
 #include "program_run.h"
 #include "support.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-
-#include <signal.h>
 
 namespace {
 
@@ -67,16 +62,9 @@ int main(int argc, char **argv)
     if (!parseBenchOptions(argc, argv, line, options))
         return 2;
     const double seconds = std::max(options.seconds, LEAST_SECONDS);
-    ::signal(SIGPIPE, SIG_IGN);
-    // No screen needed, and never the user's own settings file.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir dir;
-    if (!dir.isValid())
+    if (!prepareProgramProcess(dir))
         return 1;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
-    // The program's own debug lines would cost more than what is measured.
-    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
     const std::string link = dir.filePath(QStringLiteral("line")).toStdString();
 
     Server sim;

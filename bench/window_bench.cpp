@@ -8,23 +8,12 @@
 #include "program_run.h"
 #include "support.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 
-#include <modbus.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -48,16 +37,9 @@ int main(int argc, char **argv)
     line.usage = "Usage: rvt52-bench-window --sim PATH [--seconds S]\n";
     if (!parseBenchOptions(argc, argv, line, options))
         return 2;
-    ::signal(SIGPIPE, SIG_IGN);
-    // No screen needed, and never the user's own settings file.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir settingsDir;
-    if (!settingsDir.isValid())
+    if (!prepareProgramProcess(settingsDir))
         return 1;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-    // The program's own debug lines would cost more than what is measured.
-    qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
 
     Server sim;
     if (!startBenchSimulator(options, line.program, sim))
