@@ -14,7 +14,7 @@ namespace modbus {
 
 // The client every other part talks to. Lives in the GUI thread and never blocks it: it keeps
 // the queue of transactions, remembers the one next step (the plan), hands the worker one task
-// at a time and reconnects a lost TCP connection every second.
+// at a time and reconnects a lost connection every second.
 //
 //   plan          busy  timer    what it means
 //   None          no    stopped  nothing with the worker; the next call decides
@@ -22,18 +22,20 @@ namespace modbus {
 //   None          yes   stopped  a task is with the worker, nothing planned after it
 //   Connect,      yes   stopped  a change of connection waits for the worker's task; new
 //   Disconnect                   transactions are refused (finished(Cancelled)) meanwhile
-//   Reconnect     yes   running  a TCP connection was lost; the timer hands the worker a connect
+//   Reconnect     yes   running  the connection was lost; the timer hands the worker a connect
 //   Reconnect     yes   stopped  that connect is with the worker
 //
 // What moves between them:
 //   createConnection(), closeConnection(): plan Connect or Disconnect, a waiting reconnect
 //     dropped; carried out at once when not busy.
-//   enqueueTransaction(): queued, and carried out at once when not busy.
+//   enqueueTransaction(): queued, and carried out at once when not busy; refused while settings
+//     the worker refused wait for createConnection() to bring others.
 //   doPlan(): None becomes Transaction; Connect, Disconnect and a Transaction with a connection
 //     and a queued transaction go to the worker: plan None, busy.
-//   handleWorkFinished(): busy no. A finished connect or disconnect cancels the queue; a lost
-//     TCP connection starts Reconnect; otherwise the plan is carried out (after a connect, only
-//     a planned Connect or Disconnect).
+//   handleWorkFinished(): busy no. A finished connect or disconnect, or settings the worker
+//     refused, cancel the queue; a lost connection (connectingError()) starts Reconnect, refused
+//     settings never do; otherwise the plan is carried out (after a connect, only a planned
+//     Connect or Disconnect).
 class AsyncModbus : public QObject
 {
     Q_OBJECT
