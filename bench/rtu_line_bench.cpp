@@ -8,6 +8,8 @@
 //   rtu_line_ratio              the program against the line's limit
 //   rtu_line_vs_raw_ratio       the program against the bare loop
 //   rtu_line_cpu_percent        the program's CPU time against the wall time, per cent
+//   rtu_line_gui_us_per_block   CPU time of the window's thread per block drawn, microseconds:
+//                               at the line's pace each block is painted on its own
 #include "modbus/framing.h"
 #include "program_run.h"
 #include "support.h"
@@ -90,5 +92,7 @@ int main(int argc, char **argv)
     std::printf("rtu_line_vs_raw_ratio: %.6g\n", rawRate > 0 ? rate / rawRate : 0);
     std::printf("rtu_line_cpu_percent: %.6g\n",
                 run.seconds > 0 ? run.cpuSeconds * 100 / run.seconds : 0);
+    std::printf("rtu_line_gui_us_per_block: %.6g\n",
+                run.blocks > 0 ? run.guiCpuSeconds * 1e6 / double(run.blocks) : 0);
     return run.blocks > 0 && raw.exchanges > 0 ? 0 : 1;
 }
