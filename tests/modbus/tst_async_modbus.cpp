@@ -347,11 +347,7 @@ void TestAsyncModbus::connectingError()
     QFETCH(int, errnum);
     QFETCH(bool, lost);
     QVERIFY(tcp ? m_sim->startTcp() : m_sim->startPty());
-    Settings s = tcpSettings(m_sim->port());
-    if (!tcp) {
-        s.connectionType = ConnectionType::Rtu;
-        s.serialPort = m_sim->serialPort().toStdString();
-    }
+    const Settings s = tcp ? tcpSettings(m_sim->port()) : rtuSettings(m_sim->serialPort());
     m_client->createConnection(s);
     QCOMPARE(waitForState().status, Status::Connected);
     QCOMPARE(m_client->connectingError(errnum), lost);
@@ -495,11 +491,7 @@ void TestAsyncModbus::refusedSettingsAreNotRetried()
     QFETCH(bool, connects);
     const bool tcp = transport == QLatin1String("tcp");
     QVERIFY(tcp ? m_sim->startTcp() : m_sim->startPty());
-    Settings good = tcpSettings(m_sim->port());
-    if (!tcp) {
-        good.connectionType = ConnectionType::Rtu;
-        good.serialPort = m_sim->serialPort().toStdString();
-    }
+    const Settings good = tcp ? tcpSettings(m_sim->port()) : rtuSettings(m_sim->serialPort());
     Settings s = good;
     if (tcp)
         s.tcpAddress = address.toStdString();
