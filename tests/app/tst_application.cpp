@@ -2,6 +2,7 @@
 #include "app/core.h"
 #include "common/isolated_settings.h"
 #include "common/message_box_answerer.h"
+#include "common/program_arguments.h"
 #include "common/simulator.h"
 #include "device/device.h"
 #include "modbus/async_modbus.h"
@@ -46,11 +47,9 @@ struct PassRecord
 PassRecord runPass(const std::function<void(app::Application &)> &during = {})
 {
     PassRecord record;
-    int argc = 1;
-    char name[] = "rvt52";
-    char *argv[] = {name, nullptr};
+    ProgramArguments args;
     std::unique_ptr<MessageBoxAnswerer> answerer;
-    app::runRestartLoop(argc, argv, [&](app::Application &application, QWidget &window) {
+    app::runRestartLoop(args.argc, args.argv, [&](app::Application &application, QWidget &window) {
         answerer = std::make_unique<MessageBoxAnswerer>(QMessageBox::Ok);
         QObject::connect(application.client(), &modbus::AsyncModbus::stateUpdate, &application,
                          [&record](const modbus::State &state) {
@@ -91,13 +90,11 @@ private slots:
     {
         QFETCH(std::vector<int>, codes);
         QFETCH(int, expected);
-        int argc = 1;
-        char name[] = "rvt52";
-        char *argv[] = {name, nullptr};
+        ProgramArguments args;
         std::size_t passes = 0;
         std::vector<app::Application *> seen;
-        const int result =
-            app::runRestartLoop(argc, argv, [&](app::Application &application, QWidget &window) {
+        const int result = app::runRestartLoop(
+            args.argc, args.argv, [&](app::Application &application, QWidget &window) {
                 QVERIFY(window.isVisible());
                 QCOMPARE(app::Application::instance(), &application);
                 QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("RVT52"));
@@ -112,10 +109,8 @@ private slots:
 
     void identityAndStyle()
     {
-        int argc = 1;
-        char name[] = "rvt52";
-        char *argv[] = {name, nullptr};
-        app::Application application(argc, argv);
+        ProgramArguments args;
+        app::Application application(args.argc, args.argv);
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("RVT52"));
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1.1"));
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("RVT-5-2"));
@@ -132,10 +127,8 @@ private slots:
 
     void loadQss()
     {
-        int argc = 1;
-        char name[] = "rvt52";
-        char *argv[] = {name, nullptr};
-        app::Application application(argc, argv);
+        ProgramArguments args;
+        app::Application application(args.argc, args.argv);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("style.qss"));
         const QString sheet = QStringLiteral("QLabel { color: #123456; }");

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/application.h"
 #include "common/isolated_settings.h"
+#include "common/program_arguments.h"
 #include "device/device.h"
 #include "modbus/async_modbus.h"
 
@@ -14,7 +15,7 @@ public:
     AppFixture() : m_settings(std::make_unique<IsolatedSettings>()) {}
     ~AppFixture() { stop(); }
 
-    void start() { m_app = std::make_unique<app::Application>(m_argc, m_argv); }
+    void start() { m_app = std::make_unique<app::Application>(m_arguments.argc, m_arguments.argv); }
     // The client joins its worker here, before the settings folder goes.
     void stop() { m_app.reset(); }
 
@@ -24,8 +25,6 @@ public:
 
 private:
     std::unique_ptr<IsolatedSettings> m_settings;
-    int m_argc = 1;
-    char m_name[8] = "rvt52";
-    char *m_argv[2] = {m_name, nullptr};
+    ProgramArguments m_arguments;
     std::unique_ptr<app::Application> m_app;
 };

@@ -190,14 +190,12 @@ void TestDevice::entryPointConnectsAtEveryPass()
     modbus::AsyncModbus::saveSettings(tcpSettings(sim.port()));
     m_fixture->stop();
 
-    int argc = 1;
-    char name[] = "rvt52";
-    char *argv[] = {name, nullptr};
+    ProgramArguments args;
     const std::vector<int> codes{1, 0}; // restart once, then close
     std::size_t passes = 0;
     std::vector<QString> firstCodes;
     const int result =
-        app::runRestartLoop(argc, argv, [&](app::Application &application, QWidget &) {
+        app::runRestartLoop(args.argc, args.argv, [&](app::Application &application, QWidget &) {
             const int code = codes.at(std::min(passes++, codes.size() - 1));
             // Queued on every way out of this hook, a failed wait included, so the pass ends; a
             // timer that fired during the wait would have found no event loop to end.

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "common/isolated_settings.h"
+#include "common/program_arguments.h"
 #include "extra_translations.h"
 #include "i18n/core.h"
 #include "resources/resources.h"
@@ -373,12 +374,10 @@ private slots:
         storeLocale(stored);
         QLocale::setDefault(QLocale(system));
 
-        int argc = 1;
-        char name[] = "rvt52";
-        char *argv[] = {name, nullptr};
+        ProgramArguments args;
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collect);
-        auto application = std::make_unique<app::Application>(argc, argv);
+        auto application = std::make_unique<app::Application>(args.argc, args.argv);
         qInstallMessageHandler(previous);
 
         QCOMPARE(QLocale().name(), expectedLocale);
