@@ -3,6 +3,7 @@
 #include "common/isolated_settings.h"
 #include "common/program_arguments.h"
 #include "device/device.h"
+#include "i18n/core.h"
 #include "modbus/async_modbus.h"
 
 #include <memory>
@@ -16,6 +17,12 @@ public:
     ~AppFixture() { stop(); }
 
     void start() { m_app = std::make_unique<app::Application>(m_arguments.argc, m_arguments.argv); }
+    // Started in Russian, the language of the source texts, whatever LANG says.
+    void startWithSourceTexts()
+    {
+        i18n::saveSettings(i18n::Settings{QLocale(QStringLiteral("ru_RU"))});
+        start();
+    }
     // The client joins its worker here, before the settings folder goes.
     void stop() { m_app.reset(); }
 

@@ -7,7 +7,6 @@
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
 #include "gui/mainwindow.h"
-#include "i18n/core.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
 #include "modbus/port_indicator.h"
@@ -90,10 +89,7 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        i18n::Settings language;
-        language.locale = QLocale(QStringLiteral("ru_RU")); // the source texts, whatever LANG is
-        i18n::saveSettings(language);
-        m_fixture->start();
+        m_fixture->startWithSourceTexts();
     }
     void cleanup()
     {

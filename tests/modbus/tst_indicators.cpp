@@ -3,7 +3,6 @@
 #include "common/simulator.h"
 #include "device/core.h"
 #include "device/main_data.h"
-#include "i18n/core.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
 #include "modbus/port_indicator.h"
@@ -52,10 +51,7 @@ private slots:
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
-        i18n::Settings language;
-        language.locale = QLocale(QStringLiteral("ru_RU")); // the source texts, whatever LANG is
-        i18n::saveSettings(language);
-        m_fixture->start();
+        m_fixture->startWithSourceTexts();
         m_lamp = std::make_unique<modbus::Indicator>();
         m_port = std::make_unique<modbus::PortIndicator>();
     }
