@@ -79,6 +79,7 @@ void TestOptions::helpListsEveryOption()
                                "--wrong-slave-every",
                                "--mismatch",
                                "--echo-other-data",
+                               "--forget-writes",
                                "--exception",
                                "--silent-after",
                                "--close-after",

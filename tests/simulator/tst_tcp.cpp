@@ -62,6 +62,7 @@ private slots:
     void lateAndDelayedAnswers();
     void alteredAnswers();
     void otherEchoedData();
+    void forgottenWrites();
     void forcedException();
     void closesAfterRequests();
     void memoryFileSurvivesARestart();
@@ -408,6 +409,20 @@ void TestTcp::otherEchoedData()
     // Reads are answered truly.
     QCOMPARE(wire.tcpExchange(QByteArray::fromHex("64010101"), 1000, 1).toHex(),
              QByteArray("6401010164"));
+}
+
+void TestTcp::forgottenWrites()
+{
+    Simulator sim;
+    QVERIFY2(sim.startTcp({"--static", "--forget-writes"}), qPrintable(sim.errorString()));
+    Wire wire;
+    QVERIFY(wire.connectTcp(sim.port()));
+    // Confirmed with the echo a good device gives...
+    QCOMPARE(wire.tcpExchange(QByteArray::fromHex("650107035a5b5c")).toHex(),
+             QByteArray("650107035a5b5c"));
+    // ...and nothing kept: the memory reads as before.
+    QCOMPARE(wire.tcpExchange(QByteArray::fromHex("64010703")).toHex(),
+             QByteArray("640107037b18e8"));
 }
 
 void TestTcp::forcedException()

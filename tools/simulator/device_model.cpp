@@ -354,6 +354,11 @@ std::uint8_t DeviceModel::processMemoryWriteRequest(const std::uint8_t *pdu, Out
 {
     if (const std::uint8_t exception = checkMemoryRequest(pdu, o))
         return exception;
+    if (m_forgetWrites) {
+        // The echo of the request, as the memory would have given it had it kept the bytes.
+        response.assign(pdu, pdu + 4 + o.count);
+        return 0;
+    }
     const auto cells = m_memory.begin() + o.address;
     // Kept so that a failed save leaves memory and file alike.
     const std::vector<std::uint8_t> before(cells, cells + o.count);

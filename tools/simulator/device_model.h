@@ -40,6 +40,9 @@ public:
 
     // Keeps the live values where they are.
     void setFrozen(bool frozen) { m_frozen = frozen; }
+    // Confirms every memory write as a good device does and keeps nothing of it: a device
+    // whose memory failed without its knowing.
+    void setForgetWrites(bool forget) { m_forgetWrites = forget; }
     // The register holds `value` until a write changes it.
     void setRegister(std::uint16_t reg, std::uint16_t value)
     {
@@ -93,6 +96,7 @@ private:
     std::vector<std::uint8_t> m_memory;
     std::string m_memoryFile;
     bool m_frozen = false;
+    bool m_forgetWrites = false;
 
     // Live state behind the measurement registers.
     std::mt19937 m_random;

@@ -55,6 +55,7 @@ int main(int argc, char **argv)
         options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr) ^ getpid());
     sim::DeviceModel model(seed);
     model.setFrozen(options.frozen);
+    model.setForgetWrites(options.forgetWrites);
     if (options.relays)
         model.setRegister(sim::RELAYS_REGISTER, *options.relays);
     for (const auto &[reg, value] : options.pinned)

@@ -218,6 +218,8 @@ std::vector<Spec> faultSpecs()
         {"--echo-other-data", nullptr,
          "store what 101 writes, but echo other data bytes (each one plus 1)",
          flag(&Options::echoOtherData)},
+        {"--forget-writes", nullptr, "confirm 101 with its echo and keep nothing of it",
+         flag(&Options::forgetWrites)},
         {"--exception", "FC:CODE",
          "answer function FC with exception CODE (1-255 each); repeatable",
          [](Options &o, const std::string &v) {

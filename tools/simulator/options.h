@@ -38,7 +38,8 @@ struct Options
     unsigned corruptCrcEvery = 0;
     unsigned wrongSlaveEvery = 0;
     bool mismatch = false;
-    bool echoOtherData = false;                      // --echo-other-data
+    bool echoOtherData = false; // --echo-other-data
+    bool forgetWrites = false;  // --forget-writes: 101 is confirmed, the memory keeps its bytes
     std::map<std::uint8_t, std::uint8_t> exceptions; // function code -> exception code
     std::optional<unsigned> silentAfter;
     unsigned closeAfter = 0;
