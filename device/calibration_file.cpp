@@ -4,16 +4,23 @@
 #include "device/eeprom.h"
 #include "units/unit.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 #include <array>
 #include <cmath>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace device::eeprom {
 
@@ -246,6 +253,15 @@ bool readParameters(const QJsonObject &root, CalibrationFile &file, QString *err
 
 } // namespace
 
+QString parameterName(ParamAddress address)
+{
+    for (const auto &[a, name] : NAMES) {
+        if (a == address)
+            return QString::fromLatin1(name);
+    }
+    return QString();
+}
+
 std::optional<Identity> Identity::fromBlock(const main_data::Block &block, std::uint8_t slaveId,
                                             const QString &connection)
 {
@@ -284,6 +300,53 @@ std::optional<CalibrationFile> CalibrationFile::fromJson(const QByteArray &json,
         return std::nullopt;
     }
     return file;
+}
+
+bool CalibrationFile::save(const QString &path, QString *error) const
+{
+    const QByteArray json = toJson();
+    QSaveFile file(path);
+    bool written =
+        file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.flush();
+#ifdef Q_OS_UNIX
+    // On the disk before the rename makes it the file: a backup that a power cut could leave
+    // empty would be worse than none, because the write it guards goes ahead.
+    written = written && ::fsync(file.handle()) == 0;
+#endif
+    if (written && file.commit())
+        return true;
+    if (error)
+        *error = tr("Не удалось сохранить %1: %2")
+                     .arg(QDir::toNativeSeparators(path), file.errorString());
+    return false;
+}
+
+QString CalibrationFile::backupFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+           + QStringLiteral("/backups");
+}
+
+std::optional<QString> CalibrationFile::saveBackup(QString *error) const
+{
+    const QString folder = backupFolder();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = tr("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder));
+        return std::nullopt;
+    }
+    const QString stem = QStringLiteral("%1/calibration-%2-slave%3-%4")
+                             .arg(folder)
+                             .arg(identity.productCode)
+                             .arg(identity.slaveId)
+                             .arg(saved.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+    // Two backups within one millisecond keep both.
+    QString path = stem + QStringLiteral(".json");
+    for (int n = 2; QFile::exists(path); ++n)
+        path = QStringLiteral("%1-%2.json").arg(stem).arg(n);
+    if (!save(path, error))
+        return std::nullopt;
+    return path;
 }
 
 } // namespace device::eeprom

@@ -1,4 +1,5 @@
 #pragma once
+#include "device/eeprom.h"
 #include "device/main_data.h"
 
 #include <QByteArray>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace device::eeprom {
+
+// The parameter's name in the files, the store's own: "UCalibrationA", ..., "ITransformer".
+QString parameterName(ParamAddress address);
 
 // The device a set of calibration values came from, as its main-data block names it.
 struct Identity
@@ -47,6 +51,14 @@ public:
     std::vector<double> values; // the nine parameters in address order
 
     QByteArray toJson() const;
+    // Writes the file to `path` through a temporary file that is flushed to the disk and then
+    // renamed: the path holds either its earlier content or the whole new file, never a part.
+    bool save(const QString &path, QString *error) const;
+    // Saves the file as a new backup in the backup folder; the name holds the product code, the
+    // slave address and the time. The path of the backup, or nullopt with the reason.
+    std::optional<QString> saveBackup(QString *error) const;
+    // "backups" in the application's data folder.
+    static QString backupFolder();
     // A file that is not valid JSON, of another format or version, or holds a parameter that is
     // missing, doubled, of another unit or outside its unit's range is refused: nullopt, and
     // `error` names the line or the parameter.

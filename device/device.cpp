@@ -19,6 +19,7 @@ Device::Device(QObject *parent)
     : QObject(parent), m_mainData(new main_data::MainData(this)), m_eeprom(new eeprom::Eeprom(this))
 {
     loadSlaveId();
+    connect(this, &Device::deviceChanged, m_eeprom, &eeprom::Eeprom::forgetDevice);
 }
 
 Device::~Device() = default;

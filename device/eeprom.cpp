@@ -1,9 +1,13 @@
 #include "device/eeprom.h"
 
+#include "device/calibration_file.h"
 #include "device/core.h"
 #include "device/device.h"
+#include "device/main_data.h"
 #include "modbus/async_modbus.h"
 #include "units/unit.h"
+
+#include <QDateTime>
 
 namespace device::eeprom {
 
@@ -67,6 +71,7 @@ Eeprom::Eeprom(QObject *parent) : QObject(parent)
     qRegisterMetaType<std::optional<double>>("std::optional<double>");
     qRegisterMetaType<modbus::eeprom::ReadResponseError>("modbus::eeprom::ReadResponseError");
     qRegisterMetaType<modbus::eeprom::WriteResponseError>("modbus::eeprom::WriteResponseError");
+    qRegisterMetaType<device::eeprom::WriteResult>("device::eeprom::WriteResult");
 }
 
 Eeprom::~Eeprom() = default;
@@ -105,12 +110,25 @@ void Eeprom::sendWriteRequest(ParamAddress address, const std::vector<double> &v
         ++count;
         parameter = nextAddress(parameter);
     }
-    clearData(address, count);
-    modbus::Transaction *transaction = newTransaction();
-    modbus::eeprom::setWriteRequest(*transaction, toInt(address), bytes,
-                                    device::device()->slaveId());
-    connect(transaction, &modbus::Transaction::finished, this, &Eeprom::processWriteResponse);
-    enqueue(transaction);
+    startWrite(toInt(address), bytes, count);
+}
+
+void Eeprom::sendUndoRequest()
+{
+    if (!m_client || !m_undo)
+        return;
+    const UndoRecord undo = *m_undo;
+    startWrite(undo.address, undo.bytes, undo.count);
+}
+
+void Eeprom::forgetDevice()
+{
+    ++m_generation;
+    m_backupSaved = false;
+    if (m_undo) {
+        m_undo.reset();
+        emit undoAvailableChanged(false);
+    }
 }
 
 modbus::Transaction *Eeprom::newTransaction()
@@ -163,11 +181,199 @@ void Eeprom::processReadResponse(modbus::TransactionStatus status)
     processResponse(status, &modbus::eeprom::parseReadResponse, &Eeprom::readResponseErrorOccurred);
 }
 
-// A write's echo is what the device stored, so it is what the user gets to see.
-void Eeprom::processWriteResponse(modbus::TransactionStatus status)
+struct Eeprom::WriteJob
 {
-    processResponse(status, &modbus::eeprom::parseWriteResponse,
-                    &Eeprom::writeResponseErrorOccurred);
+    std::uint16_t address = 0;
+    std::vector<std::uint8_t> bytes; // to be written from address on
+    unsigned int count = 0;          // parameters in bytes
+    std::uint8_t slaveId = 0;
+    std::uint64_t generation = 0;
+    bool backup = false; // no backup of this device yet when the write began
+    main_data::Block identity;
+    std::vector<std::uint8_t> before; // the ten parameter bytes just before the write
+    QString backupPath;
+};
+
+void Eeprom::startWrite(std::uint16_t address, const std::vector<std::uint8_t> &bytes,
+                        unsigned int count)
+{
+    clearData(static_cast<ParamAddress>(address), count);
+    auto job = std::make_shared<WriteJob>();
+    job->address = address;
+    job->bytes = bytes;
+    job->count = count;
+    job->slaveId = device::device()->slaveId();
+    job->generation = m_generation;
+    job->backup = !m_backupSaved;
+    if (job->backup)
+        readIdentity(job);
+    else
+        readBefore(job);
+}
+
+void Eeprom::sendJobRequest(const JobPtr &job, modbus::Transaction *transaction, JobStage stage)
+{
+    connect(transaction, &modbus::Transaction::finished, this,
+            [this, job, transaction, stage](modbus::TransactionStatus status) {
+                transaction->deleteLater();
+                // A write never goes on for a device other than the one it began with.
+                if (status == modbus::TransactionStatus::Cancelled
+                    || fromPreviousSlave(*transaction) || job->generation != m_generation) {
+                    finishJob(job, WriteResult{});
+                    return;
+                }
+                (this->*stage)(job, *transaction);
+            });
+    enqueue(transaction);
+}
+
+// The main-data block with function 3, which writes nothing: the backup names the device.
+void Eeprom::readIdentity(const JobPtr &job)
+{
+    modbus::Transaction *transaction = newTransaction();
+    transaction->setReadingHoldingRegistersRequest(main_data::MainData::READ_ADDRESS,
+                                                   main_data::MainData::READ_COUNT, job->slaveId);
+    sendJobRequest(job, transaction, &Eeprom::handleIdentity);
+}
+
+void Eeprom::readBefore(const JobPtr &job)
+{
+    modbus::Transaction *transaction = newTransaction();
+    modbus::eeprom::setReadRequest(*transaction, FIRST_ADDRESS, END_ADDRESS - FIRST_ADDRESS,
+                                   job->slaveId);
+    sendJobRequest(job, transaction, &Eeprom::handleBefore);
+}
+
+void Eeprom::sendJobWrite(const JobPtr &job)
+{
+    modbus::Transaction *transaction = newTransaction();
+    modbus::eeprom::setWriteRequest(*transaction, job->address, job->bytes, job->slaveId);
+    sendJobRequest(job, transaction, &Eeprom::handleJobWrite);
+}
+
+void Eeprom::readBack(const JobPtr &job)
+{
+    modbus::Transaction *transaction = newTransaction();
+    modbus::eeprom::setReadRequest(*transaction, job->address,
+                                   static_cast<std::uint8_t>(job->bytes.size()), job->slaveId);
+    sendJobRequest(job, transaction, &Eeprom::handleReadBack);
+}
+
+void Eeprom::handleIdentity(const JobPtr &job, const modbus::Transaction &transaction)
+{
+    if (transaction.errnum() != 0) {
+        // The write could not be done: the window reports it as a failed write.
+        emit writeResponseErrorOccurred(modbus::eeprom::WriteResponseError::TransactionFailed);
+        WriteResult result{WriteResult::Outcome::ReadBeforeFailed};
+        result.errnum = transaction.errnum();
+        finishJob(job, result);
+        return;
+    }
+    job->identity = transaction.unitResponse();
+    job->identity.resize(main_data::MainData::READ_COUNT);
+    readBefore(job);
+}
+
+void Eeprom::handleBefore(const JobPtr &job, const modbus::Transaction &transaction)
+{
+    const modbus::eeprom::ReadResponse response = modbus::eeprom::parseReadResponse(transaction);
+    if (response.error != modbus::eeprom::ReadResponseError::Ok
+        || response.data.size() != std::size_t(END_ADDRESS - FIRST_ADDRESS)) {
+        const bool failed = response.error == modbus::eeprom::ReadResponseError::TransactionFailed;
+        emit writeResponseErrorOccurred(failed
+                                            ? modbus::eeprom::WriteResponseError::TransactionFailed
+                                            : modbus::eeprom::WriteResponseError::ProtocolMismatch);
+        WriteResult result{WriteResult::Outcome::ReadBeforeFailed};
+        result.errnum = transaction.errnum();
+        finishJob(job, result);
+        return;
+    }
+    job->before = response.data;
+    QString error;
+    if (job->backup && !m_backupSaved && !saveBackup(job, &error)) {
+        // Nothing is written; what the device holds is known now, so it is what is shown.
+        preccessNewData(FIRST_ADDRESS, job->before);
+        WriteResult result{WriteResult::Outcome::BackupFailed};
+        result.reason = error;
+        finishJob(job, result);
+        return;
+    }
+    sendJobWrite(job);
+}
+
+void Eeprom::handleJobWrite(const JobPtr &job, const modbus::Transaction &transaction)
+{
+    const modbus::eeprom::WriteResponse response = modbus::eeprom::parseWriteResponse(transaction);
+    if (response.error != modbus::eeprom::WriteResponseError::Ok) {
+        emit writeResponseErrorOccurred(response.error);
+        WriteResult result{WriteResult::Outcome::WriteFailed};
+        result.errnum = transaction.errnum();
+        finishJob(job, result);
+        return;
+    }
+    // Confirmed: whatever the read-back shows, the memory may have changed, so the bytes it
+    // held before are what an undo writes back.
+    const auto from = job->before.begin() + (job->address - FIRST_ADDRESS);
+    m_undo = UndoRecord{job->address, {from, from + job->bytes.size()}, job->count};
+    emit undoAvailableChanged(true);
+    readBack(job);
+}
+
+void Eeprom::handleReadBack(const JobPtr &job, const modbus::Transaction &transaction)
+{
+    const modbus::eeprom::ReadResponse response = modbus::eeprom::parseReadResponse(transaction);
+    if (response.error != modbus::eeprom::ReadResponseError::Ok
+        || response.data.size() != job->bytes.size()) {
+        emit readResponseErrorOccurred(response.error == modbus::eeprom::ReadResponseError::Ok
+                                           ? modbus::eeprom::ReadResponseError::ProtocolMismatch
+                                           : response.error);
+        WriteResult result{WriteResult::Outcome::ReadBackFailed};
+        result.errnum = transaction.errnum();
+        finishJob(job, result);
+        return;
+    }
+    // Byte for byte, parameter by parameter: only what reads back as written is reported.
+    WriteResult result{WriteResult::Outcome::Verified};
+    auto parameter = static_cast<ParamAddress>(job->address);
+    for (unsigned int i = 0; i < job->count; ++i, parameter = nextAddress(parameter)) {
+        const ::units::Unit &unit = getUnit(parameter);
+        const auto offset = std::size_t(toInt(parameter) - job->address);
+        const std::vector<std::uint8_t> written(job->bytes.begin() + offset,
+                                                job->bytes.begin() + offset + unit.size());
+        const std::vector<std::uint8_t> read(response.data.begin() + offset,
+                                             response.data.begin() + offset + unit.size());
+        if (written == read)
+            emit updated(parameter, unit.interpret(read));
+        else
+            result.differences.push_back(Difference{parameter, written, read});
+    }
+    if (!result.differences.empty())
+        result.outcome = WriteResult::Outcome::VerificationFailed;
+    finishJob(job, result);
+}
+
+bool Eeprom::saveBackup(const JobPtr &job, QString *error)
+{
+    CalibrationFile file;
+    file.saved = QDateTime::currentDateTime();
+    file.identity = *Identity::fromBlock(job->identity, job->slaveId,
+                                         modbus::connectionStr(m_client->settings()));
+    ParamAddress parameter = FIRST;
+    for (int i = 0; i < PARAM_COUNT; ++i, parameter = nextAddress(parameter))
+        file.values.push_back(
+            getUnit(parameter).interpret(job->before.data() + (toInt(parameter) - FIRST_ADDRESS)));
+    const std::optional<QString> path = file.saveBackup(error);
+    if (!path)
+        return false;
+    job->backupPath = *path;
+    m_backupSaved = true;
+    return true;
+}
+
+void Eeprom::finishJob(const JobPtr &job, WriteResult result)
+{
+    result.backupPath = job->backupPath;
+    emit writeFinished(result);
 }
 
 // A cancellation reaches the store directly from the client, while the reason is the client's

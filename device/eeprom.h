@@ -5,8 +5,10 @@
 
 #include <QMetaType>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,8 +41,41 @@ const ::units::Unit &getUnit(ParamAddress address);
 // The parameter that follows `address` in the memory.
 ParamAddress nextAddress(ParamAddress address);
 
+// A parameter whose bytes, read back after a confirmed write, are not the bytes written.
+struct Difference
+{
+    ParamAddress address = ParamAddress::UCalibrationA;
+    std::vector<std::uint8_t> written;
+    std::vector<std::uint8_t> read;
+};
+
+// How one write ended.
+struct WriteResult
+{
+    enum class Outcome : std::int32_t {
+        Verified = 0,           // confirmed, and read back equal byte for byte
+        VerificationFailed = 1, // confirmed, but the memory holds other bytes: see differences
+        ReadBackFailed = 2,     // confirmed, but the read-back was not answered well
+        WriteFailed = 3,        // not confirmed by the device
+        ReadBeforeFailed = 4,   // nothing written: the memory could not be read first
+        BackupFailed = 5,       // nothing written: the backup could not be saved (reason)
+        Cancelled = 6,          // dropped on the way (the link or the device changed)
+    };
+    Outcome outcome = Outcome::Cancelled;
+    std::vector<Difference> differences;
+    QString backupPath;        // the backup saved just before this write, if one was
+    QString reason;            // why the backup could not be saved
+    modbus::ErrNum errnum = 0; // of the failed exchange; 0 when its answer did not match
+};
+
 // Access to the calibration memory. Holds no values itself: it reports each value, or its
 // absence while a request for it is pending, through updated().
+//
+// Every write is carried out in stages, each one request: before the first write to a device
+// its identity and its nine parameters are read and saved as a backup file (nothing is written
+// unless that file is on disk); before every write the parameters are read, so that the write
+// can be undone; then the write; then the written parameters are read back and compared byte for
+// byte. Only a parameter read back as written is reported with its value.
 class Eeprom : public QObject
 {
     Q_OBJECT
@@ -55,9 +90,15 @@ public:
     // values[0] goes to the parameter at `address`, values[1] to the one after it, and so on;
     // the run must stay within the nine parameters.
     void sendWriteRequest(device::eeprom::ParamAddress address, const std::vector<double> &values);
+    // Writes back what the parameters of the last confirmed write held before it, in the same
+    // stages; nothing when there is nothing to undo.
+    void sendUndoRequest();
+    bool canUndo() const { return m_undo.has_value(); }
+    // The device that answers may be another one: the next write saves a backup first, and the
+    // last write can no longer be undone.
+    void forgetDevice();
 
     void processReadResponse(modbus::TransactionStatus status);
-    void processWriteResponse(modbus::TransactionStatus status);
 
 signals:
     void readResponseErrorOccurred(modbus::eeprom::ReadResponseError error);
@@ -65,8 +106,35 @@ signals:
     void updated(device::eeprom::ParamAddress address, std::optional<double> value);
     // The client dropped a request without performing it; its parameters stay without value.
     void requestCancelled(modbus::AsyncModbus::Cancellation cancellation);
+    // At the end of every write, whatever the end.
+    void writeFinished(device::eeprom::WriteResult result);
+    void undoAvailableChanged(bool available);
 
 private:
+    struct WriteJob;
+    using JobPtr = std::shared_ptr<WriteJob>;
+    using JobStage = void (Eeprom::*)(const JobPtr &job, const modbus::Transaction &transaction);
+    struct UndoRecord
+    {
+        std::uint16_t address = 0;
+        std::vector<std::uint8_t> bytes;
+        unsigned int count = 0;
+    };
+
+    void startWrite(std::uint16_t address, const std::vector<std::uint8_t> &bytes,
+                    unsigned int count);
+    void sendJobRequest(const JobPtr &job, modbus::Transaction *transaction, JobStage stage);
+    void readIdentity(const JobPtr &job);
+    void readBefore(const JobPtr &job);
+    void sendJobWrite(const JobPtr &job);
+    void readBack(const JobPtr &job);
+    void handleIdentity(const JobPtr &job, const modbus::Transaction &transaction);
+    void handleBefore(const JobPtr &job, const modbus::Transaction &transaction);
+    void handleJobWrite(const JobPtr &job, const modbus::Transaction &transaction);
+    void handleReadBack(const JobPtr &job, const modbus::Transaction &transaction);
+    bool saveBackup(const JobPtr &job, QString *error);
+    void finishJob(const JobPtr &job, WriteResult result);
+
     // Each request gets a transaction of its own, so several may be queued at once.
     modbus::Transaction *newTransaction();
     void enqueue(modbus::Transaction *transaction);
@@ -83,6 +151,10 @@ private:
     void clearData(device::eeprom::ParamAddress address, unsigned int count);
 
     modbus::AsyncModbus *m_client = nullptr;
+    // Counts the devices met: a stage of a write begun for an earlier one ends the write.
+    std::uint64_t m_generation = 0;
+    bool m_backupSaved = false; // for the device of this generation
+    std::optional<UndoRecord> m_undo;
 };
 
 } // namespace device::eeprom
@@ -91,3 +163,4 @@ Q_DECLARE_METATYPE(device::eeprom::ParamAddress)
 Q_DECLARE_METATYPE(std::optional<double>)
 Q_DECLARE_METATYPE(modbus::eeprom::ReadResponseError)
 Q_DECLARE_METATYPE(modbus::eeprom::WriteResponseError)
+Q_DECLARE_METATYPE(device::eeprom::WriteResult)

@@ -302,12 +302,14 @@ void TestEeprom::answerForPreviousSlaveIsDropped()
         QVERIFY(!args.at(1).value<std::optional<double>>().has_value());
     QCOMPARE(readErrors.count(), 0);
 
-    // Requests made after the change are answered as usual.
+    // Requests made after the change are answered as usual. The write had not gone out yet (a
+    // write first reads the device it goes to) and was dropped with the change: the memory
+    // still holds what it held.
     eeprom()->sendReadAllRequest();
     QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 28, WAIT_MS);
     const Values fresh = reported(updates, 19, 28);
     QCOMPARE(fresh.at(6).first, 263);
-    QCOMPARE(fresh.at(6).second, 20.0);
+    QCOMPARE(fresh.at(6).second, 12.3);
 }
 
 QTEST_APPLESS_MAIN(TestEeprom)

@@ -1,4 +1,5 @@
 #include "common/app_fixture.h"
+#include "common/calibration_memory.h"
 #include "common/message_box_answerer.h"
 #include "common/modbus_settings.h"
 #include "common/simulator.h"
@@ -192,7 +193,7 @@ private slots:
         QFETCH(int, row);
         QFETCH(int, column);
         QFETCH(double, entered);
-        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, request); // slave, function, address, count, data
         QFETCH(double, confirmed);
         QVERIFY(connectToSimulator({}));
         m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
@@ -208,15 +209,18 @@ private slots:
                 QCOMPARE(other->background().color(), GREEN);
         }
 
-        const QList<modbus::Transaction *> before = requests();
         activate(*t, row, column);
-        const QList<modbus::Transaction *> sent = newRequests(before);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(QByteArray(sent.first()->userRequest()), request);
         QCOMPARE(item->background().color(), RED);
 
         QTRY_COMPARE_WITH_TIMEOUT(item->background().color(), GREEN, 10000);
         QCOMPARE(item->data(Qt::DisplayRole).toDouble(), confirmed);
+        // One write reached the device, with exactly the data of the request.
+        const int address = (quint8(request[2]) << 8) | quint8(request[3]);
+        QCOMPARE(memoryWrites(),
+                 QStringList{QStringLiteral("fc=101 addr=%1 count=%2").arg(address).arg(
+                     int(quint8(request[4])))});
+        QCOMPARE(memory().mid(address - calibration_memory::FIRST, request.size() - 5).toHex(),
+                 request.mid(5).toHex());
 
         // The device kept it: a fresh read reports the same value.
         child<QPushButton>("readB")->click();
@@ -233,17 +237,13 @@ private slots:
         QVERIFY(enterValue(*table(*m_widget, QStringLiteral("phaseTW")), 0, 1, 101));
         QVERIFY(enterValue(*table(*m_widget, QStringLiteral("filterTW")), 2, 0, 6553.5));
 
-        const QList<modbus::Transaction *> before = requests();
         child<QPushButton>("writeB")->click();
-        const QList<modbus::Transaction *> sent = newRequests(before);
-        QCOMPARE(sent.size(), 1);
-        // slave 1, function 0x65, address 257, 10 bytes
-        QCOMPARE(QByteArray(sent.first()->userRequest()),
-                 QByteArray::fromHex("016501010A"
-                                     "6465646464647B18FFFF"));
         QVERIFY(allColored(*m_widget, RED));
 
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        // One request of all ten bytes from address 257.
+        QCOMPARE(memoryWrites(), QStringList{QStringLiteral("fc=101 addr=257 count=10")});
+        QCOMPARE(memory().toHex(), QByteArray("6465646464647b18ffff"));
         std::vector<double> expected = FACTORY;
         expected[1] = 101;
         expected[8] = 6553.5;
@@ -281,7 +281,9 @@ private slots:
         activate(*filters, 1, 0);
         const QList<modbus::Transaction *> sent = newRequests(before);
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(QByteArray(sent.first()->userRequest()), QByteArray::fromHex("016501080119"));
+        // A write begins by reading the device, for its backup and for an undo.
+        QCOMPARE(int(sent.first()->functionCode()), 3);
+        QCOMPARE(filters->item(1, 0)->background().color(), RED);
     }
 
     // Opening the editor on a cell without a value and leaving it without typing must not turn
@@ -492,14 +494,12 @@ private slots:
         QAction *write = menuAction(*menu, QStringLiteral("Записать значение"));
         QVERIFY(write && menuAction(*menu, QStringLiteral("Прочитать все")));
         QVERIFY(write->isEnabled());
-        const QList<modbus::Transaction *> before = requests();
         write->trigger();
         menu->close();
-        const QList<modbus::Transaction *> sent = newRequests(before);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(QByteArray(sent.first()->userRequest()), QByteArray::fromHex("016501080119"));
         QTRY_COMPARE_WITH_TIMEOUT(filters->item(1, 0)->background().color(), GREEN, 10000);
         QCOMPARE(filters->item(1, 0)->data(Qt::DisplayRole).toDouble(), 1.25);
+        QCOMPARE(memoryWrites(), QStringList{QStringLiteral("fc=101 addr=264 count=1")});
+        QCOMPARE(memory().mid(264 - calibration_memory::FIRST, 1).toHex(), QByteArray("19"));
 
         // "Прочитать все" from another cell; while the read is pending no cell can be written.
         QTableWidget *phases = table(*m_widget, QStringLiteral("phaseTW"));
@@ -564,10 +564,27 @@ private:
         return m_widget->findChild<T *>(QLatin1String(name));
     }
 
+    QString memoryPath() const { return m_simulator->folder() + QStringLiteral("/memory.bin"); }
+    // The ten parameter bytes the simulator's memory holds now.
+    QByteArray memory() const { return calibration_memory::read(memoryPath()); }
+    // The memory writes the simulator served, as its log names them.
+    QStringList memoryWrites() const
+    {
+        QStringList writes;
+        for (const QString &line : m_simulator->stderrText().split(QLatin1Char('\n'))) {
+            const int at = line.indexOf(QLatin1String("fc=101 "));
+            if (at >= 0)
+                writes << line.mid(at).section(QLatin1String(" ->"), 0, 0);
+        }
+        return writes;
+    }
+
+    // The simulator with its factory calibration in a memory file, logging every request.
     bool connectToSimulator(const QStringList &arguments)
     {
         m_simulator = std::make_unique<Simulator>();
-        if (!m_simulator->startTcp(arguments)) {
+        if (!calibration_memory::write(memoryPath(), calibration_memory::standard())
+            || !m_simulator->startTcp(QStringList{"--eeprom", memoryPath(), "-v"} + arguments)) {
             qWarning("%s", qPrintable(m_simulator->errorString()));
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include "device/block_csv.h"
 #include "device/calibration_file.h"
+#include "device/core.h"
 #include "device/device.h"
 #include "device/eeprom.h"
 #include "i18n/core.h"
@@ -13,9 +14,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <cstdio>
@@ -28,6 +31,11 @@ Tool::Tool(const Options &options, modbus::AsyncModbus *client, QTextStream &out
 
 int Tool::run()
 {
+    // A file that is refused is refused before anything goes to the device.
+    int code = EXIT_DONE;
+    std::optional<device::eeprom::CalibrationFile> file;
+    if (m_options.command == Command::CalibrationWrite && !(file = loadFile(&code)))
+        return code;
     QString error;
     if (!m_link.open(m_options.settings, &error))
         return printError(m_err, error, EXIT_DEVICE);
@@ -37,7 +45,7 @@ int Tool::run()
     case Command::CalibrationRead:
         return calibrationRead();
     case Command::CalibrationWrite:
-        return calibrationWrite();
+        return calibrationWrite(*file);
     case Command::Watch:
         break;
     }
@@ -103,29 +111,129 @@ int Tool::calibrationRead()
         m_out << QString::fromUtf8(file.toJson());
         return EXIT_DONE;
     }
-    if (!save(m_options.output, file.toJson(), &error))
+    if (!file.save(m_options.output, &error))
         return printError(m_err, error, EXIT_DEVICE);
     return EXIT_DONE;
 }
 
-int Tool::calibrationWrite()
+std::optional<device::eeprom::CalibrationFile> Tool::loadFile(int *code)
 {
-    return printError(m_err, tr("запись пока не поддерживается"), EXIT_DEVICE);
+    QFile input(m_options.file);
+    QString error;
+    std::optional<device::eeprom::CalibrationFile> file;
+    if (!input.open(QIODevice::ReadOnly))
+        error = input.errorString();
+    else
+        file = device::eeprom::CalibrationFile::fromJson(input.readAll(), &error);
+    if (!file)
+        *code = printError(m_err, QStringLiteral("%1: %2").arg(m_options.file, error), EXIT_USAGE);
+    return file;
+}
+
+bool Tool::sameDevice(const device::eeprom::CalibrationFile &file,
+                      const device::main_data::Block &block)
+{
+    const auto connected = device::eeprom::Identity::fromBlock(block, m_options.slaveId, connection());
+    if (connected->productCode == file.identity.productCode
+        && connected->protocolVersion == file.identity.protocolVersion)
+        return true;
+    using device::main_data::versionStr;
+    printError(m_err,
+               tr("%1 записан с изделия %2 (протокол %3), устройство: изделие %4 (протокол %5); "
+                  "записать его может только --force")
+                   .arg(m_options.file)
+                   .arg(file.identity.productCode)
+                   .arg(versionStr(file.identity.protocolVersion))
+                   .arg(connected->productCode)
+                   .arg(versionStr(connected->protocolVersion)),
+               EXIT_USAGE);
+    return false;
+}
+
+int Tool::calibrationWrite(const device::eeprom::CalibrationFile &file)
+{
+    QString error;
+    const auto block = m_link.readBlock(m_options.slaveId, &error);
+    if (!block)
+        return printError(m_err, error, EXIT_DEVICE);
+    if (!m_options.force && !sameDevice(file, *block))
+        return EXIT_USAGE;
+    return report(writeAndVerify(file.values));
+}
+
+device::eeprom::WriteResult Tool::writeAndVerify(const std::vector<double> &values)
+{
+    device::eeprom::Eeprom *store = device::eeprom::eeprom();
+    std::optional<device::eeprom::WriteResult> result;
+    QEventLoop loop;
+    connect(store, &device::eeprom::Eeprom::writeFinished, &loop,
+            [&](const device::eeprom::WriteResult &finished) {
+                result = finished;
+                loop.quit();
+            });
+    store->sendWriteRequest(device::eeprom::ParamAddress::UCalibrationA, values);
+    if (!result)
+        loop.exec(); // every write ends with writeFinished, refused ones included
+    return *result;
+}
+
+int Tool::report(const device::eeprom::WriteResult &result)
+{
+    using Outcome = device::eeprom::WriteResult::Outcome;
+    QStringList differences;
+    QJsonArray differencesJson;
+    for (const device::eeprom::Difference &d : result.differences) {
+        const ::units::Unit &unit = device::eeprom::getUnit(d.address);
+        const QString name = device::eeprom::parameterName(d.address);
+        differences << tr("%1 записано %2, прочитано %3")
+                           .arg(name, unit.interpretStr(d.written, false),
+                                unit.interpretStr(d.read, false));
+        differencesJson.append(QJsonObject{{QStringLiteral("name"), name},
+                                           {QStringLiteral("written"), unit.interpret(d.written)},
+                                           {QStringLiteral("read"), unit.interpret(d.read)}});
+    }
+    const bool verified = result.outcome == Outcome::Verified;
+    if (m_options.json) {
+        m_out << jsonLine(QJsonObject{{QStringLiteral("verified"), verified},
+                                      {QStringLiteral("backup"), result.backupPath},
+                                      {QStringLiteral("differences"), differencesJson}})
+              << '\n';
+    } else if (!result.backupPath.isEmpty()) {
+        m_out << tr("Резервная копия: %1").arg(result.backupPath) << '\n';
+    }
+    const QString failed = result.errnum != 0 ? Link::errorText(result.errnum)
+                                              : tr("ответ устройства не соответствует запросу");
+    switch (result.outcome) {
+    case Outcome::Verified:
+        if (!m_options.json)
+            m_out << tr("Записано и проверено.") << '\n';
+        return EXIT_DONE;
+    case Outcome::VerificationFailed:
+        return printError(
+            m_err,
+            tr("проверка записи не пройдена: %1").arg(differences.join(QStringLiteral("; "))),
+            EXIT_VERIFICATION);
+    case Outcome::ReadBackFailed:
+        return printError(m_err, tr("запись подтверждена, но не проверена: %1").arg(failed),
+                          EXIT_DEVICE);
+    case Outcome::WriteFailed:
+        return printError(m_err, tr("запись не подтверждена: %1").arg(failed), EXIT_DEVICE);
+    case Outcome::ReadBeforeFailed:
+        return printError(m_err,
+                          tr("ничего не записано: чтение перед записью не удалось: %1").arg(failed),
+                          EXIT_DEVICE);
+    case Outcome::BackupFailed:
+        return printError(m_err, tr("ничего не записано: %1").arg(result.reason), EXIT_DEVICE);
+    case Outcome::Cancelled:
+        break;
+    }
+    return printError(m_err, Link::tr("обмен отменён: связь потеряна"), EXIT_DEVICE);
 }
 
 int Tool::watch()
 {
     Watch watch(m_client, m_options, m_out, m_err);
     return watch.run();
-}
-
-bool Tool::save(const QString &path, const QByteArray &data, QString *error)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
-        return true;
-    *error = tr("не удалось сохранить %1: %2").arg(path, file.errorString());
-    return false;
 }
 
 namespace {

@@ -1,4 +1,6 @@
 #pragma once
+#include "device/calibration_file.h"
+#include "device/eeprom.h"
 #include "device/main_data.h"
 #include "tools/cli/link.h"
 #include "tools/cli/options.h"
@@ -26,10 +28,15 @@ public:
 private:
     int info();
     int calibrationRead();
-    int calibrationWrite();
+    int calibrationWrite(const device::eeprom::CalibrationFile &file);
     int watch();
-    // Writes `data` to FILE through a temporary file, so a failure leaves no half file.
-    bool save(const QString &path, const QByteArray &data, QString *error);
+    // The calibration file of `calibration write`, or the exit code of refusing it.
+    std::optional<device::eeprom::CalibrationFile> loadFile(int *code);
+    // Refuses a file of another product or protocol version unless --force.
+    bool sameDevice(const device::eeprom::CalibrationFile &file,
+                    const device::main_data::Block &block);
+    device::eeprom::WriteResult writeAndVerify(const std::vector<double> &values);
+    int report(const device::eeprom::WriteResult &result);
     QString connection() const;
 
     const Options &m_options;
