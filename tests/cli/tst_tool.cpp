@@ -3,6 +3,7 @@
 #include "common/simulator.h"
 #include "device/block_csv.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,12 +53,39 @@ private slots:
     void info();
     void watchWritesCsvAndNothingToTheDevice();
     void watchJsonLines();
+    void writeRoundTripIsByteIdentical_data();
+    void writeRoundTripIsByteIdentical();
+    void writeFailures_data();
+    void writeFailures();
+    void refusedFilesSendNothing_data();
+    void refusedFilesSendNothing();
 
 private:
     // The simulator with the standard calibration memory in a file of its own.
     bool startSimulator(const QStringList &arguments = {}, bool pty = false,
                         const QByteArray &memory = calibration_memory::standard());
     QString memoryPath() const { return m_sim->folder() + QStringLiteral("/memory.bin"); }
+    QStringList connection(bool pty) const
+    {
+        return pty ? QStringList{"--rtu", m_sim->serialPort()} : QStringList{"--tcp", tcp(*m_sim)};
+    }
+    // The device's calibration as a file, through the tool itself.
+    QByteArray readCalibration(bool pty = false) const
+    {
+        const CliRun r = m_cli->run(connection(pty) + QStringList{"calibration", "read"});
+        return r.exitCode == 0 ? r.out.toUtf8() : QByteArray();
+    }
+    QString writeFile(const QString &name, const QByteArray &content) const
+    {
+        QFile f(m_cli->filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() ? f.fileName()
+                                                                                  : QString();
+    }
+    QStringList backups() const
+    {
+        return QDir(m_cli->dataDir() + QStringLiteral("/RVT52/backups"))
+            .entryList({"*.json"}, QDir::Files);
+    }
 
     std::unique_ptr<Cli> m_cli;
     std::unique_ptr<Simulator> m_sim;
@@ -269,6 +297,141 @@ void TestTool::watchJsonLines()
         QCOMPARE(block.value("f (Hz)").toDouble(), 50.0);
         QVERIFY(block.value("time").isString());
     }
+}
+
+void TestTool::writeRoundTripIsByteIdentical_data()
+{
+    QTest::addColumn<bool>("pty");
+    QTest::newRow("TCP") << false;
+    QTest::newRow("pty") << true;
+}
+
+void TestTool::writeRoundTripIsByteIdentical()
+{
+    QFETCH(bool, pty);
+    const QByteArray original = QByteArray::fromHex("5A5B5C010203FA13D204");
+    QVERIFY(startSimulator({}, pty, original));
+    const QByteArray saved = readCalibration(pty);
+    QVERIFY(!saved.isEmpty());
+
+    // Other values go in first, as a service engineer would try them...
+    const QByteArray changed =
+        QString::fromUtf8(saved)
+            .replace(QStringLiteral("\"raw\": \"5A\""), QStringLiteral("\"raw\": \"63\""))
+            .replace(QStringLiteral("\"value\": 90"), QStringLiteral("\"value\": 99"))
+            .toUtf8();
+    QVERIFY(changed != saved);
+    const CliRun first =
+        m_cli->run(connection(pty) << "calibration"
+                                   << "write" << writeFile("changed.json", changed));
+    QVERIFY2(first.exitCode == 0, qPrintable(describe(first)));
+    QCOMPARE(calibration_memory::read(memoryPath()).left(1).toHex(), QByteArray("63"));
+    QCOMPARE(backups().size(), 1);
+
+    // ...then the saved file brings back exactly the bytes that were there.
+    const CliRun back = m_cli->run(connection(pty) << "calibration"
+                                                   << "write" << writeFile("saved.json", saved));
+    QVERIFY2(back.exitCode == 0, qPrintable(describe(back)));
+    QVERIFY(back.err.isEmpty());
+    QCOMPARE(calibration_memory::read(memoryPath()).toHex(), original.toHex());
+    // Every run is a connection of its own, so every write was backed up first; the first
+    // backup holds the original memory.
+    QCOMPARE(backups().size(), 2);
+    QVERIFY(back.out.contains(QLatin1String("/RVT52/backups/calibration-52-slave1-")));
+    QFile firstBackup(m_cli->dataDir() + QStringLiteral("/RVT52/backups/") + backups().first());
+    QVERIFY(firstBackup.open(QIODevice::ReadOnly));
+    QByteArray raw;
+    for (const QJsonValue &p :
+         QJsonDocument::fromJson(firstBackup.readAll()).object().value("parameters").toArray())
+        raw += QByteArray::fromHex(p.toObject().value("raw").toString().toLatin1());
+    QCOMPARE(raw.toHex(), original.toHex());
+}
+
+void TestTool::writeFailures_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("productCode"); // the file's, "52" being the simulator's
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a device that forgets what it confirms")
+        << QStringList{"--forget-writes"} << QStringList{} << QByteArray("52") << 3 << false;
+    QTest::newRow("a wrong echoed address")
+        << QStringList{"--mismatch"} << QStringList{} << QByteArray("52") << 1 << false;
+    QTest::newRow("the write refused")
+        << QStringList{"--exception", "101:4"} << QStringList{} << QByteArray("52") << 1 << false;
+    QTest::newRow("another product")
+        << QStringList{} << QStringList{} << QByteArray("53") << 2 << false;
+    QTest::newRow("another product, forced")
+        << QStringList{} << QStringList{"--force"} << QByteArray("53") << 0 << true;
+}
+
+void TestTool::writeFailures()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, productCode);
+    QFETCH(int, exitCode);
+    QFETCH(bool, written);
+    QVERIFY(startSimulator());
+    QByteArray file = readCalibration();
+    QVERIFY(!file.isEmpty());
+    file.replace("\"product_code\": 52", "\"product_code\": " + productCode);
+    file.replace("\"raw\": \"7B\"", "\"raw\": \"C8\"").replace("\"value\": 12.3", "\"value\": 20");
+    const QString path = writeFile(QStringLiteral("cal.json"), file);
+    QVERIFY(startSimulator(simulator));
+
+    const CliRun r =
+        m_cli->run(QStringList{"--tcp", tcp(*m_sim), "calibration", "write", path} + options);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(describe(r)));
+    QVERIFY2(exitCode == 0 ? r.err.isEmpty() : oneErrorLine(r), qPrintable(describe(r)));
+    QCOMPARE(calibration_memory::read(memoryPath()).toHex(),
+             written ? QByteArray("646464646464c818e803") : calibration_memory::standard().toHex());
+    if (exitCode == 3) // the parameter, what was written and what was read back
+        QVERIFY2(r.err.contains(QLatin1String("UFilter")) && r.err.contains(QLatin1String("20.0"))
+                     && r.err.contains(QLatin1String("12.3")),
+                 qPrintable(r.err));
+}
+
+void TestTool::refusedFilesSendNothing_data()
+{
+    QTest::addColumn<QByteArray>("from"); // replaced in a good file...
+    QTest::addColumn<QByteArray>("to");   // ...by this
+    QTest::addColumn<QString>("named");   // in the message
+    QTest::newRow("not JSON") << QByteArray("{") << QByteArray("[{") << "строке";
+    QTest::newRow("another format")
+        << QByteArray("rvt52-calibration") << QByteArray("other") << "не файл";
+    QTest::newRow("voltage filter out of range")
+        << QByteArray("\"value\": 12.3") << QByteArray("\"value\": 99") << "UFilter";
+    QTest::newRow("raw bytes that disagree")
+        << QByteArray("\"raw\": \"E803\"") << QByteArray("\"raw\": \"E804\"") << "ITransformer";
+    QTest::newRow("a parameter twice")
+        << QByteArray("\"address\": 258") << QByteArray("\"address\": 257") << "257";
+    QTest::newRow("no such file") << QByteArray() << QByteArray() << "missing.json";
+}
+
+void TestTool::refusedFilesSendNothing()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, named);
+    QVERIFY(startSimulator());
+    QByteArray file = readCalibration();
+    QVERIFY(!file.isEmpty());
+    QVERIFY(from.isEmpty() || file.contains(from));
+    file.replace(from, to);
+    const QString path = from.isEmpty() ? m_cli->filePath(QStringLiteral("missing.json"))
+                                        : writeFile(QStringLiteral("broken.json"), file);
+    QVERIFY(startSimulator({"-v"}));
+    const QByteArray before = calibration_memory::whole(memoryPath());
+
+    const CliRun r = m_cli->run({"--tcp", tcp(*m_sim), "calibration", "write", path});
+    QVERIFY2(r.exitCode == 2, qPrintable(describe(r)));
+    QVERIFY2(oneErrorLine(r) && r.err.contains(named), qPrintable(describe(r)));
+    QCOMPARE(calibration_memory::whole(memoryPath()), before);
+    QVERIFY(backups().isEmpty());
+    m_sim->stop();
+    QVERIFY2(!m_sim->stderrText().contains(QLatin1String("fc=")), qPrintable(m_sim->stderrText()));
 }
 
 QTEST_MAIN(TestTool)

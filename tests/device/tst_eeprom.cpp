@@ -1,10 +1,13 @@
 #include "common/app_fixture.h"
+#include "common/calibration_memory.h"
 #include "common/modbus_settings.h"
 #include "common/simulator.h"
+#include "device/calibration_file.h"
 #include "device/core.h"
 #include "device/eeprom.h"
 #include "modbus/async_modbus.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -13,8 +16,11 @@
 #include <utility>
 #include <vector>
 
+using device::eeprom::CalibrationFile;
 using device::eeprom::Eeprom;
 using device::eeprom::ParamAddress;
+using device::eeprom::WriteResult;
+using Outcome = device::eeprom::WriteResult::Outcome;
 
 namespace {
 
@@ -73,6 +79,7 @@ Values pending(const std::vector<int> &addresses)
 } // namespace
 
 Q_DECLARE_METATYPE(Values)
+Q_DECLARE_METATYPE(device::eeprom::WriteResult::Outcome)
 
 #define COMPARE_VALUES(actual, expected)                                                           \
     QVERIFY2(sameValues(actual, expected),                                                         \
@@ -104,8 +111,22 @@ private slots:
     void badResponses();
     void cancelledReadReportsNothingMore();
     void answerForPreviousSlaveIsDropped();
+    void writeOutcomes_data();
+    void writeOutcomes();
+    void backupBeforeFirstWriteToEachDevice();
+    void failedBackupWritesNothing();
+    void undoRestoresEarlierBytes();
 
 private:
+    // Asks for the write and waits for its end.
+    WriteResult write(ParamAddress address, const std::vector<double> &values);
+    WriteResult undo();
+    QString memoryPath() const { return m_sim->folder() + QStringLiteral("/memory.bin"); }
+    static QStringList backups()
+    {
+        return QDir(CalibrationFile::backupFolder()).entryList({"*.json"}, QDir::Files);
+    }
+
     // Starts the simulator with CALIBRATION in its memory and waits for the connection.
     bool connectToDevice(const QStringList &arguments = {});
     Eeprom *eeprom() const { return device::eeprom::eeprom(); }
@@ -310,6 +331,166 @@ void TestEeprom::answerForPreviousSlaveIsDropped()
     const Values fresh = reported(updates, 19, 28);
     QCOMPARE(fresh.at(6).first, 263);
     QCOMPARE(fresh.at(6).second, 12.3);
+}
+
+WriteResult TestEeprom::write(ParamAddress address, const std::vector<double> &values)
+{
+    QSignalSpy finished(eeprom(), &Eeprom::writeFinished);
+    eeprom()->sendWriteRequest(address, values);
+    if (finished.isEmpty() && !finished.wait(WAIT_MS))
+        return WriteResult{};
+    return finished.at(0).at(0).value<WriteResult>();
+}
+
+WriteResult TestEeprom::undo()
+{
+    QSignalSpy finished(eeprom(), &Eeprom::writeFinished);
+    eeprom()->sendUndoRequest();
+    if (finished.isEmpty() && !finished.wait(WAIT_MS))
+        return WriteResult{};
+    return finished.at(0).at(0).value<WriteResult>();
+}
+
+void TestEeprom::writeOutcomes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<bool>("written"); // whether the memory holds the new value afterwards
+    QTest::newRow("a good device") << QStringList{} << Outcome::Verified << true;
+    QTest::newRow("a device that forgets what it confirms")
+        << QStringList{"--forget-writes"} << Outcome::VerificationFailed << false;
+    QTest::newRow("a wrong echoed address: the read before the write fails")
+        << QStringList{"--mismatch"} << Outcome::ReadBeforeFailed << false;
+    QTest::newRow("the read before the write refused")
+        << QStringList{"--exception", "100:2"} << Outcome::ReadBeforeFailed << false;
+    QTest::newRow("the identity read refused")
+        << QStringList{"--exception", "3:2"} << Outcome::ReadBeforeFailed << false;
+    QTest::newRow("the write refused")
+        << QStringList{"--exception", "101:4"} << Outcome::WriteFailed << false;
+}
+
+void TestEeprom::writeOutcomes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Outcome, outcome);
+    QFETCH(bool, written);
+    QVERIFY(connectToDevice(arguments));
+    QSignalSpy updates(eeprom(), &Eeprom::updated);
+    const WriteResult result = write(ParamAddress::IFilter, {2.0});
+    QCOMPARE(result.outcome, outcome);
+    QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
+    QCOMPARE(calibration_memory::read(memoryPath()).toHex(),
+             (written ? QByteArray::fromHex("6464646464647B28E803") : CALIBRATION).toHex());
+    // Green (a value) only for what was read back as written.
+    COMPARE_VALUES(reported(updates, 0, updates.count()),
+                   written ? Values({{264, qQNaN()}, {264, 2.0}}) : pending({264}));
+    if (outcome == Outcome::VerificationFailed) {
+        QCOMPARE(result.differences.size(), std::size_t(1));
+        QCOMPARE(int(result.differences[0].address), 264);
+        QCOMPARE(result.differences[0].written, std::vector<std::uint8_t>{0x28});
+        QCOMPARE(result.differences[0].read, std::vector<std::uint8_t>{0x18});
+    } else {
+        QVERIFY(result.differences.empty());
+    }
+    // The device confirmed the write, so whatever it holds now may be undone.
+    QCOMPARE(eeprom()->canUndo(),
+             outcome == Outcome::Verified || outcome == Outcome::VerificationFailed);
+}
+
+void TestEeprom::backupBeforeFirstWriteToEachDevice()
+{
+    QVERIFY(connectToDevice());
+    QVERIFY(backups().isEmpty());
+    const WriteResult first = write(ParamAddress::UFilter, {20.0});
+    QCOMPARE(first.outcome, Outcome::Verified);
+    QCOMPARE(backups().size(), 1);
+    QCOMPARE(QFileInfo(first.backupPath).fileName(), backups().first());
+    QVERIFY2(backups().first().startsWith(QLatin1String("calibration-52-slave1-")),
+             qPrintable(backups().first()));
+
+    // The backup holds what the device held before the write, and names the device.
+    QFile file(first.backupPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString error;
+    const auto backup = CalibrationFile::fromJson(file.readAll(), &error);
+    QVERIFY2(backup, qPrintable(error));
+    Values saved;
+    for (std::size_t i = 0; i < backup->values.size(); ++i)
+        saved.emplace_back(FIRST + int(i), backup->values[i]);
+    COMPARE_VALUES(saved, STORED);
+    QCOMPARE(backup->identity.productCode, 52);
+    QCOMPARE(backup->identity.slaveId, 1);
+    QCOMPARE(backup->identity.connection, QStringLiteral("TCP 127.0.0.1:%1").arg(m_sim->port()));
+
+    // One backup per device: the next write goes without.
+    const WriteResult second = write(ParamAddress::IFilter, {2.0});
+    QCOMPARE(second.outcome, Outcome::Verified);
+    QVERIFY(second.backupPath.isEmpty());
+    QCOMPARE(backups().size(), 1);
+
+    // A new connection may reach another device: its first write is backed up again.
+    QSignalSpy changes(m_fixture->device(), &device::Device::deviceChanged);
+    m_fixture->client()->createConnection(tcpSettings(m_sim->port()));
+    QTRY_VERIFY_WITH_TIMEOUT(!changes.isEmpty(), WAIT_MS);
+    const WriteResult third = write(ParamAddress::IFilter, {3.0});
+    QCOMPARE(third.outcome, Outcome::Verified);
+    QVERIFY(!third.backupPath.isEmpty());
+    QCOMPARE(backups().size(), 2);
+}
+
+void TestEeprom::failedBackupWritesNothing()
+{
+    QVERIFY(connectToDevice({"-v"}));
+    // A file where the backup folder should be: the folder cannot be made.
+    QVERIFY(QDir().mkpath(QFileInfo(CalibrationFile::backupFolder()).path()));
+    QFile blocker(CalibrationFile::backupFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray before = calibration_memory::whole(memoryPath());
+    QSignalSpy updates(eeprom(), &Eeprom::updated);
+
+    const WriteResult result = write(ParamAddress::UFilter, {20.0});
+    QCOMPARE(result.outcome, Outcome::BackupFailed);
+    QVERIFY(!result.reason.isEmpty());
+    QVERIFY(result.backupPath.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
+    QCOMPARE(calibration_memory::whole(memoryPath()), before);
+    QVERIFY2(!m_sim->stderrText().contains(QLatin1String("fc=101")),
+             qPrintable(m_sim->stderrText()));
+    QVERIFY(!eeprom()->canUndo());
+    // What the device holds was read on the way, so that is what is shown.
+    COMPARE_VALUES(reported(updates, 1, updates.count()), STORED);
+}
+
+void TestEeprom::undoRestoresEarlierBytes()
+{
+    QVERIFY(connectToDevice());
+    QSignalSpy available(eeprom(), &Eeprom::undoAvailableChanged);
+    QVERIFY(!eeprom()->canUndo());
+    const QByteArray written = QByteArray::fromHex("5A5B5C5D5E5FFF0F3930");
+    QCOMPARE(
+        write(ParamAddress::UCalibrationA, {90, 91, 92, 93, 94, 95, 25.5, 0.75, 1234.5}).outcome,
+        Outcome::Verified);
+    QCOMPARE(calibration_memory::read(memoryPath()).toHex(), written.toHex());
+    QVERIFY(eeprom()->canUndo());
+    QCOMPARE(available.count(), 1);
+    QCOMPARE(available.at(0).at(0).toBool(), true);
+
+    QCOMPARE(undo().outcome, Outcome::Verified);
+    QCOMPARE(calibration_memory::read(memoryPath()).toHex(), CALIBRATION.toHex());
+    // The undo is a write like any other: undoing it brings the new values back.
+    QCOMPARE(undo().outcome, Outcome::Verified);
+    QCOMPARE(calibration_memory::read(memoryPath()).toHex(), written.toHex());
+
+    // Only a part written: only that part goes back.
+    QCOMPARE(write(ParamAddress::IFilter, {2.0}).outcome, Outcome::Verified);
+    QCOMPARE(undo().outcome, Outcome::Verified);
+    QCOMPARE(calibration_memory::read(memoryPath()).toHex(), written.toHex());
+
+    // Another device: nothing of this one may be written there.
+    m_fixture->device()->setSlaveId(255);
+    QVERIFY(!eeprom()->canUndo());
+    QCOMPARE(available.last().at(0).toBool(), false);
 }
 
 QTEST_APPLESS_MAIN(TestEeprom)

@@ -216,9 +216,9 @@ private slots:
         QCOMPARE(item->data(Qt::DisplayRole).toDouble(), confirmed);
         // One write reached the device, with exactly the data of the request.
         const int address = (quint8(request[2]) << 8) | quint8(request[3]);
-        QCOMPARE(memoryWrites(),
-                 QStringList{QStringLiteral("fc=101 addr=%1 count=%2").arg(address).arg(
-                     int(quint8(request[4])))});
+        QCOMPARE(memoryWrites(), QStringList{QStringLiteral("fc=101 addr=%1 count=%2")
+                                                 .arg(address)
+                                                 .arg(int(quint8(request[4])))});
         QCOMPARE(memory().mid(address - calibration_memory::FIRST, request.size() - 5).toHex(),
                  request.mid(5).toHex());
 
