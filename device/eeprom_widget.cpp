@@ -1,16 +1,25 @@
 #include "device/eeprom_widget.h"
 
+#include "app/application.h"
+#include "device/calibration_file.h"
 #include "device/core.h"
 #include "device/device.h"
+#include "device/main_data.h"
 #include "gui/double_spin_box_delegate.h"
 #include "gui/status_colors.h"
+#include "modbus/async_modbus.h"
 #include "ui_eeprom_widget.h"
 #include "units/unit.h"
 
 #include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
@@ -92,8 +101,12 @@ EepromWidget::EepromWidget(QWidget *parent, Qt::WindowFlags flags)
             &EepromWidget::handleReadResponseError);
     connect(store, &Eeprom::writeResponseErrorOccurred, this,
             &EepromWidget::handleWriteResponseError);
+    connect(store, &Eeprom::writeFinished, this, &EepromWidget::handleWriteFinished);
+    connect(store, &Eeprom::undoAvailableChanged, m_ui->undoB, &QWidget::setEnabled);
+    m_ui->undoB->setEnabled(store->canUndo());
     connect(device::device(), &Device::deviceChanged, this, &EepromWidget::handleDeviceChange);
     connect(store, &Eeprom::requestCancelled, this, &EepromWidget::handleRequestCancelled);
+    initFileMenu();
 
     sendReadAllRequest();
 }
@@ -132,6 +145,171 @@ void EepromWidget::sendWriteItemRequest(QTableWidgetItem *item)
         return;
     clearStatus();
     eeprom()->sendWriteRequest(itemAddress(*item), {*value});
+}
+
+void EepromWidget::sendUndoRequest()
+{
+    eeprom()->sendUndoRequest();
+}
+
+bool EepromWidget::saveToFile(const QString &path)
+{
+    CalibrationFile file;
+    for (const QTableWidgetItem *item : valueItems()) {
+        const std::optional<double> value = knownValue(*item);
+        if (!value) {
+            QMessageBox::warning(this, tr("Сохранение невозможно"),
+                                 tr("Значения не всех параметров известны. Прочитайте их из "
+                                    "устройства перед сохранением."));
+            return false;
+        }
+        file.values.push_back(*value);
+    }
+    const std::optional<Identity> identity = Identity::fromBlock(
+        main_data::mainData()->block(), device::device()->slaveId(),
+        modbus::connectionStr(app::Application::instance()->client()->settings()));
+    if (!identity) {
+        QMessageBox::warning(this, tr("Сохранение невозможно"),
+                             tr("Устройство ещё не прислало свои данные: файл не может назвать "
+                                "изделие."));
+        return false;
+    }
+    file.identity = *identity;
+    file.saved = QDateTime::currentDateTime();
+    QString error;
+    if (!file.save(path, &error)) {
+        QMessageBox::warning(this, tr("Сохранение невозможно"), error);
+        return false;
+    }
+    return true;
+}
+
+bool EepromWidget::loadFromFile(const QString &path)
+{
+    QFile input(path);
+    QString error;
+    std::optional<CalibrationFile> file;
+    if (!input.open(QIODevice::ReadOnly))
+        error = input.errorString();
+    else
+        file = CalibrationFile::fromJson(input.readAll(), &error);
+    if (!file) {
+        QMessageBox::warning(this, tr("Файл не загружен"),
+                             QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    if (!acceptIdentity(file->identity))
+        return false;
+    // Edits like typed ones: grey, and written only by "Записать". A value equal to the one
+    // shown changes no data, so the colour is set as well.
+    const std::vector<QTableWidgetItem *> items = valueItems();
+    for (std::size_t i = 0; i < items.size() && i < file->values.size(); ++i) {
+        items[i]->setData(Qt::DisplayRole, file->values[i]);
+        items[i]->setBackground(QColor::fromRgba(EDITED_COLOR));
+    }
+    return true;
+}
+
+bool EepromWidget::acceptIdentity(const Identity &file)
+{
+    const std::optional<Identity> connected =
+        Identity::fromBlock(main_data::mainData()->block(), device::device()->slaveId(), QString());
+    if (connected && connected->productCode == file.productCode
+        && connected->protocolVersion == file.protocolVersion)
+        return true;
+    const QString device = connected ? tr("подключено изделие %1 (протокол %2)")
+                                           .arg(connected->productCode)
+                                           .arg(main_data::versionStr(connected->protocolVersion))
+                                     : tr("подключённое изделие ещё не известно");
+    const QString text = tr("Файл записан с изделия %1 (протокол %2), %3. Загрузить его?")
+                             .arg(file.productCode)
+                             .arg(main_data::versionStr(file.protocolVersion), device);
+    return QMessageBox::question(this, tr("Файл другого устройства"), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void EepromWidget::chooseFileToSave()
+{
+    const QString folder =
+        QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    const QString path = QFileDialog::getSaveFileName(this, tr("Сохранить калибровочные параметры"),
+                                                      folder + QStringLiteral("/calibration.json"),
+                                                      tr("Калибровочные параметры (*.json)"));
+    if (!path.isEmpty())
+        saveToFile(path);
+}
+
+void EepromWidget::chooseFileToLoad()
+{
+    const QString folder =
+        QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    const QString path =
+        QFileDialog::getOpenFileName(this, tr("Загрузить калибровочные параметры"), folder,
+                                     tr("Калибровочные параметры (*.json)"));
+    if (!path.isEmpty())
+        loadFromFile(path);
+}
+
+void EepromWidget::initFileMenu()
+{
+    auto *menu = new QMenu(m_ui->fileB);
+    QAction *save =
+        menu->addAction(tr("Сохранить в файл..."), this, &EepromWidget::chooseFileToSave);
+    save->setToolTip(tr("Значения таблиц с данными устройства в файл JSON"));
+    QAction *load =
+        menu->addAction(tr("Загрузить из файла..."), this, &EepromWidget::chooseFileToLoad);
+    load->setToolTip(tr("Значения из файла в таблицы; записывает их кнопка «Записать»"));
+    menu->setToolTipsVisible(true);
+    m_ui->fileB->setMenu(menu);
+}
+
+void EepromWidget::handleWriteFinished(const WriteResult &result)
+{
+    switch (result.outcome) {
+    case WriteResult::Outcome::VerificationFailed:
+        showDifferences(result.differences);
+        break;
+    case WriteResult::Outcome::BackupFailed:
+        QMessageBox::warning(this, tr("Запись не выполнена"),
+                             tr("Резервная копия значений устройства не сохранена, поэтому "
+                                "ничего не записано.\n\n%1")
+                                 .arg(result.reason));
+        break;
+    default:
+        break; // failed exchanges show through their error signals and the connection state
+    }
+}
+
+void EepromWidget::showDifferences(const std::vector<Difference> &differences)
+{
+    QStringList lines;
+    for (const Difference &d : differences) {
+        const ::units::Unit &unit = getUnit(d.address);
+        lines << tr("%1: записано %2, прочитано %3")
+                     .arg(parameterLabel(d.address), unit.interpretStr(d.written, true),
+                          unit.interpretStr(d.read, true));
+    }
+    QMessageBox::warning(this, tr("Проверка записи не пройдена"),
+                         tr("Устройство подтвердило запись, но хранит другие значения:\n%1")
+                             .arg(lines.join(QLatin1Char('\n'))));
+}
+
+QString EepromWidget::parameterLabel(ParamAddress address) const
+{
+    for (const QTableWidget *table : {m_ui->phaseTW, m_ui->filterTW}) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                if (itemAddress(*table->item(row, column)) != address)
+                    continue;
+                const QString rowName = table->verticalHeaderItem(row)->text();
+                return table->columnCount() > 1 ? QStringLiteral("%1 %2").arg(
+                           rowName, table->horizontalHeaderItem(column)->text())
+                                                : rowName;
+            }
+        }
+    }
+    return QString();
 }
 
 void EepromWidget::handleUpdate(ParamAddress address, std::optional<double> value)

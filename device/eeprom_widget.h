@@ -22,6 +22,8 @@ struct Unit;
 namespace device {
 namespace eeprom {
 
+struct Identity;
+
 // Item data role that carries a value cell's parameter address (a ParamAddress as an integer).
 constexpr int ADDRESS_ROLE = Qt::UserRole + 1;
 
@@ -43,6 +45,13 @@ public slots:
     void sendReadAllRequest();
     void sendWriteAllRequest();
     void sendWriteItemRequest(QTableWidgetItem *item);
+    void sendUndoRequest();
+    // The nine values shown, with the identity of the connected device, into a calibration
+    // file; a message says why when they cannot be saved.
+    bool saveToFile(const QString &path);
+    // A calibration file's values into the cells, as edits not yet written. A file of another
+    // product or protocol version asks first; a file that is refused changes nothing.
+    bool loadFromFile(const QString &path);
 
 private:
     void handleUpdate(device::eeprom::ParamAddress address, std::optional<double> value);
@@ -55,6 +64,14 @@ private:
     void handleRequestCancelled(modbus::AsyncModbus::Cancellation cancellation);
     // Each new request clears what was said about the one before.
     void clearStatus();
+    void handleWriteFinished(const device::eeprom::WriteResult &result);
+    void showDifferences(const std::vector<device::eeprom::Difference> &differences);
+    // The row and column headers that name the parameter's cell.
+    QString parameterLabel(device::eeprom::ParamAddress address) const;
+    void chooseFileToSave();
+    void chooseFileToLoad();
+    bool acceptIdentity(const device::eeprom::Identity &file);
+    void initFileMenu();
     void handleReadResponseError(modbus::eeprom::ReadResponseError error);
     void handleWriteResponseError(modbus::eeprom::WriteResponseError error);
     void showProtocolMismatch();

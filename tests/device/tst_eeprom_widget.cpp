@@ -3,14 +3,17 @@
 #include "common/message_box_answerer.h"
 #include "common/modbus_settings.h"
 #include "common/simulator.h"
+#include "device/calibration_file.h"
 #include "device/core.h"
 #include "device/device.h"
 #include "device/eeprom.h"
 #include "device/eeprom_widget.h"
+#include "device/main_data.h"
 #include "modbus/async_modbus.h"
 #include "modbus/transaction.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
@@ -549,6 +552,180 @@ private slots:
         QCOMPARE(cells(*m_widget).back()->data(Qt::DisplayRole).toDouble(), 100.0);
     }
 
+    void forgottenWriteStaysRedAndWarns()
+    {
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator({QStringLiteral("--forget-writes")}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        QVERIFY(enterValue(*filters, 1, 0, 2.0));
+        activate(*filters, 1, 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.count(), 1, 10000);
+        const MessageBoxAnswerer::Question q = answerer.questions().first();
+        QCOMPARE(q.title, QStringLiteral("Проверка записи не пройдена"));
+        QCOMPARE(q.icon, QMessageBox::Warning);
+        // The parameter, what was written and what the device holds.
+        QVERIFY2(
+            q.text.contains(QStringLiteral("Фильтр тока, %: записано 2.00 %, прочитано 1.20 %")),
+            qPrintable(q.text));
+        QTRY_VERIFY(requests().isEmpty());
+        QCOMPARE(filters->item(1, 0)->background().color(), RED);
+        QCOMPARE(memoryWrites().size(), 1);
+        QCOMPARE(memory().toHex(), calibration_memory::standard().toHex());
+    }
+
+    void saveLoadWriteLeavesMemoryByteIdentical()
+    {
+        const QByteArray original = QByteArray::fromHex("5A5B5C010203FA13D204");
+        QVERIFY(connectToSimulator({}, original));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!device::main_data::mainData()->block().empty(), 10000);
+        const QString path = m_settings->path() + QStringLiteral("/saved.json");
+        QVERIFY(m_widget->saveToFile(path));
+
+        // Other values written...
+        QTableWidget *phases = table(*m_widget, QStringLiteral("phaseTW"));
+        QVERIFY(enterValue(*phases, 0, 0, 120));
+        QVERIFY(enterValue(*table(*m_widget, QStringLiteral("filterTW")), 2, 0, 10.0));
+        child<QPushButton>("writeB")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QCOMPARE(memory().toHex(), QByteArray("785b5c010203fa136400"));
+        // ...after a backup of what was there.
+        const QStringList backups =
+            QDir(device::eeprom::CalibrationFile::backupFolder()).entryList({"*.json"});
+        QCOMPARE(backups.size(), 1);
+
+        // The file's values come in as edits, and "Записать" writes exactly the saved bytes.
+        QVERIFY(m_widget->loadFromFile(path));
+        QVERIFY(allColored(*m_widget, GREY));
+        QCOMPARE(phases->item(0, 0)->data(Qt::DisplayRole).toDouble(), 90.0);
+        child<QPushButton>("writeB")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QCOMPARE(memory().toHex(), original.toHex());
+    }
+
+    void refusedFilesChangeNothing_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no file") << QByteArray() << "missing.json";
+        QTest::newRow("broken JSON")
+            << QByteArray("{\n\"format\": \"rvt52-calibration\",\n") << "строке 3";
+        QTest::newRow("another format") << QByteArray("{\"format\": \"other\"}") << "не файл";
+        QTest::newRow("a value out of range") << QByteArray("voltage filter 30") << "UFilter";
+    }
+    void refusedFilesChangeNothing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, named);
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!device::main_data::mainData()->block().empty(), 10000);
+        QString path = m_settings->path() + QStringLiteral("/missing.json");
+        if (content == "voltage filter 30") {
+            // A good file with one value beyond its unit's range.
+            path = m_settings->path() + QStringLiteral("/range.json");
+            QVERIFY(m_widget->saveToFile(path));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            content = f.readAll().replace("\"value\": 12.3", "\"value\": 30");
+        }
+        if (!content.isEmpty()) {
+            path = m_settings->path() + QStringLiteral("/broken.json");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        }
+        const QList<modbus::Transaction *> before = requests();
+
+        QVERIFY(!m_widget->loadFromFile(path));
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.questions().first().title, QStringLiteral("Файл не загружен"));
+        QVERIFY2(answerer.questions().first().text.contains(named),
+                 qPrintable(answerer.questions().first().text));
+        QVERIFY(allColored(*m_widget, GREEN));
+        const std::vector<QTableWidgetItem *> items = cells(*m_widget);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            QCOMPARE(items[i]->data(Qt::DisplayRole).toDouble(), FACTORY[i]);
+        QVERIFY(newRequests(before).isEmpty());
+    }
+
+    void otherProductAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("kept out") << int(QMessageBox::No);
+        QTest::newRow("loaded") << int(QMessageBox::Yes);
+    }
+    void otherProductAsksFirst()
+    {
+        QFETCH(int, answer);
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!device::main_data::mainData()->block().empty(), 10000);
+        const QString path = m_settings->path() + QStringLiteral("/other.json");
+        QVERIFY(m_widget->saveToFile(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray other = f.readAll()
+                                     .replace("\"product_code\": 52", "\"product_code\": 53")
+                                     .replace("\"value\": 12.3", "\"value\": 20")
+                                     .replace("\"raw\": \"7B\"", "\"raw\": \"C8\"");
+        QVERIFY(f.resize(0) && f.write(other) == other.size());
+        f.close();
+
+        MessageBoxAnswerer answerer(static_cast<QMessageBox::StandardButton>(answer));
+        QCOMPARE(m_widget->loadFromFile(path), answer == QMessageBox::Yes);
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.questions().first().icon, QMessageBox::Question);
+        QVERIFY2(answerer.questions().first().text.contains(QLatin1String("53")),
+                 qPrintable(answerer.questions().first().text));
+        QTableWidgetItem *filter = table(*m_widget, QStringLiteral("filterTW"))->item(0, 0);
+        QCOMPARE(filter->data(Qt::DisplayRole).toDouble(),
+                 answer == QMessageBox::Yes ? 20.0 : 12.3);
+        QVERIFY(allColored(*m_widget, answer == QMessageBox::Yes ? GREY : GREEN));
+    }
+
+    void undoWritesBackWhatWasThere()
+    {
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QPushButton *undo = child<QPushButton>("undoB");
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(!undo->toolTip().isEmpty());
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        QVERIFY(enterValue(*filters, 2, 0, 250.5));
+        activate(*filters, 2, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(filters->item(2, 0)->background().color(), GREEN, 10000);
+        QCOMPARE(memory().right(2).toHex(), QByteArray("c909"));
+        QVERIFY(undo->isEnabled());
+
+        undo->click();
+        QCOMPARE(filters->item(2, 0)->background().color(), RED);
+        QTRY_COMPARE_WITH_TIMEOUT(filters->item(2, 0)->background().color(), GREEN, 10000);
+        QCOMPARE(filters->item(2, 0)->data(Qt::DisplayRole).toDouble(), 100.0);
+        QCOMPARE(memory().toHex(), calibration_memory::standard().toHex());
+    }
+
+    void fileMenuOffersSaveAndLoad()
+    {
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QPushButton *file = child<QPushButton>("fileB");
+        QVERIFY(file && file->menu());
+        QStringList texts;
+        for (const QAction *action : file->menu()->actions()) {
+            texts << action->text();
+            QVERIFY(!action->toolTip().isEmpty());
+        }
+        QCOMPARE(texts, (QStringList{QStringLiteral("Сохранить в файл..."),
+                                     QStringLiteral("Загрузить из файла...")}));
+    }
+
 private:
     static bool connected(const QSignalSpy &states)
     {
@@ -580,10 +757,11 @@ private:
     }
 
     // The simulator with its factory calibration in a memory file, logging every request.
-    bool connectToSimulator(const QStringList &arguments)
+    bool connectToSimulator(const QStringList &arguments,
+                            const QByteArray &memory = calibration_memory::standard())
     {
         m_simulator = std::make_unique<Simulator>();
-        if (!calibration_memory::write(memoryPath(), calibration_memory::standard())
+        if (!calibration_memory::write(memoryPath(), memory)
             || !m_simulator->startTcp(QStringList{"--eeprom", memoryPath(), "-v"} + arguments)) {
             qWarning("%s", qPrintable(m_simulator->errorString()));
             return false;
