@@ -216,6 +216,8 @@ void Eeprom::sendJobRequest(const JobPtr &job, modbus::Transaction *transaction,
     connect(transaction, &modbus::Transaction::finished, this,
             [this, job, transaction, stage](modbus::TransactionStatus status) {
                 transaction->deleteLater();
+                if (status == modbus::TransactionStatus::Cancelled)
+                    reportCancellation();
                 // A write never goes on for a device other than the one it began with.
                 if (status == modbus::TransactionStatus::Cancelled
                     || fromPreviousSlave(*transaction) || job->generation != m_generation) {

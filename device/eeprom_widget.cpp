@@ -149,6 +149,7 @@ void EepromWidget::sendWriteItemRequest(QTableWidgetItem *item)
 
 void EepromWidget::sendUndoRequest()
 {
+    clearStatus();
     eeprom()->sendUndoRequest();
 }
 

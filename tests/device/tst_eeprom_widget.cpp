@@ -583,7 +583,7 @@ private slots:
         m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!device::main_data::mainData()->block().empty(), 10000);
-        const QString path = m_settings->path() + QStringLiteral("/saved.json");
+        const QString path = m_simulator->folder() + QStringLiteral("/saved.json");
         QVERIFY(m_widget->saveToFile(path));
 
         // Other values written...
@@ -626,17 +626,17 @@ private slots:
         m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!device::main_data::mainData()->block().empty(), 10000);
-        QString path = m_settings->path() + QStringLiteral("/missing.json");
+        QString path = m_simulator->folder() + QStringLiteral("/missing.json");
         if (content == "voltage filter 30") {
             // A good file with one value beyond its unit's range.
-            path = m_settings->path() + QStringLiteral("/range.json");
+            path = m_simulator->folder() + QStringLiteral("/range.json");
             QVERIFY(m_widget->saveToFile(path));
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             content = f.readAll().replace("\"value\": 12.3", "\"value\": 30");
         }
         if (!content.isEmpty()) {
-            path = m_settings->path() + QStringLiteral("/broken.json");
+            path = m_simulator->folder() + QStringLiteral("/broken.json");
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
         }
@@ -667,7 +667,7 @@ private slots:
         m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!device::main_data::mainData()->block().empty(), 10000);
-        const QString path = m_settings->path() + QStringLiteral("/other.json");
+        const QString path = m_simulator->folder() + QStringLiteral("/other.json");
         QVERIFY(m_widget->saveToFile(path));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadWrite));

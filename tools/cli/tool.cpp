@@ -1,5 +1,6 @@
 #include "tools/cli/tool.h"
 
+#include "app/version.h"
 #include "device/block_csv.h"
 #include "device/calibration_file.h"
 #include "device/core.h"
@@ -242,7 +243,7 @@ namespace {
 void setIdentity(QCoreApplication &application)
 {
     application.setApplicationName(QStringLiteral("RVT52"));
-    application.setApplicationVersion(QStringLiteral(RVT52_VERSION));
+    application.setApplicationVersion(QString::fromLatin1(app::VERSION));
     application.setOrganizationDomain(QString());
     QSettings::setDefaultFormat(QSettings::IniFormat);
 }
