@@ -433,11 +433,51 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>запись пока не поддерживается</source>
-        <translation>writing is not supported yet</translation>
+        <translation type="vanished">writing is not supported yet</translation>
     </message>
     <message>
         <source>не удалось сохранить %1: %2</source>
-        <translation>could not save %1: %2</translation>
+        <translation type="vanished">could not save %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 записан с изделия %2 (протокол %3), устройство: изделие %4 (протокол %5); записать его может только --force</source>
+        <translation>%1 was saved from product %2 (protocol %3), the device is product %4 (protocol %5); only --force writes it</translation>
+    </message>
+    <message>
+        <source>%1 записано %2, прочитано %3</source>
+        <translation>%1 written %2, read %3</translation>
+    </message>
+    <message>
+        <source>Резервная копия: %1</source>
+        <translation>Backup: %1</translation>
+    </message>
+    <message>
+        <source>ответ устройства не соответствует запросу</source>
+        <translation>the device&apos;s answer does not match the request</translation>
+    </message>
+    <message>
+        <source>Записано и проверено.</source>
+        <translation>Written and verified.</translation>
+    </message>
+    <message>
+        <source>проверка записи не пройдена: %1</source>
+        <translation>write verification failed: %1</translation>
+    </message>
+    <message>
+        <source>запись подтверждена, но не проверена: %1</source>
+        <translation>the write was confirmed but not verified: %1</translation>
+    </message>
+    <message>
+        <source>запись не подтверждена: %1</source>
+        <translation>the write was not confirmed: %1</translation>
+    </message>
+    <message>
+        <source>ничего не записано: чтение перед записью не удалось: %1</source>
+        <translation>nothing written: the read before the write failed: %1</translation>
+    </message>
+    <message>
+        <source>ничего не записано: %1</source>
+        <translation>nothing written: %1</translation>
     </message>
 </context>
 <context>
@@ -500,6 +540,14 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>Параметр %1 (%2): %3.</source>
         <translation>Parameter %1 (%2): %3.</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить %1: %2</source>
+        <translation>Could not save %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось создать папку %1</source>
+        <translation>Could not create the folder %1</translation>
     </message>
 </context>
 <context>
@@ -595,6 +643,108 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>Запрос отменён: настройки связи не приняты (ошибка %1). Исправьте их.</source>
         <translation>Request cancelled: the communication settings were refused (error %1). Correct them.</translation>
+    </message>
+    <message>
+        <source>Сохранить значения в файл или загрузить их из файла</source>
+        <translation>Save the values to a file or load them from one</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Записать обратно значения, которые были в устройстве до последней записи</source>
+        <translation>Write back the values the device held before the last write</translation>
+    </message>
+    <message>
+        <source>Отменить запись</source>
+        <translation>Undo write</translation>
+    </message>
+    <message>
+        <source>Сохранение невозможно</source>
+        <translation>Cannot save</translation>
+    </message>
+    <message>
+        <source>Значения не всех параметров известны. Прочитайте их из устройства перед сохранением.</source>
+        <translation>Not all parameter values are known. Read them from the device before saving.</translation>
+    </message>
+    <message>
+        <source>Устройство ещё не прислало свои данные: файл не может назвать изделие.</source>
+        <translation>The device has not sent its data yet: the file could not name the product.</translation>
+    </message>
+    <message>
+        <source>Файл не загружен</source>
+        <translation>File not loaded</translation>
+    </message>
+    <message>
+        <source>подключено изделие %1 (протокол %2)</source>
+        <translation>the connected product is %1 (protocol %2)</translation>
+    </message>
+    <message>
+        <source>подключённое изделие ещё не известно</source>
+        <translation>the connected product is not known yet</translation>
+    </message>
+    <message>
+        <source>Файл записан с изделия %1 (протокол %2), %3. Загрузить его?</source>
+        <translation>The file was saved from product %1 (protocol %2), %3. Load it?</translation>
+    </message>
+    <message>
+        <source>Файл другого устройства</source>
+        <translation>File of another device</translation>
+    </message>
+    <message>
+        <source>Сохранить калибровочные параметры</source>
+        <translation>Save calibration parameters</translation>
+    </message>
+    <message>
+        <source>Калибровочные параметры (*.json)</source>
+        <translation>Calibration parameters (*.json)</translation>
+    </message>
+    <message>
+        <source>Загрузить калибровочные параметры</source>
+        <translation>Load calibration parameters</translation>
+    </message>
+    <message>
+        <source>Сохранить в файл...</source>
+        <translation>Save to file...</translation>
+    </message>
+    <message>
+        <source>Значения таблиц с данными устройства в файл JSON</source>
+        <translation>The values of the tables, with the device&apos;s data, into a JSON file</translation>
+    </message>
+    <message>
+        <source>Загрузить из файла...</source>
+        <translation>Load from file...</translation>
+    </message>
+    <message>
+        <source>Значения из файла в таблицы; записывает их кнопка «Записать»</source>
+        <translation>The values of a file into the tables; &quot;Write&quot; writes them</translation>
+    </message>
+    <message>
+        <source>Запись не выполнена</source>
+        <translation>Nothing written</translation>
+    </message>
+    <message>
+        <source>Резервная копия значений устройства не сохранена, поэтому ничего не записано.
+
+%1</source>
+        <translation>The backup of the device&apos;s values was not saved, so nothing was written.
+
+%1</translation>
+    </message>
+    <message>
+        <source>%1: записано %2, прочитано %3</source>
+        <translation>%1: written %2, read %3</translation>
+    </message>
+    <message>
+        <source>Проверка записи не пройдена</source>
+        <translation>Write verification failed</translation>
+    </message>
+    <message>
+        <source>Устройство подтвердило запись, но хранит другие значения:
+%1</source>
+        <translation>The device confirmed the write but holds other values:
+%1</translation>
     </message>
 </context>
 <context>
