@@ -134,7 +134,8 @@ std::optional<device::eeprom::CalibrationFile> Tool::loadFile(int *code)
 bool Tool::sameDevice(const device::eeprom::CalibrationFile &file,
                       const device::main_data::Block &block)
 {
-    const auto connected = device::eeprom::Identity::fromBlock(block, m_options.slaveId, connection());
+    const auto connected =
+        device::eeprom::Identity::fromBlock(block, m_options.slaveId, connection());
     if (connected->productCode == file.identity.productCode
         && connected->protocolVersion == file.identity.protocolVersion)
         return true;
