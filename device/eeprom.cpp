@@ -32,6 +32,15 @@ bool isParameter(ParamAddress address)
     return false;
 }
 
+// How a write ended, with the error number of the exchange that ended it (0 for none).
+WriteResult ending(WriteResult::Outcome outcome, modbus::ErrNum errnum)
+{
+    WriteResult result;
+    result.outcome = outcome;
+    result.errnum = errnum;
+    return result;
+}
+
 // The slave address changed while the request was on its way: its answer is another device's.
 bool fromPreviousSlave(const modbus::Transaction &transaction)
 {
@@ -266,8 +275,8 @@ void Eeprom::handleIdentity(const JobPtr &job, const modbus::Transaction &transa
     if (transaction.errnum() != 0) {
         // The write could not be done: the window reports it as a failed write.
         emit writeResponseErrorOccurred(modbus::eeprom::WriteResponseError::TransactionFailed);
-        WriteResult result{WriteResult::Outcome::ReadBeforeFailed};
-        result.errnum = transaction.errnum();
+        const WriteResult result =
+            ending(WriteResult::Outcome::ReadBeforeFailed, transaction.errnum());
         finishJob(job, result);
         return;
     }
@@ -285,8 +294,8 @@ void Eeprom::handleBefore(const JobPtr &job, const modbus::Transaction &transact
         emit writeResponseErrorOccurred(failed
                                             ? modbus::eeprom::WriteResponseError::TransactionFailed
                                             : modbus::eeprom::WriteResponseError::ProtocolMismatch);
-        WriteResult result{WriteResult::Outcome::ReadBeforeFailed};
-        result.errnum = transaction.errnum();
+        const WriteResult result =
+            ending(WriteResult::Outcome::ReadBeforeFailed, transaction.errnum());
         finishJob(job, result);
         return;
     }
@@ -295,7 +304,7 @@ void Eeprom::handleBefore(const JobPtr &job, const modbus::Transaction &transact
     if (job->backup && !m_backupSaved && !saveBackup(job, &error)) {
         // Nothing is written; what the device holds is known now, so it is what is shown.
         preccessNewData(FIRST_ADDRESS, job->before);
-        WriteResult result{WriteResult::Outcome::BackupFailed};
+        WriteResult result = ending(WriteResult::Outcome::BackupFailed, 0);
         result.reason = error;
         finishJob(job, result);
         return;
@@ -308,8 +317,7 @@ void Eeprom::handleJobWrite(const JobPtr &job, const modbus::Transaction &transa
     const modbus::eeprom::WriteResponse response = modbus::eeprom::parseWriteResponse(transaction);
     if (response.error != modbus::eeprom::WriteResponseError::Ok) {
         emit writeResponseErrorOccurred(response.error);
-        WriteResult result{WriteResult::Outcome::WriteFailed};
-        result.errnum = transaction.errnum();
+        const WriteResult result = ending(WriteResult::Outcome::WriteFailed, transaction.errnum());
         finishJob(job, result);
         return;
     }
@@ -329,13 +337,13 @@ void Eeprom::handleReadBack(const JobPtr &job, const modbus::Transaction &transa
         emit readResponseErrorOccurred(response.error == modbus::eeprom::ReadResponseError::Ok
                                            ? modbus::eeprom::ReadResponseError::ProtocolMismatch
                                            : response.error);
-        WriteResult result{WriteResult::Outcome::ReadBackFailed};
-        result.errnum = transaction.errnum();
+        const WriteResult result =
+            ending(WriteResult::Outcome::ReadBackFailed, transaction.errnum());
         finishJob(job, result);
         return;
     }
     // Byte for byte, parameter by parameter: only what reads back as written is reported.
-    WriteResult result{WriteResult::Outcome::Verified};
+    WriteResult result = ending(WriteResult::Outcome::Verified, 0);
     auto parameter = static_cast<ParamAddress>(job->address);
     for (unsigned int i = 0; i < job->count; ++i, parameter = nextAddress(parameter)) {
         const ::units::Unit &unit = getUnit(parameter);
