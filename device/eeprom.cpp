@@ -150,7 +150,7 @@ void Eeprom::enqueue(modbus::Transaction *transaction)
     m_client->enqueueTransaction(*transaction);
 }
 
-// The opening both response handlers share. Null for a cancelled transaction and for one sent to
+// The opening of the read response handler. Null for a cancelled transaction and for one sent to
 // a previous slave: the parameters then stay without value until the next read.
 modbus::Transaction *Eeprom::performedTransaction(modbus::TransactionStatus status)
 {
@@ -169,25 +169,17 @@ modbus::Transaction *Eeprom::performedTransaction(modbus::TransactionStatus stat
     return transaction;
 }
 
-template <typename Response, typename Error>
-void Eeprom::processResponse(modbus::TransactionStatus status,
-                             Response (*parse)(const modbus::Transaction &),
-                             void (Eeprom::*reportError)(Error))
+void Eeprom::processReadResponse(modbus::TransactionStatus status)
 {
     const modbus::Transaction *transaction = performedTransaction(status);
     if (!transaction)
         return;
-    const Response response = parse(*transaction);
-    if (response.error != Error::Ok) {
-        emit(this->*reportError)(response.error);
+    const modbus::eeprom::ReadResponse response = modbus::eeprom::parseReadResponse(*transaction);
+    if (response.error != modbus::eeprom::ReadResponseError::Ok) {
+        emit readResponseErrorOccurred(response.error);
         return;
     }
     preccessNewData(response.address, response.data);
-}
-
-void Eeprom::processReadResponse(modbus::TransactionStatus status)
-{
-    processResponse(status, &modbus::eeprom::parseReadResponse, &Eeprom::readResponseErrorOccurred);
 }
 
 struct Eeprom::WriteJob

@@ -140,12 +140,6 @@ private:
     void enqueue(modbus::Transaction *transaction);
     modbus::Transaction *performedTransaction(modbus::TransactionStatus status);
     void reportCancellation();
-    // Both response handlers: the response parsed, then its error reported through reportError
-    // or its values given out.
-    template <typename Response, typename Error>
-    void processResponse(modbus::TransactionStatus status,
-                         Response (*parse)(const modbus::Transaction &),
-                         void (Eeprom::*reportError)(Error));
     // The name the design fixes, misspelling included; kept on purpose.
     void preccessNewData(std::uint16_t startAddress, const std::vector<std::uint8_t> &data);
     void clearData(device::eeprom::ParamAddress address, unsigned int count);
