@@ -4,10 +4,15 @@
 #include "app/core.h"
 #include "app/version.h"
 #include "device/core.h"
+#include "device/device.h"
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
+#include "gui/csv_recorder.h"
 #include "gui/label_holder.h"
+#include "gui/service_report.h"
 #include "gui/status_colors.h"
+#include "gui/trend_charts.h"
+#include "gui/trend_window.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
 #include "modbus/port_indicator.h"
@@ -15,9 +20,13 @@
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <array>
 #include <utility>
@@ -32,6 +41,8 @@ const QString GEOMETRY_KEY = QStringLiteral("geometry");
 const QString STATE_KEY = QStringLiteral("state");
 constexpr int STATE_VERSION = 0;
 constexpr int STATUS_MESSAGE_MS = 5000;
+constexpr std::int64_t REPORT_TRENDS_MS = 10 * 60 * 1000;
+const QSize REPORT_TRENDS_SIZE(900, 780);
 
 // Which label shows which register, in the order the labels are filled.
 using LabelOfForm = QLabel *Ui_MainWindow::*;
@@ -100,12 +111,15 @@ MainWindow::MainWindow(QWidget *parent)
     // the next one is stored.
     connect(device::main_data::mainData(), &device::main_data::MainData::updated, this,
             &MainWindow::handleMainDataUpdate, Qt::QueuedConnection);
+    initServiceUi();
 
     setPreferredWindowSettings();
 }
 
 MainWindow::~MainWindow()
 {
+    // Before the form goes: the end of a recording updates the window.
+    m_recorder->stop();
     writeWindowSettings();
 }
 
@@ -157,9 +171,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     const QMessageBox::StandardButton answer = QMessageBox::warning(
         this, tr("Выход"), tr("Закрыть программу?"), QMessageBox::Yes | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes)
+    if (answer == QMessageBox::Yes) {
+        m_recorder->stop();
         event->accept();
-    else
+    } else
         event->ignore();
 }
 
@@ -217,6 +232,14 @@ void MainWindow::handleMainDataUpdate()
     // setChecked() does not emit clicked(): showing the reported state sends no command.
     m_ui->r1CB->setChecked(data.relay(0));
     m_ui->r2CB->setChecked(data.relay(1));
+
+    // Both only copy the block: charts and rows are made later, for many blocks at once.
+    if (m_trendWindow || m_recorder->isRecording()) {
+        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        if (m_trendWindow)
+            m_trendWindow->add(now, data.block());
+        m_recorder->add(now, data.block());
+    }
 }
 
 void MainWindow::handleSettingsNotSaved(const QString &fileName)
@@ -283,4 +306,134 @@ void MainWindow::setPreferredWindowSettings()
         return;
     }
     adjustSize();
+}
+
+void MainWindow::initServiceUi()
+{
+    m_recorder = new gui::CsvRecorder(this);
+    m_recordingL = new QLabel;
+    m_recordingL->hide();
+    statusBar()->addPermanentWidget(m_recordingL, 0);
+    connect(m_recorder, &gui::CsvRecorder::rowsWritten, this, &MainWindow::showRecordingState);
+    connect(m_recorder, &gui::CsvRecorder::stopped, this, &MainWindow::showRecordingState);
+    connect(m_recorder, &gui::CsvRecorder::failed, this, &MainWindow::handleRecordingFailed);
+    connect(m_ui->actionTrends, &QAction::triggered, this, &MainWindow::showTrendWindow);
+    connect(m_ui->actionStartRecording, &QAction::triggered, this,
+            qOverload<>(&MainWindow::startRecording));
+    connect(m_ui->actionStopRecording, &QAction::triggered, this, &MainWindow::stopRecording);
+    connect(m_ui->actionReport, &QAction::triggered, this, qOverload<>(&MainWindow::saveReport));
+    connect(device::eeprom::eeprom(), &device::eeprom::Eeprom::updated, this,
+            [this](device::eeprom::ParamAddress address, std::optional<double> value) {
+                const std::size_t index = std::size_t(address) - device::eeprom::FIRST_ADDRESS;
+                if (index < m_calibration.size())
+                    m_calibration[index] = value;
+            });
+}
+
+void MainWindow::showTrendWindow()
+{
+    // Kept once made: it goes on collecting while hidden.
+    if (!m_trendWindow)
+        m_trendWindow = new gui::TrendWindow(this, Qt::Window);
+    m_trendWindow->show();
+    m_trendWindow->raise();
+    m_trendWindow->activateWindow();
+}
+
+void MainWindow::startRecording()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString name =
+        QStringLiteral("rvt52-%1.csv")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Начать запись"), QDir(folder).filePath(name), tr("Файлы CSV (*.csv)"));
+    if (!path.isEmpty())
+        startRecording(path);
+}
+
+bool MainWindow::startRecording(const QString &path)
+{
+    QString error;
+    if (!m_recorder->start(path, &error)) {
+        QMessageBox::warning(this, tr("Запись"),
+                             tr("Не удалось начать запись в %1: %2").arg(path, error));
+        showRecordingState();
+        return false;
+    }
+    showRecordingState();
+    return true;
+}
+
+void MainWindow::stopRecording()
+{
+    m_recorder->stop();
+}
+
+void MainWindow::handleRecordingFailed(const QString &message)
+{
+    showRecordingState();
+    QMessageBox::warning(this, tr("Запись"), message);
+}
+
+void MainWindow::showRecordingState()
+{
+    const bool recording = m_recorder->isRecording();
+    m_ui->actionStartRecording->setEnabled(!recording);
+    m_ui->actionStopRecording->setEnabled(recording);
+    m_recordingL->setVisible(recording);
+    if (!recording)
+        return;
+    m_recordingL->setText(tr("Запись: %1, строк: %2")
+                              .arg(QFileInfo(m_recorder->path()).fileName())
+                              .arg(m_recorder->rows()));
+    m_recordingL->setToolTip(QDir::toNativeSeparators(m_recorder->path()));
+}
+
+void MainWindow::saveReport()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString pdf = tr("Документ PDF (*.pdf)");
+    const QString html = tr("Страница HTML (*.html)");
+    QString filter = pdf;
+    const QString name =
+        QStringLiteral("rvt52-report-%1")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString path = QFileDialog::getSaveFileName(this, tr("Отчёт"), QDir(folder).filePath(name),
+                                                pdf + QStringLiteral(";;") + html, &filter);
+    if (path.isEmpty())
+        return;
+    if (!gui::ServiceReport::formatOf(path))
+        path += filter == html ? QStringLiteral(".html") : QStringLiteral(".pdf");
+    saveReport(path);
+}
+
+bool MainWindow::saveReport(const QString &path)
+{
+    const std::optional<gui::ServiceReport::Format> format = gui::ServiceReport::formatOf(path);
+    QString error = tr("выберите файл .pdf или .html");
+    if (format && gui::ServiceReport::save(reportData(), path, *format, &error)) {
+        statusBar()->showMessage(tr("Отчёт сохранён: %1").arg(QDir::toNativeSeparators(path)),
+                                 STATUS_MESSAGE_MS);
+        return true;
+    }
+    QMessageBox::warning(this, tr("Отчёт"), tr("Отчёт не сохранён в %1: %2").arg(path, error));
+    return false;
+}
+
+gui::ServiceReportData MainWindow::reportData() const
+{
+    gui::ServiceReportData data;
+    data.time = QDateTime::currentDateTime();
+    data.version = QString::fromLatin1(app::VERSION);
+    data.connection = modbus::connectionStr(client()->settings());
+    data.slaveId = device::device()->slaveId();
+    data.block = device::main_data::mainData()->block();
+    data.calibration = m_calibration;
+    if (m_trendWindow && !m_trendWindow->history().isEmpty()) {
+        const std::int64_t now = data.time.toMSecsSinceEpoch();
+        data.trends = gui::TrendCharts::picture(m_trendWindow->history(), now - REPORT_TRENDS_MS,
+                                                now, REPORT_TRENDS_SIZE);
+    }
+    return data;
 }

@@ -1,14 +1,17 @@
 #pragma once
+#include "device/eeprom.h"
 #include "modbus/core.h"
 
 #include <QMainWindow>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QGroupBox;
+class QLabel;
 class Ui_MainWindow;
 
 namespace settings {
@@ -18,9 +21,15 @@ class Dialog;
 namespace device::eeprom {
 class EepromWidget;
 } // namespace device::eeprom
+namespace gui {
+class CsvRecorder;
+class TrendWindow;
+struct ServiceReportData;
+} // namespace gui
 
 // The program's one top-level window: the live main data, the relay switches, the connection
-// indicators and the ways into the settings dialog and the calibration window.
+// indicators and the ways into the settings dialog, the calibration window, the trends, the
+// recording to CSV and the service report.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -34,6 +43,16 @@ public slots:
     void showAboutDialog();
     void showAboutQtDialog();
     void showEepromWidget();
+    void showTrendWindow();
+    // Asks for a file, then records into it.
+    void startRecording();
+    // False, after telling the user why, when the file cannot be written.
+    bool startRecording(const QString &path);
+    void stopRecording();
+    // Asks for a file and its format, then saves the report.
+    void saveReport();
+    // PDF or HTML as the suffix says; false, after telling the user why, when not saved.
+    bool saveReport(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -48,10 +67,19 @@ private:
     static void adaptMinSize(QGroupBox &box);
     void writeWindowSettings() const;
     void setPreferredWindowSettings();
+    void initServiceUi();
+    void handleRecordingFailed(const QString &message);
+    void showRecordingState();
+    gui::ServiceReportData reportData() const;
 
     std::unique_ptr<Ui_MainWindow> m_ui;
     // Children of the window: Qt deletes whichever still exists with it.
     settings::Dialog *m_settingsDialog = nullptr;           // only while it is open
     device::eeprom::EepromWidget *m_eepromWidget = nullptr; // from its first opening on
     std::vector<std::uint16_t> m_shownBlock;                // the registers the labels show
+    gui::TrendWindow *m_trendWindow = nullptr;              // from its first opening on
+    gui::CsvRecorder *m_recorder = nullptr;
+    QLabel *m_recordingL = nullptr; // in the status bar while recording
+    // The calibration parameters as the store last reported them, for the report.
+    std::array<std::optional<double>, device::eeprom::PARAM_COUNT> m_calibration{};
 };

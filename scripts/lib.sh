@@ -8,9 +8,10 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools libqt5serialport5-dev libqt5svg5-dev
+    libqt5charts5-dev
     qt5-image-formats-plugins qttranslations5-l10n
     libmodbus-dev
-    fonts-dejavu-core clang-format
+    fonts-dejavu-core clang-format poppler-utils
 )
 # The libFuzzer harnesses (./scripts/fuzz): clang with its sanitizer and fuzzer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

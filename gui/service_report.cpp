@@ -1,0 +1,289 @@
+#include "gui/service_report.h"
+
+#include "units/unit.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPrinter>
+#include <QTextDocument>
+#include <QUrl>
+
+namespace gui {
+
+using device::main_data::DiscreteSginal;
+using device::main_data::Param;
+
+namespace {
+
+const QString IMAGE_NAME = QStringLiteral("trends.png");
+
+struct Named
+{
+    const char *name; // translated in the context "gui::ServiceReport"
+    Param param;
+};
+
+constexpr Named SINGLE_VALUES[] = {
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Частота"), Param::Frequency},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Активная мощность"), Param::PowerActive},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Полная мощность"), Param::PowerFull},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Реактивная мощность"), Param::PowerReactive},
+};
+
+constexpr Named CODES[] = {
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Дополнительный канал 1"), Param::AdditionalChannel1},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Дополнительный канал 2"), Param::AdditionalChannel2},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Код нажатой клавиши"), Param::KeyCode},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Код транзакции"), Param::TransactionCode},
+};
+
+struct Signal
+{
+    const char *name;
+    Param param; // DiscreteSignals or Relays
+    int bit;
+};
+
+constexpr Signal SIGNALS[] = {
+    {"J2", Param::DiscreteSignals, int(DiscreteSginal::J2)},
+    {"J3", Param::DiscreteSignals, int(DiscreteSginal::J3)},
+    {"J4", Param::DiscreteSignals, int(DiscreteSginal::J4)},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Дискретный выход 1"), Param::DiscreteSignals,
+     int(DiscreteSginal::DiscreteOutput1)},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Дискретный выход 2"), Param::DiscreteSignals,
+     int(DiscreteSginal::DiscreteOutput2)},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Чередование фаз определено достоверно"),
+     Param::DiscreteSignals, int(DiscreteSginal::PhaseSequenceReliable)},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Чередование фаз прямое"), Param::DiscreteSignals,
+     int(DiscreteSginal::PhaseSequenceDirect)},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Реле 1"), Param::Relays, 0},
+    {QT_TRANSLATE_NOOP("gui::ServiceReport", "Реле 2"), Param::Relays, 1},
+};
+
+// In the order of the calibration memory, from its first parameter on.
+constexpr const char *CALIBRATION_NAMES[device::eeprom::PARAM_COUNT] = {
+    QT_TRANSLATE_NOOP("gui::ServiceReport", "Калибровка напряжения, фаза A"),
+    QT_TRANSLATE_NOOP("gui::ServiceReport", "Калибровка напряжения, фаза B"),
+    QT_TRANSLATE_NOOP("gui::ServiceReport", "Калибровка напряжения, фаза C"),
+    QT_TRANSLATE_NOOP("gui::ServiceReport", "Калибровка тока, фаза A"),
+    QT_TRANSLATE_NOOP("gui::ServiceReport", "Калибровка тока, фаза B"),
+    QT_TRANSLATE_NOOP("gui::ServiceReport", "Калибровка тока, фаза C"),
+    QT_TRANSLATE_NOOP("gui::ServiceReport", "Фильтр напряжения"),
+    QT_TRANSLATE_NOOP("gui::ServiceReport", "Фильтр тока"),
+    QT_TRANSLATE_NOOP("gui::ServiceReport", "Номинал трансформатора тока"),
+};
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("gui::ServiceReport", text);
+}
+
+QString cell(const QString &text, const char *tag = "td")
+{
+    return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), text.toHtmlEscaped());
+}
+
+QString row(const QStringList &cells, const char *tag = "td")
+{
+    QString text = QStringLiteral("<tr>");
+    for (const QString &c : cells)
+        text += cell(c, tag);
+    return text + QStringLiteral("</tr>\n");
+}
+
+QString table(const QString &rows)
+{
+    return QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\n%1</table>\n")
+        .arg(rows);
+}
+
+QString heading(const QString &text)
+{
+    return QStringLiteral("<h2>%1</h2>\n").arg(text.toHtmlEscaped());
+}
+
+QString paragraph(const QString &text)
+{
+    return QStringLiteral("<p>%1</p>\n").arg(text.toHtmlEscaped());
+}
+
+QString value(const ServiceReportData &data, Param param)
+{
+    return device::main_data::paramStr(data.block, param, true);
+}
+
+bool bitOf(const ServiceReportData &data, Param param, int bit)
+{
+    const std::size_t index = std::size_t(param) - device::main_data::MainData::READ_ADDRESS;
+    return index < data.block.size() && ((data.block[index] >> bit) & 1u);
+}
+
+QString noData()
+{
+    return paragraph(ServiceReport::tr("нет данных: устройство ещё не ответило"));
+}
+
+} // namespace
+
+QString ServiceReport::html(const ServiceReportData &data, const QString &imageSource)
+{
+    const QString title = tr("Сервисный отчёт RVT-5-2");
+    return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/>"
+                          "<title>%1</title></head>\n<body>\n<h1>%1</h1>\n")
+               .arg(title.toHtmlEscaped())
+           + headerSection(data) + identitySection(data) + valuesSection(data)
+           + signalsSection(data) + calibrationSection(data) + trendsSection(data, imageSource)
+           + QStringLiteral("</body></html>\n");
+}
+
+QString ServiceReport::headerSection(const ServiceReportData &data)
+{
+    return table(
+        row({tr("Дата и время"), data.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))})
+        + row({tr("Версия программы"), data.version}) + row({tr("Подключение"), data.connection})
+        + row({tr("Адрес устройства"), QString::number(data.slaveId)}));
+}
+
+QString ServiceReport::identitySection(const ServiceReportData &data)
+{
+    const QString text = heading(tr("Устройство"));
+    if (data.block.empty())
+        return text + noData();
+    return text
+           + table(row({tr("Код изделия"), value(data, Param::ProductCode)})
+                   + row({tr("Версия протокола"), value(data, Param::ProtocolVersion)})
+                   + row({tr("Версия ПО"), value(data, Param::SoftwareVersion)}));
+}
+
+QString ServiceReport::valuesSection(const ServiceReportData &data)
+{
+    const QString text = heading(tr("Текущие значения"));
+    if (data.block.empty())
+        return text + noData();
+    QString rows = row({QString(), tr("Фаза A"), tr("Фаза B"), tr("Фаза C")}, "th");
+    rows += row({tr("Напряжение"), value(data, Param::VoltageA), value(data, Param::VoltageB),
+                 value(data, Param::VoltageC)});
+    rows += row({tr("Ток"), value(data, Param::CurrentA), value(data, Param::CurrentB),
+                 value(data, Param::CurrentC)});
+    QString single;
+    for (const Named &n : SINGLE_VALUES)
+        single += row({translated(n.name), value(data, n.param)});
+    QString codes;
+    for (const Named &n : CODES)
+        codes += row({translated(n.name), value(data, n.param)});
+    return text + table(rows) + QStringLiteral("<br/>\n") + table(single) + heading(tr("Коды"))
+           + table(codes);
+}
+
+QString ServiceReport::signalsSection(const ServiceReportData &data)
+{
+    const QString text = heading(tr("Дискретные сигналы и реле"));
+    if (data.block.empty())
+        return text + noData();
+    QString rows;
+    for (const Signal &s : SIGNALS)
+        rows += row({translated(s.name), bitOf(data, s.param, s.bit) ? tr("да") : tr("нет")});
+    return text + table(rows);
+}
+
+QString ServiceReport::calibrationSection(const ServiceReportData &data)
+{
+    const QString text = heading(tr("Калибровочные параметры"));
+    bool any = false;
+    QString rows;
+    auto address = device::eeprom::ParamAddress(device::eeprom::FIRST_ADDRESS);
+    for (std::size_t i = 0; i < data.calibration.size(); ++i) {
+        const std::optional<double> &v = data.calibration[i];
+        any = any || v.has_value();
+        rows += row({translated(CALIBRATION_NAMES[i]),
+                     v ? device::eeprom::getUnit(address).str(*v, true) : QStringLiteral("—")});
+        if (i + 1 < data.calibration.size())
+            address = device::eeprom::nextAddress(address);
+    }
+    return text + (any ? table(rows) : paragraph(tr("не прочитаны")));
+}
+
+QString ServiceReport::trendsSection(const ServiceReportData &data, const QString &imageSource)
+{
+    if (data.trends.isNull())
+        return QString();
+    return heading(tr("Графики за последние 10 минут"))
+           + QStringLiteral("<p><img src=\"%1\" width=\"%2\" alt=\"%3\"/></p>\n")
+                 .arg(imageSource.toHtmlEscaped())
+                 .arg(data.trends.width())
+                 .arg(tr("графики").toHtmlEscaped());
+}
+
+std::optional<ServiceReport::Format> ServiceReport::formatOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("pdf"))
+        return Format::Pdf;
+    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+        return Format::Html;
+    return std::nullopt;
+}
+
+bool ServiceReport::save(const ServiceReportData &data, const QString &path, Format format,
+                         QString *error)
+{
+    return format == Format::Pdf ? savePdf(data, path, error) : saveHtml(data, path, error);
+}
+
+bool ServiceReport::saveHtml(const ServiceReportData &data, const QString &path, QString *error)
+{
+    // One file to hand over: the picture goes inside it.
+    QString source;
+    if (!data.trends.isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        data.trends.save(&buffer, "PNG");
+        source = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = html(data, source).toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ServiceReport::savePdf(const ServiceReportData &data, const QString &path, QString *error)
+{
+    {
+        // QPrinter says nothing when it cannot write: try the file first.
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            if (error)
+                *error = probe.errorString();
+            return false;
+        }
+    }
+    QTextDocument document;
+    if (!data.trends.isNull())
+        document.addResource(QTextDocument::ImageResource, QUrl(IMAGE_NAME), data.trends);
+    document.setHtml(html(data, IMAGE_NAME));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setOutputFileName(path);
+    document.print(&printer);
+    if (QFileInfo(path).size() == 0) {
+        if (error)
+            *error = tr("файл PDF не создан");
+        return false;
+    }
+    return true;
+}
+
+} // namespace gui

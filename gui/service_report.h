@@ -1,0 +1,54 @@
+#pragma once
+#include "device/eeprom.h"
+#include "device/main_data.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace gui {
+
+// What a service report shows, gathered when the user asks for it.
+struct ServiceReportData
+{
+    QDateTime time;
+    QString version;    // of this program
+    QString connection; // "TCP host:port" or "RTU port"
+    int slaveId = 0;
+    device::main_data::Block block; // the last good block; empty before the first
+    // Indexed from the first calibration parameter on; empty: not known.
+    std::array<std::optional<double>, device::eeprom::PARAM_COUNT> calibration{};
+    QImage trends; // the charts of the last ten minutes; null without trend data
+};
+
+// The service report as one HTML document, saved as such or printed to PDF.
+class ServiceReport
+{
+    Q_DECLARE_TR_FUNCTIONS(gui::ServiceReport)
+public:
+    enum class Format { Pdf, Html };
+
+    // The document; the trend picture, when there is one, is the image `imageSource`.
+    static QString html(const ServiceReportData &data, const QString &imageSource);
+    // The format a file name asks for by its suffix; none for another suffix.
+    static std::optional<Format> formatOf(const QString &path);
+    // False, with the reason in `error`, when the file could not be written.
+    static bool save(const ServiceReportData &data, const QString &path, Format format,
+                     QString *error);
+
+private:
+    static QString headerSection(const ServiceReportData &data);
+    static QString identitySection(const ServiceReportData &data);
+    static QString valuesSection(const ServiceReportData &data);
+    static QString signalsSection(const ServiceReportData &data);
+    static QString calibrationSection(const ServiceReportData &data);
+    static QString trendsSection(const ServiceReportData &data, const QString &imageSource);
+    static bool savePdf(const ServiceReportData &data, const QString &path, QString *error);
+    static bool saveHtml(const ServiceReportData &data, const QString &path, QString *error);
+};
+
+} // namespace gui

@@ -1,0 +1,146 @@
+#include "gui/trend_charts.h"
+
+#include "gui/trend_history.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QPainter>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <memory>
+
+using namespace QtCharts;
+
+namespace gui {
+
+namespace {
+
+// Series of each chart, [first, end): voltages, currents, then frequency and the powers.
+constexpr int CHART_SERIES[TrendCharts::CHARTS + 1] = {0, 3, 6, 10};
+constexpr int FREQUENCY_SERIES = 6;
+constexpr int TICKS = 7;
+
+// Phase colours as on the device's own wiring: A yellow, B green, C red.
+const QColor SERIES_COLORS[TrendBuckets::SERIES] = {
+    QColor(0xd4, 0xa0, 0x00), QColor(0x00, 0x90, 0x30), QColor(0xd0, 0x20, 0x20),
+    QColor(0xd4, 0xa0, 0x00), QColor(0x00, 0x90, 0x30), QColor(0xd0, 0x20, 0x20),
+    QColor(0x60, 0x60, 0x60), QColor(0x20, 0x50, 0xd0), QColor(0x90, 0x30, 0xb0),
+    QColor(0x00, 0xa0, 0xa0)};
+
+} // namespace
+
+TrendCharts::TrendCharts()
+{
+    for (int c = 0; c < CHARTS; ++c)
+        build(c, CHART_SERIES[c], CHART_SERIES[c + 1]);
+}
+
+void TrendCharts::build(int index, int firstSeries, int endSeries)
+{
+    auto *chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    auto *time = new QDateTimeAxis;
+    time->setFormat(QStringLiteral("hh:mm:ss"));
+    time->setTickCount(TICKS);
+    chart->addAxis(time, Qt::AlignBottom);
+    auto *values = new QValueAxis;
+    chart->addAxis(values, Qt::AlignLeft);
+    for (int s = firstSeries; s < endSeries; ++s) {
+        auto *series = new QLineSeries;
+        series->setName(TrendHistory::seriesName(s));
+        series->setPen(QPen(SERIES_COLORS[s], 1.5));
+        chart->addSeries(series);
+        series->attachAxis(time);
+        m_series[std::size_t(s)] = series;
+    }
+    QValueAxis *frequency = nullptr;
+    if (firstSeries <= FREQUENCY_SERIES && FREQUENCY_SERIES < endSeries) {
+        frequency = new QValueAxis;
+        frequency->setTitleText(TrendHistory::seriesUnit(FREQUENCY_SERIES));
+        chart->addAxis(frequency, Qt::AlignRight);
+        m_frequencyAxis = frequency;
+    }
+    for (int s = firstSeries; s < endSeries; ++s) {
+        const bool onFrequency = s == FREQUENCY_SERIES;
+        m_series[std::size_t(s)]->attachAxis(onFrequency ? frequency : values);
+        if (!onFrequency)
+            values->setTitleText(TrendHistory::seriesUnit(s));
+    }
+    m_charts[std::size_t(index)] = chart;
+    m_timeAxes[std::size_t(index)] = time;
+    m_valueAxes[std::size_t(index)] = values;
+}
+
+void TrendCharts::show(const TrendHistory &history, std::int64_t fromMs, std::int64_t toMs)
+{
+    const TrendBuckets &level = history.levelFor(fromMs, toMs);
+    for (int s = 0; s < TrendBuckets::SERIES; ++s) {
+        QLineSeries *series = m_series[std::size_t(s)];
+        if (!series->isVisible()) {
+            m_stats[std::size_t(s)] = TrendStats();
+            continue;
+        }
+        level.points(s, fromMs, toMs, m_points);
+        series->replace(m_points);
+        m_stats[std::size_t(s)] = level.stats(s, fromMs, toMs);
+    }
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(fromMs);
+    const QDateTime to = QDateTime::fromMSecsSinceEpoch(toMs);
+    for (int c = 0; c < CHARTS; ++c) {
+        m_timeAxes[std::size_t(c)]->setRange(from, to);
+        const bool powers = c == CHARTS - 1;
+        fitValueAxis(m_valueAxes[std::size_t(c)], powers ? FREQUENCY_SERIES + 1 : CHART_SERIES[c],
+                     CHART_SERIES[c + 1]);
+    }
+    fitValueAxis(m_frequencyAxis, FREQUENCY_SERIES, FREQUENCY_SERIES + 1);
+}
+
+void TrendCharts::fitValueAxis(QValueAxis *axis, int firstSeries, int endSeries)
+{
+    double low = 0;
+    double high = 0;
+    bool any = false;
+    for (int s = firstSeries; s < endSeries; ++s) {
+        const TrendStats &st = m_stats[std::size_t(s)];
+        if (st.samples == 0)
+            continue;
+        low = any ? std::min(low, st.min) : st.min;
+        high = any ? std::max(high, st.max) : st.max;
+        any = true;
+    }
+    if (!any)
+        return; // keep the last range: a stretch without data shows an empty chart
+    // A flat line sits in the middle rather than on an edge.
+    const double margin = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.01);
+    axis->setRange(low - margin, high + margin);
+}
+
+QImage TrendCharts::picture(const TrendHistory &history, std::int64_t fromMs, std::int64_t toMs,
+                            const QSize &size)
+{
+    TrendCharts charts;
+    const int height = size.height() / CHARTS;
+    // Each view owns its chart from here on and deletes it.
+    std::array<std::unique_ptr<QChartView>, CHARTS> views;
+    for (int c = 0; c < CHARTS; ++c) {
+        views[std::size_t(c)] = std::make_unique<QChartView>(charts.chart(c));
+        views[std::size_t(c)]->setRenderHint(QPainter::Antialiasing);
+        views[std::size_t(c)]->resize(size.width(), height);
+    }
+    charts.show(history, fromMs, toMs);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    // QGraphicsView's own render() draws the scene only; the widget's draws it as shown.
+    for (int c = 0; c < CHARTS; ++c)
+        views[std::size_t(c)]->QWidget::render(&painter, QPoint(0, c * height));
+    return image;
+}
+
+} // namespace gui

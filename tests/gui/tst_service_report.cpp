@@ -1,0 +1,230 @@
+#include "app/version.h"
+#include "common/app_fixture.h"
+#include "common/modbus_settings.h"
+#include "common/simulator.h"
+#include "device/core.h"
+#include "device/main_data.h"
+#include "gui/mainwindow.h"
+#include "gui/service_report.h"
+#include "i18n/core.h"
+
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <memory>
+
+using device::main_data::Param;
+using gui::ServiceReport;
+
+namespace {
+
+// Product code 1234, versions 1.10 and 2.3, J2 and a reliable phase sequence, 230.5/231.0/
+// 229.9 V, 5.0/0.0/12.3 A, -10.0/1.5/0.0 kW, 50.00 Hz, relay 2 on.
+device::main_data::Block sampleBlock()
+{
+    return {1234,   0x010A, 0x0203, 0x0021, 2305,   2310,   2299,   50,     0, 123,
+            0xFF9C, 15,     0,      5000,   0x00AB, 0x1A2B, 0x00FF, 0x0002, 7};
+}
+
+gui::ServiceReportData sampleData()
+{
+    gui::ServiceReportData data;
+    data.time = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
+    data.version = QStringLiteral("1.2.3");
+    data.connection = QStringLiteral("TCP 127.0.0.1:502");
+    data.slaveId = 3;
+    data.block = sampleBlock();
+    data.calibration[0] = 100;   // voltage calibration, phase A
+    data.calibration[8] = 150.5; // current-transformer rating
+    data.trends = QImage(40, 30, QImage::Format_ARGB32);
+    data.trends.fill(Qt::blue);
+    return data;
+}
+
+// The report's tables as rows of cell texts, by the first cell; and its image sources.
+struct Parsed
+{
+    QMap<QString, QStringList> rows;
+    QStringList images;
+    QString text; // every text node, joined by spaces
+    QString error;
+};
+
+Parsed parse(const QString &html)
+{
+    Parsed parsed;
+    QXmlStreamReader xml(html);
+    QStringList cells;
+    QString cellText;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("tr"))
+            cells.clear();
+        else if (xml.isStartElement() && xml.name() == QLatin1String("img"))
+            parsed.images << xml.attributes().value(QLatin1String("src")).toString();
+        else if (xml.isStartElement()
+                 && (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")))
+            cellText.clear();
+        else if (xml.isCharacters()) {
+            cellText += xml.text();
+            parsed.text += xml.text() + QLatin1Char(' ');
+        } else if (xml.isEndElement()
+                   && (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")))
+            cells << cellText;
+        else if (xml.isEndElement() && xml.name() == QLatin1String("tr") && !cells.isEmpty())
+            parsed.rows.insert(cells.first(), cells.mid(1));
+    }
+    if (xml.hasError())
+        parsed.error = xml.errorString();
+    return parsed;
+}
+
+} // namespace
+
+class TestServiceReport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_fixture = std::make_unique<AppFixture>();
+        i18n::Settings language;
+        language.locale = QLocale(QStringLiteral("ru_RU")); // the source texts, whatever LANG is
+        i18n::saveSettings(language);
+        m_fixture->start();
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void htmlHoldsEverySection()
+    {
+        const Parsed report = parse(ServiceReport::html(sampleData(), QStringLiteral("t.png")));
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+        const QMap<QString, QStringList> &rows = report.rows;
+        QCOMPARE(rows.value("Дата и время"), QStringList{"2024-05-06 07:08:09"});
+        QCOMPARE(rows.value("Версия программы"), QStringList{"1.2.3"});
+        QCOMPARE(rows.value("Подключение"), QStringList{"TCP 127.0.0.1:502"});
+        QCOMPARE(rows.value("Адрес устройства"), QStringList{"3"});
+        QCOMPARE(rows.value("Код изделия"), QStringList{"1234"});
+        QCOMPARE(rows.value("Версия протокола"), QStringList{"1.10"});
+        QCOMPARE(rows.value("Версия ПО"), QStringList{"2.3"});
+        QCOMPARE(rows.value("Напряжение"), (QStringList{"230.5 В", "231.0 В", "229.9 В"}));
+        QCOMPARE(rows.value("Ток"), (QStringList{"5.0 А", "0.0 А", "12.3 А"}));
+        QCOMPARE(rows.value("Частота"), QStringList{"50.00 Гц"});
+        QCOMPARE(rows.value("Активная мощность"), QStringList{"-10.0 кВт"});
+        QCOMPARE(rows.value("Полная мощность"), QStringList{"1.5 кВт"});
+        QCOMPARE(rows.value("Код нажатой клавиши"), QStringList{"00FF"});
+        QCOMPARE(rows.value("J2"), QStringList{"да"});
+        QCOMPARE(rows.value("J3"), QStringList{"нет"});
+        QCOMPARE(rows.value("Чередование фаз определено достоверно"), QStringList{"да"});
+        QCOMPARE(rows.value("Реле 1"), QStringList{"нет"});
+        QCOMPARE(rows.value("Реле 2"), QStringList{"да"});
+        QCOMPARE(rows.value("Калибровка напряжения, фаза A"), QStringList{"100 %"});
+        QCOMPARE(rows.value("Калибровка тока, фаза C"), QStringList{"—"});
+        QCOMPARE(rows.value("Номинал трансформатора тока"), QStringList{"150.5 А"});
+        QCOMPARE(report.images, QStringList{"t.png"});
+    }
+
+    void whatIsNotKnownIsSaid()
+    {
+        gui::ServiceReportData data = sampleData();
+        data.block.clear();
+        data.calibration.fill(std::nullopt);
+        data.trends = QImage();
+        const Parsed report = parse(ServiceReport::html(data, QStringLiteral("t.png")));
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+        QVERIFY(report.text.contains("не прочитаны"));
+        QVERIFY(report.text.contains("нет данных"));
+        QVERIFY(!report.rows.contains("Код изделия"));
+        QVERIFY(report.images.isEmpty());
+        QVERIFY(!report.text.contains("Графики"));
+    }
+
+    void savedFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("PDF") << QStringLiteral("report.pdf");
+        QTest::newRow("HTML") << QStringLiteral("report.html");
+    }
+    void savedFiles()
+    {
+        QFETCH(QString, name);
+        const QString path = m_dir.filePath(name);
+        const std::optional<ServiceReport::Format> format = ServiceReport::formatOf(path);
+        QVERIFY(format);
+        QString error;
+        QVERIFY2(ServiceReport::save(sampleData(), path, *format, &error), qPrintable(error));
+        const QString text = fileText(path, *format);
+        for (const char *expected : {"Сервисный отчёт RVT-5-2", "1.2.3", "TCP 127.0.0.1:502",
+                                     "1234", "230.5 В", "-10.0 кВт", "150.5 А"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    void saveFailsWhereNoFileCanBe()
+    {
+        QString error;
+        QVERIFY(!ServiceReport::save(sampleData(), m_dir.filePath("none/report.pdf"),
+                                     ServiceReport::Format::Pdf, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!ServiceReport::formatOf("report.txt"));
+    }
+
+    // The program's own report: what the device answered, the link, and the trend charts.
+    void fromTheProgram()
+    {
+        Simulator sim;
+        QVERIFY2(sim.startTcp({"--static"}), qPrintable(sim.errorString()));
+        MainWindow window;
+        window.showTrendWindow();
+        QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
+        m_fixture->client()->createConnection(tcpSettings(sim.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(updates.size() >= 20, 10000);
+        QCoreApplication::processEvents(); // the window takes the blocks queued
+        const QString path = m_dir.filePath(QStringLiteral("program.html"));
+        QVERIFY(window.saveReport(path));
+        const Parsed report = parse(fileText(path, ServiceReport::Format::Html));
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+        QCOMPARE(report.rows.value("Версия программы"), QStringList{app::VERSION});
+        QCOMPARE(report.rows.value("Подключение"),
+                 QStringList{QStringLiteral("TCP 127.0.0.1:%1").arg(sim.port())});
+        QCOMPARE(report.rows.value("Код изделия"),
+                 QStringList{device::main_data::mainData()->paramStr(Param::ProductCode, false)});
+        QVERIFY(report.text.contains("не прочитаны"));
+        QCOMPARE(report.images.size(), 1);
+        QVERIFY(report.images.first().startsWith("data:image/png;base64,"));
+        QImage picture;
+        QVERIFY(picture.loadFromData(
+            QByteArray::fromBase64(report.images.first().section(',', 1).toLatin1()), "PNG"));
+        QVERIFY(picture.width() > 100);
+    }
+
+private:
+    // The text of a saved report: the HTML itself, or what pdftotext reads from the PDF.
+    static QString fileText(const QString &path, ServiceReport::Format format)
+    {
+        if (format == ServiceReport::Format::Html) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        }
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (tool.isEmpty())
+            return QStringLiteral("pdftotext is missing (poppler-utils)");
+        QProcess process;
+        process.start(tool,
+                      {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+        if (!process.waitForFinished(30000))
+            return QString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<AppFixture> m_fixture;
+};
+
+QTEST_APPLESS_MAIN(TestServiceReport)
+#include "tst_service_report.moc"
