@@ -30,7 +30,9 @@ constexpr int REDRAW_INTERVAL_MS = 100; // ten redraws a second at most
 constexpr int DEFAULT_SPAN = 0;
 constexpr double WHEEL_ZOOM_IN = 0.8;
 constexpr std::int64_t SHORTEST_RANGE_MS = 1000;
-const char *const SPAN_NAMES[] = {QT_TR_NOOP("1 мин"), QT_TR_NOOP("10 мин"), QT_TR_NOOP("1 ч")};
+const char *const SPAN_NAMES[] = {QT_TRANSLATE_NOOP("gui::TrendWindow", "1 мин"),
+                                  QT_TRANSLATE_NOOP("gui::TrendWindow", "10 мин"),
+                                  QT_TRANSLATE_NOOP("gui::TrendWindow", "1 ч")};
 enum StatsColumn { MinColumn, MaxColumn, MeanColumn, StatsColumns };
 
 // Hands the wheel and a drag to the window while it is paused; otherwise a plain view.

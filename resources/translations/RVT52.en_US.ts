@@ -273,6 +273,78 @@ p, li { white-space: pre-wrap; }
         <source>Не удаётся записать файл настроек %1. Изменения действуют до закрытия программы.</source>
         <translation>The settings file %1 cannot be written. Changes last until the program is closed.</translation>
     </message>
+    <message>
+        <source>Графики</source>
+        <translation>Trends</translation>
+    </message>
+    <message>
+        <source>Напряжения, токи, частота и мощности за последний час</source>
+        <translation>Voltages, currents, frequency and powers over the last hour</translation>
+    </message>
+    <message>
+        <source>Начать запись...</source>
+        <translation>Start recording...</translation>
+    </message>
+    <message>
+        <source>Записывать каждый принятый блок данных строкой в файл CSV</source>
+        <translation>Write every received data block as a row to a CSV file</translation>
+    </message>
+    <message>
+        <source>Остановить запись</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>Отчёт...</source>
+        <translation>Report...</translation>
+    </message>
+    <message>
+        <source>Сохранить сервисный отчёт в PDF или HTML</source>
+        <translation>Save a service report as PDF or HTML</translation>
+    </message>
+    <message>
+        <source>Начать запись</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>Файлы CSV (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>Не удалось начать запись в %1: %2</source>
+        <translation>Could not start recording to %1: %2</translation>
+    </message>
+    <message>
+        <source>Запись: %1, строк: %2</source>
+        <translation>Recording: %1, rows: %2</translation>
+    </message>
+    <message>
+        <source>Документ PDF (*.pdf)</source>
+        <translation>PDF document (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Страница HTML (*.html)</source>
+        <translation>HTML page (*.html)</translation>
+    </message>
+    <message>
+        <source>Отчёт</source>
+        <translation>Report</translation>
+    </message>
+    <message>
+        <source>выберите файл .pdf или .html</source>
+        <translation>choose a .pdf or .html file</translation>
+    </message>
+    <message>
+        <source>Отчёт сохранён: %1</source>
+        <translation>Report saved: %1</translation>
+    </message>
+    <message>
+        <source>Отчёт не сохранён в %1: %2</source>
+        <translation>The report was not saved to %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>UNITS</name>
@@ -745,6 +817,318 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
 %1</source>
         <translation>The device confirmed the write but holds other values:
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>gui::CsvRecorder</name>
+    <message>
+        <source>файл удалён</source>
+        <translation>the file was removed</translation>
+    </message>
+    <message>
+        <source>Запись в %1 остановлена: %2. Записанные строки (%3) сохранены.</source>
+        <translation>Recording to %1 stopped: %2. The rows written (%3) are kept.</translation>
+    </message>
+</context>
+<context>
+    <name>gui::ServiceReport</name>
+    <message>
+        <source>Частота</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Активная мощность</source>
+        <translation>Active power</translation>
+    </message>
+    <message>
+        <source>Полная мощность</source>
+        <translation>Apparent power</translation>
+    </message>
+    <message>
+        <source>Реактивная мощность</source>
+        <translation>Reactive power</translation>
+    </message>
+    <message>
+        <source>Дополнительный канал 1</source>
+        <translation>Additional channel 1</translation>
+    </message>
+    <message>
+        <source>Дополнительный канал 2</source>
+        <translation>Additional channel 2</translation>
+    </message>
+    <message>
+        <source>Код нажатой клавиши</source>
+        <translation type="unfinished">Pressed key code</translation>
+    </message>
+    <message>
+        <source>Код транзакции</source>
+        <translation type="unfinished">Transaction code</translation>
+    </message>
+    <message>
+        <source>Дискретный выход 1</source>
+        <translation type="unfinished">Discrete output 1</translation>
+    </message>
+    <message>
+        <source>Дискретный выход 2</source>
+        <translation type="unfinished">Discrete output 2</translation>
+    </message>
+    <message>
+        <source>Чередование фаз определено достоверно</source>
+        <translation>Phase sequence determined reliably</translation>
+    </message>
+    <message>
+        <source>Чередование фаз прямое</source>
+        <translation>Phase sequence direct</translation>
+    </message>
+    <message>
+        <source>Реле 1</source>
+        <translation type="unfinished">Relay 1</translation>
+    </message>
+    <message>
+        <source>Реле 2</source>
+        <translation type="unfinished">Relay 2</translation>
+    </message>
+    <message>
+        <source>Калибровка напряжения, фаза A</source>
+        <translation>Voltage calibration, phase A</translation>
+    </message>
+    <message>
+        <source>Калибровка напряжения, фаза B</source>
+        <translation>Voltage calibration, phase B</translation>
+    </message>
+    <message>
+        <source>Калибровка напряжения, фаза C</source>
+        <translation>Voltage calibration, phase C</translation>
+    </message>
+    <message>
+        <source>Калибровка тока, фаза A</source>
+        <translation>Current calibration, phase A</translation>
+    </message>
+    <message>
+        <source>Калибровка тока, фаза B</source>
+        <translation>Current calibration, phase B</translation>
+    </message>
+    <message>
+        <source>Калибровка тока, фаза C</source>
+        <translation>Current calibration, phase C</translation>
+    </message>
+    <message>
+        <source>Фильтр напряжения</source>
+        <translation>Voltage filter</translation>
+    </message>
+    <message>
+        <source>Фильтр тока</source>
+        <translation>Current filter</translation>
+    </message>
+    <message>
+        <source>Номинал трансформатора тока</source>
+        <translation>Current transformer rating</translation>
+    </message>
+    <message>
+        <source>нет данных: устройство ещё не ответило</source>
+        <translation>no data: the device has not answered yet</translation>
+    </message>
+    <message>
+        <source>Сервисный отчёт RVT-5-2</source>
+        <translation>RVT-5-2 service report</translation>
+    </message>
+    <message>
+        <source>Дата и время</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>Версия программы</source>
+        <translation>Program version</translation>
+    </message>
+    <message>
+        <source>Подключение</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>Адрес устройства</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <source>Устройство</source>
+        <translation type="unfinished">Device</translation>
+    </message>
+    <message>
+        <source>Код изделия</source>
+        <translation type="unfinished">Product code</translation>
+    </message>
+    <message>
+        <source>Версия протокола</source>
+        <translation type="unfinished">Protocol version</translation>
+    </message>
+    <message>
+        <source>Версия ПО</source>
+        <translation type="unfinished">Software version</translation>
+    </message>
+    <message>
+        <source>Текущие значения</source>
+        <translation>Current values</translation>
+    </message>
+    <message>
+        <source>Фаза A</source>
+        <translation type="unfinished">Phase A</translation>
+    </message>
+    <message>
+        <source>Фаза B</source>
+        <translation type="unfinished">Phase B</translation>
+    </message>
+    <message>
+        <source>Фаза C</source>
+        <translation type="unfinished">Phase C</translation>
+    </message>
+    <message>
+        <source>Напряжение</source>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>Ток</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>Коды</source>
+        <translation>Codes</translation>
+    </message>
+    <message>
+        <source>Дискретные сигналы и реле</source>
+        <translation>Discrete signals and relays</translation>
+    </message>
+    <message>
+        <source>да</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>Калибровочные параметры</source>
+        <translation type="unfinished">Calibration parameters</translation>
+    </message>
+    <message>
+        <source>не прочитаны</source>
+        <translation>not read</translation>
+    </message>
+    <message>
+        <source>Графики за последние 10 минут</source>
+        <translation>Trends over the last 10 minutes</translation>
+    </message>
+    <message>
+        <source>графики</source>
+        <translation>trends</translation>
+    </message>
+    <message>
+        <source>файл PDF не создан</source>
+        <translation>the PDF file was not created</translation>
+    </message>
+</context>
+<context>
+    <name>gui::TrendHistory</name>
+    <message>
+        <source>Ua</source>
+        <translation>Ua</translation>
+    </message>
+    <message>
+        <source>Ub</source>
+        <translation>Ub</translation>
+    </message>
+    <message>
+        <source>Uc</source>
+        <translation>Uc</translation>
+    </message>
+    <message>
+        <source>Ia</source>
+        <translation>Ia</translation>
+    </message>
+    <message>
+        <source>Ib</source>
+        <translation>Ib</translation>
+    </message>
+    <message>
+        <source>Ic</source>
+        <translation>Ic</translation>
+    </message>
+    <message>
+        <source>f</source>
+        <translation>f</translation>
+    </message>
+    <message>
+        <source>Pа</source>
+        <translation>P</translation>
+    </message>
+    <message>
+        <source>Pп</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>Pр</source>
+        <translation>Q</translation>
+    </message>
+</context>
+<context>
+    <name>gui::TrendWindow</name>
+    <message>
+        <source>1 мин</source>
+        <translation>1 min</translation>
+    </message>
+    <message>
+        <source>10 мин</source>
+        <translation>10 min</translation>
+    </message>
+    <message>
+        <source>1 ч</source>
+        <translation>1 h</translation>
+    </message>
+    <message>
+        <source>Графики</source>
+        <translation>Trends</translation>
+    </message>
+    <message>
+        <source>Щелчок по названию в легенде скрывает или показывает величину. На паузе колесо мыши меняет масштаб, перетаскивание сдвигает.</source>
+        <translation>A click on a name in the legend hides or shows the value. While paused, the mouse wheel zooms and dragging pans.</translation>
+    </message>
+    <message>
+        <source>Интервал:</source>
+        <translation>Span:</translation>
+    </message>
+    <message>
+        <source>Отрезок времени, который показывают графики</source>
+        <translation>The stretch of time the charts show</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Остановить графики, чтобы рассмотреть их: колесо мыши меняет масштаб, перетаскивание сдвигает. Данные собираются и на паузе.</source>
+        <translation>Stop the charts to look at them closely: the mouse wheel zooms, dragging pans. Data are still collected while paused.</translation>
+    </message>
+    <message>
+        <source>Весь интервал</source>
+        <translation>Whole span</translation>
+    </message>
+    <message>
+        <source>Вернуть масштаб к выбранному интервалу</source>
+        <translation>Zoom back out to the chosen span</translation>
+    </message>
+    <message>
+        <source>Мин.</source>
+        <translation>Min</translation>
+    </message>
+    <message>
+        <source>Макс.</source>
+        <translation>Max</translation>
+    </message>
+    <message>
+        <source>Среднее</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>Минимум, максимум и среднее каждой показанной величины на видимом отрезке времени</source>
+        <translation>Minimum, maximum and mean of each shown value over the visible stretch of time</translation>
     </message>
 </context>
 <context>
