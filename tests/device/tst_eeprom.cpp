@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -114,6 +116,7 @@ private slots:
     void writeOutcomes_data();
     void writeOutcomes();
     void backupBeforeFirstWriteToEachDevice();
+    void backupOnDiskBeforeTheWriteIsMade();
     void failedBackupWritesNothing();
     void undoRestoresEarlierBytes();
 
@@ -436,6 +439,72 @@ void TestEeprom::backupBeforeFirstWriteToEachDevice()
     QCOMPARE(third.outcome, Outcome::Verified);
     QVERIFY(!third.backupPath.isEmpty());
     QCOMPARE(backups().size(), 2);
+}
+
+// What the disk held as each request of the store was made, and the function the request turned
+// out to have. A request is made by creating its transaction as a child of the store, so the disk
+// is looked at then, before the request can be sent; its function is read once it is set up.
+class RequestLog : public QObject
+{
+public:
+    struct Entry
+    {
+        int backups = 0;
+        QByteArray memory;
+        int functionCode = -1;
+    };
+
+    RequestLog(QObject *store, std::function<Entry()> disk) : m_disk(std::move(disk))
+    {
+        store->installEventFilter(this);
+    }
+    const std::vector<Entry> &entries() const { return m_entries; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ChildAdded)
+            return QObject::eventFilter(watched, event);
+        m_entries.push_back(m_disk());
+        // The child is still being constructed: its function is known once control comes back.
+        QPointer<QObject> child = static_cast<QChildEvent *>(event)->child();
+        const std::size_t index = m_entries.size() - 1;
+        QMetaObject::invokeMethod(
+            this,
+            [this, child, index] {
+                if (const auto *transaction = qobject_cast<const modbus::Transaction *>(child))
+                    m_entries[index].functionCode = transaction->functionCode();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<Entry()> m_disk;
+    std::vector<Entry> m_entries;
+};
+
+void TestEeprom::backupOnDiskBeforeTheWriteIsMade()
+{
+    QVERIFY(connectToDevice());
+    const QByteArray before = calibration_memory::whole(memoryPath());
+    RequestLog log(eeprom(), [this] {
+        return RequestLog::Entry{int(backups().size()), calibration_memory::whole(memoryPath())};
+    });
+    QCOMPARE(write(ParamAddress::UFilter, {20.0}).outcome, Outcome::Verified);
+    QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
+
+    int writes = 0;
+    for (const RequestLog::Entry &entry : log.entries()) {
+        QVERIFY(entry.functionCode != -1);
+        if (entry.functionCode != 101)
+            continue;
+        ++writes;
+        QCOMPARE(entry.backups, 1);
+        QCOMPARE(entry.memory, before);
+    }
+    QCOMPARE(writes, 1);
+    QVERIFY(calibration_memory::whole(memoryPath()) != before);
 }
 
 void TestEeprom::failedBackupWritesNothing()
