@@ -91,7 +91,10 @@ void TestRtu::rawFrames()
     QVERIFY2(sim.startPty({"--static"}), qPrintable(sim.errorString()));
     Wire wire;
     QVERIFY(wire.openSerial(sim.serialPort()));
-    const QByteArray frame = wire.rtuExchange(request, quint8(slave), 400, spoilCrc);
+    // Waiting for silence needs only a short bound; an answer gets a long one, so a loaded
+    // machine that is slow to schedule the simulator is not taken for a missing answer.
+    const int timeoutMs = answer.isEmpty() ? 400 : 5000;
+    const QByteArray frame = wire.rtuExchange(request, quint8(slave), timeoutMs, spoilCrc);
     if (answer.isEmpty()) {
         QCOMPARE(frame.toHex(), QByteArray());
     } else {
