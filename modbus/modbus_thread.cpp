@@ -1,6 +1,7 @@
 #include "modbus/modbus_thread.h"
 
 #include "modbus/framing.h"
+#include "modbus/register_tr.h"
 #include "modbus/transaction.h"
 #include "modbus/user_tr.h"
 
@@ -15,9 +16,31 @@
 #include <thread>
 #include <utility>
 
+#include <poll.h>
+#include <unistd.h>
+
 namespace modbus {
 
 namespace {
+
+// A line that keeps talking after a time-out is waited for at most this many time-outs.
+constexpr int QUIET_ROUNDS = 4;
+
+// The register calls: libmodbus's own on a serial line, where the CRC guards each frame; over
+// TCP the layer's, which check the MBAP header that libmodbus lets through.
+struct RegisterCalls
+{
+    int (*readRegisters)(modbus_t *, int, int, std::uint16_t *);
+    int (*readInputRegisters)(modbus_t *, int, int, std::uint16_t *);
+    int (*writeRegisters)(modbus_t *, int, int, const std::uint16_t *);
+    int (*writeAndReadRegisters)(modbus_t *, int, int, const std::uint16_t *, int, int,
+                                 std::uint16_t *);
+};
+const RegisterCalls LIBMODBUS_CALLS = {&modbus_read_registers, &modbus_read_input_registers,
+                                       &modbus_write_registers, &modbus_write_and_read_registers};
+const RegisterCalls CHECKED_CALLS = {&register_tr::readRegisters, &register_tr::readInputRegisters,
+                                     &register_tr::writeRegisters,
+                                     &register_tr::writeAndReadRegisters};
 
 QByteArray serialDevice(const std::string &serialPort)
 {
@@ -192,6 +215,9 @@ Error ModbusThread::applySettings()
         context = modbus_new_rtu(serialDevice(s.serialPort).constData(), s.baud, s.parity,
                                  s.dataBits, s.stopBits);
         m_lineSilence = lineSilence(s);
+        m_quietPeriod = std::chrono::seconds(s.responseTimeoutSec)
+                        + std::chrono::microseconds(s.responseTimeoutUsec);
+        m_tcp = false;
     } else {
         const QByteArray host = QUrl::fromUserInput(QString::fromStdString(s.tcpAddress))
                                     .host(QUrl::FullyDecoded)
@@ -199,6 +225,8 @@ Error ModbusThread::applySettings()
         // The _pi variant resolves host names and IPv6 as well as dotted IPv4 addresses.
         context = modbus_new_tcp_pi(host.constData(), QByteArray::number(s.tcpPort).constData());
         m_lineSilence = std::chrono::microseconds(0);
+        m_quietPeriod = std::chrono::microseconds(0);
+        m_tcp = true;
     }
     const int allocationErrno = errno;
     m_context.reset(context); // the previous context, closed already, is freed here
@@ -310,59 +338,95 @@ void ModbusThread::keepLineSilence()
 
 Error ModbusThread::tryPerformTransaction(Transaction &t)
 {
-    modbus_t *ctx = m_context.get();
     keepLineSilence();
     // Whatever is still in the input belongs to an earlier, abandoned exchange.
-    modbus_flush(ctx);
+    modbus_flush(m_context.get());
 
-    const std::vector<std::uint16_t> &req = t.m_request;
-    std::vector<std::uint16_t> &rsp = t.m_unitResponse;
-    enum class Response { None, Words, Bytes } response = Response::Words;
-    int result = -1;
-    switch (t.m_functionCode) {
-    case 4:
-        result = modbus_read_input_registers(ctx, req.at(0), int(rsp.size()), rsp.data());
-        break;
-    case 3:
-        result = modbus_read_registers(ctx, req.at(0), int(rsp.size()), rsp.data());
-        break;
-    case 16:
-        response = Response::None;
-        result = modbus_write_registers(ctx, req.at(0), int(req.size() - 1), req.data() + 1);
-        break;
-    case 23:
-        result =
-            modbus_write_and_read_registers(ctx, req.at(1), int(req.size() - 2), req.data() + 2,
-                                            req.at(0), int(rsp.size()), rsp.data());
-        break;
-    default:
-        if (t.isUser()) {
-            response = Response::Bytes;
-            result =
-                modbus_perform_user_tr(ctx, t.m_userRequest.data(), int(t.m_userRequest.size()),
-                                       t.m_userResponse.data(), int(t.m_userResponse.size()));
-        } else {
-            response = Response::None;
-            errno = EMBXILFUN; // never built by this program; nothing to send
-        }
-        break;
-    }
+    Response response = Response::Words;
+    const int result = callLibrary(t, response);
     const int savedErrno = errno;
     if (m_lineSilence.count() != 0)
         m_lastFrameEnd = std::chrono::steady_clock::now();
 
     if (result == -1) {
         if (response == Response::Words)
-            rsp.clear();
+            t.m_unitResponse.clear();
         else if (response == Response::Bytes)
             t.m_userResponse.clear();
+        if (savedErrno == ETIMEDOUT)
+            waitForQuietLine();
         return {savedErrno, ErrorSource::Transaction};
     }
     if (response == Response::Words)
-        rsp.resize(std::size_t(result));
+        t.m_unitResponse.resize(std::size_t(result));
     else if (response == Response::Bytes)
         t.m_userResponse.resize(std::size_t(result));
     return {};
+}
+
+int ModbusThread::callLibrary(Transaction &t, Response &response)
+{
+    modbus_t *ctx = m_context.get();
+    const RegisterCalls &calls = m_tcp ? CHECKED_CALLS : LIBMODBUS_CALLS;
+    const std::vector<std::uint16_t> &req = t.m_request;
+    std::vector<std::uint16_t> &rsp = t.m_unitResponse;
+    response = Response::Words;
+    switch (t.m_functionCode) {
+    case 4:
+        return calls.readInputRegisters(ctx, req.at(0), int(rsp.size()), rsp.data());
+    case 3:
+        return calls.readRegisters(ctx, req.at(0), int(rsp.size()), rsp.data());
+    case 16:
+        response = Response::None;
+        return calls.writeRegisters(ctx, req.at(0), int(req.size() - 1), req.data() + 1);
+    case 23:
+        return calls.writeAndReadRegisters(ctx, req.at(1), int(req.size() - 2), req.data() + 2,
+                                           req.at(0), int(rsp.size()), rsp.data());
+    default:
+        break;
+    }
+    if (!t.isUser()) {
+        response = Response::None;
+        errno = EMBXILFUN; // never built by this program; nothing to send
+        return -1;
+    }
+    response = Response::Bytes;
+    return modbus_perform_user_tr(ctx, t.m_userRequest.data(), int(t.m_userRequest.size()),
+                                  t.m_userResponse.data(), int(t.m_userResponse.size()));
+}
+
+// On a serial line an answer that comes after the time-out cannot be told from the answer to the
+// next request: there is no transaction id. So the next request waits until the line has been
+// quiet for a whole response time-out, dropping what arrives meanwhile; a line that never falls
+// quiet is given up on after QUIET_ROUNDS time-outs, and the flush before sending does the rest.
+void ModbusThread::waitForQuietLine()
+{
+    if (m_tcp || m_quietPeriod.count() <= 0)
+        return;
+    const int fd = modbus_get_socket(m_context.get());
+    if (fd < 0)
+        return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point giveUp = Clock::now() + QUIET_ROUNDS * m_quietPeriod;
+    Clock::time_point quietSince = Clock::now();
+    for (;;) {
+        const Clock::time_point until = std::min(quietSince + m_quietPeriod, giveUp);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - Clock::now() + std::chrono::microseconds(999));
+        if (left.count() <= 0)
+            return;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (ready <= 0)
+            continue;
+        std::uint8_t dropped[256];
+        if (::read(fd, dropped, sizeof dropped) <= 0)
+            return; // nothing to drop after all, or the line failed: the next attempt tells
+        quietSince = Clock::now();
+        m_lastFrameEnd = quietSince;
+    }
 }
 
 void ModbusThread::setState(Status status, Error error, std::optional<std::uint8_t> slaveId)

@@ -64,6 +64,10 @@ private:
     void closeBackendConnection();
     Error execTransaction(Transaction &t);
     Error tryPerformTransaction(Transaction &t);
+    enum class Response { None, Words, Bytes }; // which of the transaction's vectors answers
+    // One library call for the transaction's function code; -1 with errno on failure.
+    int callLibrary(Transaction &t, Response &response);
+    void waitForQuietLine();
     void setState(Status status, Error error, std::optional<std::uint8_t> slaveId);
     void keepLineSilence();
 
@@ -87,6 +91,11 @@ private:
     // frame ended.
     std::chrono::microseconds m_lineSilence{0};
     std::optional<std::chrono::steady_clock::time_point> m_lastFrameEnd;
+    // Serial line only: how long the line must stay quiet after a time-out (see
+    // waitForQuietLine).
+    std::chrono::microseconds m_quietPeriod{0};
+    // TCP: the register calls go through the layer's own framing, which checks the MBAP header.
+    bool m_tcp = false;
 };
 
 } // namespace modbus

@@ -177,6 +177,9 @@ private:
     std::size_t pduReceived() const { return m_received - std::size_t(m_headerLength); }
     void takeRecord();
     int readSteps();
+    int readByRule();
+    // Fails when a PDU of this size cannot be the answer: too large, or beyond the MBAP length.
+    int checkGrowth(std::size_t pduAfter) const;
     int read(std::size_t n);
 
     modbus_t *m_ctx;
@@ -275,7 +278,7 @@ int Exchange::readHeader()
 }
 
 // An exception response carries one byte after its function code; otherwise the steppers
-// tell, stage by stage, how many bytes follow.
+// tell, stage by stage, how many bytes follow, and for a standard function code its own rule.
 int Exchange::readBody()
 {
     if (read(1) == -1)
@@ -285,7 +288,18 @@ int Exchange::readBody()
     m_exception = answeredCode == (functionCode | framing::EXCEPTION_BIT);
     if (!m_exception && answeredCode != functionCode)
         return fail(EMBBADDATA);
-    return m_exception ? read(1) : readSteps();
+    if (m_exception)
+        return read(1);
+    return framing::isUserFunction(functionCode) ? readSteps() : readByRule();
+}
+
+int Exchange::checkGrowth(std::size_t pduAfter) const
+{
+    if (pduAfter > framing::MAX_PDU_SIZE || pduAfter > m_rspRoom)
+        return fail(EMBMDATA);
+    if (m_tcp && 1 + pduAfter > m_mbapLength)
+        return fail(EMBBADDATA);
+    return 0;
 }
 
 int Exchange::readSteps()
@@ -294,15 +308,25 @@ int Exchange::readSteps()
         const int step = stepper(std::uint8_t(m_headerLength), m_buffer);
         if (step < 0)
             return fail(EMBBADDATA);
-        const std::size_t pduAfterStep = pduReceived() + std::size_t(step);
-        if (pduAfterStep > framing::MAX_PDU_SIZE || pduAfterStep > m_rspRoom)
-            return fail(EMBMDATA);
-        if (m_tcp && 1 + pduAfterStep > m_mbapLength)
-            return fail(EMBBADDATA);
-        if (read(std::size_t(step)) == -1)
+        if (checkGrowth(pduReceived() + std::size_t(step)) == -1 || read(std::size_t(step)) == -1)
             return -1;
     }
     return 0;
+}
+
+// The frame so far tells how long it is (for 3, 4 and 23 through its byte count); the MBAP
+// length is checked against that, never trusted for it.
+int Exchange::readByRule()
+{
+    for (;;) {
+        const std::size_t need = framing::responsePduSize(m_buffer + m_headerLength, pduReceived());
+        if (need == 0)
+            return fail(EMBBADDATA); // a function whose answer has no known length
+        if (need <= pduReceived())
+            return 0;
+        if (checkGrowth(need) == -1 || read(need - pduReceived()) == -1)
+            return -1;
+    }
 }
 
 // TCP: the MBAP length must cover exactly what was read. RTU: the CRC, then the slave.

@@ -1,6 +1,7 @@
 #pragma once
 // Two entry points that standard libmodbus lacks, written on its public API: response-length
-// callbacks for user function codes, and a raw user-function exchange framed by them.
+// callbacks for user function codes, and a raw exchange framed by them (standard function codes
+// by their own rules; see modbus/register_tr.h).
 #include <modbus.h>
 
 #include <cstdint>
@@ -17,8 +18,11 @@ int modbus_set_rsp_steppers(modbus_t *ctx, const modbus_rsp_stepper_t *steppers,
 void modbus_release_rsp_steppers(modbus_t *ctx);
 
 // Sends req (slave address, function code, data; no transport framing) and reads the response
-// into rsp, which has room for rsp_room bytes. Returns the response length counted from the
-// function code (no slave address, header or checksum), or -1 with errno set as libmodbus sets it
-// for its own calls. Never writes more than rsp_room bytes.
+// into rsp, which has room for rsp_room bytes. A user function's response is framed by the
+// steppers, a standard function's by its own rule; over TCP the MBAP header must say protocol 0
+// and a length of exactly the unit byte plus the PDU read, or the exchange fails with EMBBADDATA.
+// Returns the response length counted from the function code (no slave address, header or
+// checksum), or -1 with errno set as libmodbus sets it for its own calls. Never writes more than
+// rsp_room bytes.
 int modbus_perform_user_tr(modbus_t *ctx, const std::uint8_t *req, int req_length,
                            std::uint8_t *rsp, int rsp_room);

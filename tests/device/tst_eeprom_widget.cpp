@@ -538,6 +538,36 @@ private slots:
         QVERIFY(status->isHidden());
     }
 
+    // A device that answers after the time-out on a serial line, where nothing tells an earlier
+    // attempt's late echo from the answer to the next request: two quick writes of one cell (91,
+    // then 81) must never leave it green with a value that the device does not hold.
+    void lateRtuEchoConfirmsNothing_data()
+    {
+        QTest::addColumn<QString>("delayMs");
+        QTest::newRow("400 ms") << QStringLiteral("400");
+        QTest::newRow("600 ms") << QStringLiteral("600");
+    }
+    void lateRtuEchoConfirmsNothing()
+    {
+        QFETCH(QString, delayMs);
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator({"--delay-ms", delayMs}, calibration_memory::standard(), true));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTableWidget *phases = table(*m_widget, QStringLiteral("phaseTW"));
+        QVERIFY(enterValue(*phases, 0, 0, 91));
+        activate(*phases, 0, 0);
+        QTest::qWait(250); // as a user would type the second value
+        QVERIFY(enterValue(*phases, 0, 0, 81));
+        activate(*phases, 0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(requests().isEmpty(), 60000);
+
+        const QTableWidgetItem *cell = phases->item(0, 0);
+        const int held = std::uint8_t(memory().at(0));
+        QVERIFY2(cell->background().color() != GREEN
+                     || cell->data(Qt::DisplayRole).toDouble() == held,
+                 qPrintable(QStringLiteral("green %1, device %2").arg(cell->text()).arg(held)));
+    }
+
     void hidingKeepsTheValues()
     {
         QVERIFY(connectToSimulator({}));
@@ -758,16 +788,19 @@ private:
 
     // The simulator with its factory calibration in a memory file, logging every request.
     bool connectToSimulator(const QStringList &arguments,
-                            const QByteArray &memory = calibration_memory::standard())
+                            const QByteArray &memory = calibration_memory::standard(),
+                            bool rtu = false)
     {
         m_simulator = std::make_unique<Simulator>();
+        const QStringList all = QStringList{"--eeprom", memoryPath(), "-v"} + arguments;
         if (!calibration_memory::write(memoryPath(), memory)
-            || !m_simulator->startTcp(QStringList{"--eeprom", memoryPath(), "-v"} + arguments)) {
+            || !(rtu ? m_simulator->startPty(all) : m_simulator->startTcp(all))) {
             qWarning("%s", qPrintable(m_simulator->errorString()));
             return false;
         }
         modbus::AsyncModbus *client = m_fixture->client();
-        client->createConnection(tcpSettings(m_simulator->port()));
+        client->createConnection(rtu ? rtuSettings(m_simulator->serialPort())
+                                     : tcpSettings(m_simulator->port()));
         return QTest::qWaitFor(
             [client] { return client->state().status != modbus::Status::NoConnection; }, 10000);
     }

@@ -24,6 +24,7 @@ struct Line
         // Short: an answer cut short by the input waits this long for the rest.
         modbus_set_response_timeout(ctx, 0, 10000);
         modbus_set_byte_timeout(ctx, 0, 0); // no separate limit between bytes, as configured
+        modbus_set_slave(ctx, 1);
         const std::vector<modbus::libmodbus_cb::Stepper> steppers =
             modbus::libmodbus_cb::userFunctionSteppers();
         fuzz::require(modbus_set_rsp_steppers(ctx, steppers.data(), int(steppers.size())) == 0);

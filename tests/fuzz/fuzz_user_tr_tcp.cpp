@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     modbus_set_socket(ctx, pair[0]);
     modbus_set_response_timeout(ctx, 0, 100000);
     modbus_set_byte_timeout(ctx, 0, 0); // no separate limit between bytes, as configured
+    modbus_set_slave(ctx, 1);
     const std::vector<modbus::libmodbus_cb::Stepper> steppers =
         modbus::libmodbus_cb::userFunctionSteppers();
     fuzz::require(modbus_set_rsp_steppers(ctx, steppers.data(), int(steppers.size())) == 0);

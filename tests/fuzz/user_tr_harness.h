@@ -5,6 +5,7 @@
 // the checks behind those), and the layer's answer must hold together with its request.
 #include "modbus/custom.h"
 #include "modbus/framing.h"
+#include "modbus/register_tr.h"
 #include "modbus/user_tr.h"
 
 #include <modbus.h>
@@ -31,11 +32,16 @@ inline void require(bool condition)
 
 // Input: [selector] [answer bytes...]
 //   selector bits 0-2: the request (below); bit 3: give the answer the request's transaction id
-//   (TCP) or a correct CRC (RTU); bit 4: one byte less room for the answer than it needs.
+//   (TCP) or a correct CRC (RTU); bit 4: one byte less room for a user function's answer than
+//   it needs.
 struct Request
 {
-    std::vector<std::uint8_t> bytes; // slave address, then the PDU
-    int room = 0;
+    // A user function's exchange, or one of the register calls on the same layer.
+    enum class Call { User, WriteAndRead, ReadHolding, WriteMultiple, ReadInput };
+    Call call = Call::User;
+    std::vector<std::uint8_t> bytes; // slave address, then the PDU, as sent
+    int room = 0;                    // for a user function
+    int registers = 0;               // for a register call: how many it reads or writes
 };
 
 inline Request requestFor(std::uint8_t selector)
@@ -60,8 +66,28 @@ inline Request requestFor(std::uint8_t selector)
         r.bytes = {slave, fr::FC_EEPROM_READ, 0x00, 0x00, 249};
         r.room = 253;
         break;
+    case 4: // the main-data exchange: 2 registers written at 214, 19 read at 197
+        r.call = Request::Call::WriteAndRead;
+        r.bytes = {slave, 0x17, 0, 197, 0, 19, 0, 214, 0, 2, 4, 0, 1, 0, 2};
+        r.registers = 19;
+        break;
+    case 5:
+        r.call = Request::Call::ReadHolding;
+        r.bytes = {slave, 0x03, 0, 197, 0, 2};
+        r.registers = 2;
+        break;
+    case 6:
+        r.call = Request::Call::WriteMultiple;
+        r.bytes = {slave, 0x10, 0, 214, 0, 2, 4, 0, 1, 0, 2};
+        r.registers = 2;
+        break;
+    case 7:
+        r.call = Request::Call::ReadInput;
+        r.bytes = {slave, 0x04, 0, 197, 0, 1};
+        r.registers = 1;
+        break;
     }
-    if (selector & 0x10)
+    if ((selector & 0x10) && r.call == Request::Call::User)
         --r.room;
     return r;
 }
@@ -117,6 +143,29 @@ inline void answer(int fd, bool tcp, bool fix, std::size_t requestSize,
         ::shutdown(fd, SHUT_WR); // a short answer then ends at once, not after the time-out
 }
 
+// The layer's call for the request; the register calls read into a buffer of exactly their size.
+inline int perform(modbus_t *ctx, const Request &request, std::vector<std::uint8_t> &rsp)
+{
+    namespace registers = modbus::register_tr;
+    const std::uint16_t values[2] = {1, 2};
+    std::vector<std::uint16_t> words(std::size_t(request.registers));
+    switch (request.call) {
+    case Request::Call::User:
+        break;
+    case Request::Call::WriteAndRead:
+        return registers::writeAndReadRegisters(ctx, 214, 2, values, 197, request.registers,
+                                                words.data());
+    case Request::Call::ReadHolding:
+        return registers::readRegisters(ctx, 197, request.registers, words.data());
+    case Request::Call::WriteMultiple:
+        return registers::writeRegisters(ctx, 214, request.registers, values);
+    case Request::Call::ReadInput:
+        return registers::readInputRegisters(ctx, 197, request.registers, words.data());
+    }
+    return modbus_perform_user_tr(ctx, request.bytes.data(), int(request.bytes.size()), rsp.data(),
+                                  request.room);
+}
+
 // Performs the request on ctx while `deviceFd` answers; checks what the layer delivered.
 // `finish` runs once the layer has returned, to end the device's side if it still waits.
 template <typename Finish>
@@ -131,8 +180,7 @@ void exchange(modbus_t *ctx, int deviceFd, bool tcp, const std::uint8_t *data, s
 
     std::vector<std::uint8_t> rsp(std::size_t(request.room) + 1, 0xA5);
     errno = 0;
-    const int result = modbus_perform_user_tr(ctx, request.bytes.data(), int(request.bytes.size()),
-                                              rsp.data(), request.room);
+    const int result = perform(ctx, request, rsp);
     const int error = errno;
     finish();
     device.join();
@@ -140,6 +188,10 @@ void exchange(modbus_t *ctx, int deviceFd, bool tcp, const std::uint8_t *data, s
     require(rsp.back() == 0xA5); // never a byte past the room
     if (result < 0) {
         require(result == -1 && error != 0);
+        return;
+    }
+    if (request.call != Request::Call::User) {
+        require(result == request.registers);
         return;
     }
     require(result <= request.room && result >= 4);

@@ -1,3 +1,4 @@
+#include "common/fake_peer.h"
 #include "common/modbus_settings.h"
 #include "common/simulator.h"
 #include "modbus/async_modbus.h"
@@ -59,6 +60,8 @@ private slots:
     void successAfterTwoFailures();
     void lateAnswersCostAtMostOneExchange_data();
     void lateAnswersCostAtMostOneExchange();
+    void lateRtuAnswerIsNoAnswerToTheNextAttempt();
+    void tcpAnswerWithBadHeaderIsRefused();
     void refusedSlaveAddress_data();
     void refusedSlaveAddress();
     void logOfOnePoll();
@@ -304,6 +307,43 @@ void TestModbusThread::lateAnswersCostAtMostOneExchange()
         QVERIFY2(spoilt <= 2, qPrintable(outcomes.join(' ')));
     else
         QVERIFY2(spoilt == 0, qPrintable(outcomes.join(' ')));
+}
+
+// A device slower than the time-out: on a serial line its late answer cannot be told from the
+// answer to the next attempt, so the worker lets the line fall quiet before each new attempt,
+// and no attempt takes an earlier one's answer.
+void TestModbusThread::lateRtuAnswerIsNoAnswerToTheNextAttempt()
+{
+    QVERIFY(connectTo("rtu", {"--static", "--delay-ms", "400"}));
+    Transaction t;
+    t.setReadingHoldingRegistersRequest(214, 2, 1);
+    const TaskResult r = perform(t);
+    QCOMPARE(r.state.status, Status::TransactionError);
+    QCOMPARE(r.state.error.errnum, ETIMEDOUT);
+    QVERIFY(t.unitResponse().empty());
+    QTRY_COMPARE(requestsLogged(*m_sim, "fc=3 addr=214 count=2"), 3);
+}
+
+// Over TCP the register exchanges check the MBAP header: an answer with protocol 1 is refused,
+// and none of its registers shows up.
+void TestModbusThread::tcpAnswerWithBadHeaderIsRefused()
+{
+    FakePeer peer([](const std::vector<std::uint8_t> &request) {
+        // [transaction id] [protocol 0, 1] [length 5] [unit] [0x17, N 2, register 0x2222]
+        return std::vector<std::uint8_t>{request[0], request[1], 0, 1,    0,   5,
+                                         request[6], 0x17,       2, 0x22, 0x22};
+    });
+    QVERIFY(peer.listen());
+    m_worker->createConnection(tcpSettings(peer.port()), libmodbus_cb::userFunctionSteppers());
+    QCOMPARE(next().state.status, Status::Connected);
+    Transaction t;
+    t.setWritingReadingHoldingRegistersRequest(214, {0, 1}, 197, 1, 1);
+    const TaskResult r = perform(t);
+    QCOMPARE(r.state.status, Status::TransactionError);
+    QCOMPARE(r.state.error.errnum, EMBBADDATA);
+    QCOMPARE(t.errnum(), EMBBADDATA);
+    QVERIFY(t.unitResponse().empty());
+    QCOMPARE(peer.requests(), 3);
 }
 
 void TestModbusThread::refusedSlaveAddress_data()
