@@ -125,6 +125,12 @@ Figures benchWindow(const BenchOptions &settings)
     return figuresOf(RVT52_BENCH_WINDOW_PATH, settings);
 }
 
+// The trend window and the recording to CSV against the plain program (trends_bench.cpp).
+Figures benchTrends(const BenchOptions &settings)
+{
+    return figuresOf(RVT52_BENCH_TRENDS_PATH, settings);
+}
+
 // The whole program on the device's own serial line (rtu_line_bench.cpp): at least 10 s for
 // each of its two runs, whatever --seconds says.
 Figures benchRtuLine(const BenchOptions &settings)
@@ -141,7 +147,7 @@ Figures benchMainData(const BenchOptions &settings)
 
 const Bench BENCHES[] = {
     {"fc23", benchFc23},     {"client", benchClient},    {"main_data", benchMainData},
-    {"window", benchWindow}, {"rtu_line", benchRtuLine},
+    {"window", benchWindow}, {"rtu_line", benchRtuLine}, {"trends", benchTrends},
 };
 
 std::string usage()

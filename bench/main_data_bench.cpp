@@ -10,7 +10,6 @@
 #include "support.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -35,18 +34,6 @@ constexpr long RSS_BASELINE_EXCHANGE = 10000;
 // The client writes a dozen debug lines per exchange. They are formatted as in the program, but
 // not written out: where they go is not the loop's cost.
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-long rssKib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 // What the main window does with every update: every text form, every lamp, both relays.
 int formatAll(const MainData &mainData)

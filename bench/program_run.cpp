@@ -70,7 +70,8 @@ QTimer *lagTimer(QObject *parent, ProgramRun &run, QElapsedTimer &sinceArmed)
 
 } // namespace
 
-ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag)
+ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag,
+                      const ProgramSetup &setup)
 {
     ProgramRun run;
     storeLink(link);
@@ -81,7 +82,9 @@ ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag)
     QElapsedTimer sinceArmed;
     double cpuAtStart = 0;
     double guiCpuAtStart = 0;
-    app::runRestartLoop(argc, argv, [&](app::Application &application, QWidget &) {
+    app::runRestartLoop(argc, argv, [&](app::Application &application, QWidget &window) {
+        if (setup)
+            setup(window);
         QTimer *lag = measureLag ? lagTimer(&application, run, sinceArmed) : nullptr;
         const auto stop = [&] {
             // The timer itself may fire late: count over the time that really passed.

@@ -1,10 +1,12 @@
 #pragma once
 // The whole program, main window included, as the bench programs run it: one pass of its own
 // restart loop, pointed at the simulator through its settings file.
+#include <functional>
 #include <string>
 #include <vector>
 
 class QTemporaryDir;
+class QWidget;
 
 // Where the program connects: a TCP port of 127.0.0.1, or a serial device at the program's own
 // line settings (115200 baud, 8E1).
@@ -24,9 +26,13 @@ struct ProgramRun
     double rate() const { return seconds > 0 ? double(blocks) / seconds : 0; }
 };
 
+// What a run does with the main window before the first block, e.g. open another window.
+using ProgramSetup = std::function<void(QWidget &window)>;
+
 // Waits for the first block, then counts for `seconds`. The timer that measures the GUI
 // thread's lag wakes that thread a hundred times a second, so it runs only when asked for.
-ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag);
+ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag,
+                      const ProgramSetup &setup = {});
 
 // Readies this process to run the program: SIGPIPE ignored, no screen, the settings in `dir`
 // (never the user's own file), and none of the program's debug lines, which would cost more than

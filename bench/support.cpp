@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <signal.h>
@@ -189,4 +191,14 @@ RawRun rawRtuFc23Loop(const std::string &device, double seconds)
     }
     return fc23Loop(ctx, seconds,
                     modbus::framing::lineTime(line, modbus::framing::RTU_SILENCE_CHARACTERS));
+}
+
+long rssKib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
 }

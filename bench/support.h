@@ -67,3 +67,6 @@ RawRun rawFc23Loop(int port, double seconds);
 // The same over a serial device at the program's line settings (115200 baud, 8E1), keeping the
 // silence of 3.5 characters after each answer that the program keeps.
 RawRun rawRtuFc23Loop(const std::string &device, double seconds);
+
+// The resident memory of this process in KiB, from /proc/self/status; -1 when unknown.
+long rssKib();

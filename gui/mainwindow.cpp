@@ -42,7 +42,8 @@ const QString STATE_KEY = QStringLiteral("state");
 constexpr int STATE_VERSION = 0;
 constexpr int STATUS_MESSAGE_MS = 5000;
 constexpr std::int64_t REPORT_TRENDS_MS = 10 * 60 * 1000;
-const QSize REPORT_TRENDS_SIZE(900, 780);
+// As wide as the text of an A4 page with its margins, so the PDF shows it whole.
+const QSize REPORT_TRENDS_SIZE(600, 690);
 
 // Which label shows which register, in the order the labels are filled.
 using LabelOfForm = QLabel *Ui_MainWindow::*;
