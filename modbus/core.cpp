@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSerialPortInfo>
+#include <QUrl>
 
 #include <modbus.h>
 
@@ -90,6 +91,17 @@ QString connectionStr(const Settings &settings, PortNameLookup portNameOf)
         break;
     }
     return QStringLiteral("RTU %1").arg(portNameOf(QString::fromStdString(settings.serialPort)));
+}
+
+QByteArray tcpHost(const std::string &tcpAddress)
+{
+    // Users type or paste anything URL input accepts ("tcp://10.0.0.7:502/"): only the host
+    // counts. Latin-1 would turn every other letter into '?'.
+    const QString host =
+        QUrl::fromUserInput(QString::fromStdString(tcpAddress)).host(QUrl::FullyDecoded);
+    const QByteArray ace = QUrl::toAce(host);
+    // toAce leaves IPv6 addresses out; they are ASCII already.
+    return ace.isEmpty() ? host.toLatin1() : ace;
 }
 
 } // namespace modbus

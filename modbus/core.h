@@ -1,4 +1,5 @@
 #pragma once // four folders have a core.h: name-based guards would collide
+#include <QByteArray>
 #include <QLoggingCategory>
 #include <QMetaType>
 #include <QString>
@@ -86,6 +87,10 @@ using PortNameLookup = QString (*)(const QString &location);
 // The connection the settings name, as the port button shows it: "TCP host:port" or
 // "RTU port", the port named through the look-up.
 QString connectionStr(const Settings &settings, PortNameLookup portNameOf = &portName);
+
+// The host part of a typed TCP address, as the library resolves it: a name outside ASCII in its
+// ASCII-compatible (punycode) form; empty when the text holds no host.
+QByteArray tcpHost(const std::string &tcpAddress);
 
 } // namespace modbus
 

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QMutexLocker>
-#include <QUrl>
 
 #include <modbus.h>
 
@@ -219,9 +218,7 @@ Error ModbusThread::applySettings()
                         + std::chrono::microseconds(s.responseTimeoutUsec);
         m_tcp = false;
     } else {
-        const QByteArray host = QUrl::fromUserInput(QString::fromStdString(s.tcpAddress))
-                                    .host(QUrl::FullyDecoded)
-                                    .toLatin1();
+        const QByteArray host = tcpHost(s.tcpAddress);
         // The _pi variant resolves host names and IPv6 as well as dotted IPv4 addresses.
         context = modbus_new_tcp_pi(host.constData(), QByteArray::number(s.tcpPort).constData());
         m_lineSilence = std::chrono::microseconds(0);

@@ -138,6 +138,53 @@ private slots:
         QCOMPARE(modbus::portName(location), location);
     }
 
+    void connectionStr_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tcp") << 0 << "10.0.0.7" << 502 << "TCP 10.0.0.7:502";
+        // Both fields in one step: a % in the address is not a place for the port.
+        QTest::newRow("IPv6 zone") << 0 << "fe80::1%2" << 1502 << "TCP fe80::1%2:1502";
+        QTest::newRow("percent one") << 0 << "host%1" << 7 << "TCP host%1:7";
+        QTest::newRow("rtu") << 1 << "" << 0 << "RTU /dev/rvt52-no-such-port";
+    }
+    void connectionStr()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, address);
+        QFETCH(int, port);
+        QFETCH(QString, expected);
+        modbus::Settings s;
+        s.connectionType = modbus::ConnectionType(type);
+        s.tcpAddress = address.toStdString();
+        s.tcpPort = port;
+        s.serialPort = "/dev/rvt52-no-such-port";
+        QCOMPARE(modbus::connectionStr(s), expected);
+    }
+
+    void tcpHost_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("host");
+        QTest::newRow("IPv4") << "127.0.0.1" << QByteArray("127.0.0.1");
+        QTest::newRow("name") << "localhost" << QByteArray("localhost");
+        QTest::newRow("pasted URL") << "tcp://10.0.0.7:502/" << QByteArray("10.0.0.7");
+        QTest::newRow("IPv6") << "::1" << QByteArray("::1");
+        QTest::newRow("IPv6 in brackets") << "[::1]" << QByteArray("::1");
+        // Not "??????.??": the name the resolver knows.
+        QTest::newRow("Cyrillic name") << "пример.рф" << QByteArray("xn--e1afmkfd.xn--p1ai");
+        QTest::newRow("Latin-1 letter") << "münchen.de" << QByteArray("xn--mnchen-3ya.de");
+        QTest::newRow("empty") << "" << QByteArray();
+    }
+    void tcpHost()
+    {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, host);
+        QCOMPARE(modbus::tcpHost(address.toStdString()), host);
+    }
+
     void portNameOfPresentPorts()
     {
         const auto ports = QSerialPortInfo::availablePorts();
