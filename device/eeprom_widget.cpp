@@ -421,7 +421,7 @@ DoubleSpinBoxDelegate *EepromWidget::createDelegate(const ::units::Unit &unit)
     delegate->setMinimum(unit.lowest());
     delegate->setMaximum(unit.highest());
     delegate->setSingleStep(1.0 / unit.scale);
-    delegate->setSuffix(QStringLiteral(" %1").arg(QString::fromUtf8(unit.symbol)));
+    delegate->setSuffix(QStringLiteral(" %1").arg(unit.shownSymbol()));
     delegate->setAlignment(Qt::AlignCenter);
     delegate->setColored(false);
     return delegate;

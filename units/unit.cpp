@@ -144,10 +144,20 @@ QString Unit::str(double value, bool withUnit) const
 {
     // QString::number formats in the C locale whatever QLocale::setDefault chose, so the text
     // never picks up a decimal comma or group separators.
-    const QString number = QString::number(value, 'f', std::max(decimals, 0));
+    QString number = QString::number(value, 'f', std::max(decimals, 0));
+    // A small negative value rounds to zero digits but keeps its sign: "-0.0" is no reading.
+    if (number.startsWith(QLatin1Char('-'))
+        && std::all_of(number.cbegin() + 1, number.cend(),
+                       [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); }))
+        number.remove(0, 1);
     if (!withUnit)
         return number;
-    return QStringLiteral("%1 %2").arg(number, QCoreApplication::translate("UNITS", symbol));
+    return QStringLiteral("%1 %2").arg(number, shownSymbol());
+}
+
+QString Unit::shownSymbol() const
+{
+    return QCoreApplication::translate("UNITS", symbol);
 }
 
 QString Unit::interpretStr(const std::vector<std::uint8_t> &raw, bool withUnit) const

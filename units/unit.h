@@ -45,6 +45,9 @@ struct Unit
     QString str(double value, bool withUnit) const;
     QString interpretStr(const std::vector<std::uint8_t> &raw, bool withUnit) const;
     QString interpretStr(const std::uint8_t *raw, bool withUnit) const;
+
+    // The symbol in the language of the program.
+    QString shownSymbol() const;
 };
 
 } // namespace units

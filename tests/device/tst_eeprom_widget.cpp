@@ -1,5 +1,6 @@
 #include "common/app_fixture.h"
 #include "common/calibration_memory.h"
+#include "common/context_translator.h"
 #include "common/message_box_answerer.h"
 #include "common/modbus_settings.h"
 #include "common/simulator.h"
@@ -9,6 +10,7 @@
 #include "device/eeprom.h"
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
+#include "gui/double_spin_box_delegate.h"
 #include "modbus/async_modbus.h"
 #include "modbus/transaction.h"
 
@@ -754,6 +756,29 @@ private slots:
         }
         QCOMPARE(texts, (QStringList{QStringLiteral("Сохранить в файл..."),
                                      QStringLiteral("Загрузить из файла...")}));
+    }
+
+    // The window is built after the language is chosen: its editors name the units in it.
+    void editorsShowUnitsInTheWindowsLanguage()
+    {
+        ContextTranslator translator("UNITS", {{QStringLiteral("\u0412"), QStringLiteral("V")},
+                                               {QStringLiteral("\u0410"), QStringLiteral("A")}});
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QCoreApplication::removeTranslator(&translator);
+        const QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        QStringList suffixes;
+        for (int row = 0; row < filters->rowCount(); ++row) {
+            const auto *delegate =
+                qobject_cast<DoubleSpinBoxDelegate *>(filters->itemDelegateForRow(row));
+            QVERIFY(delegate);
+            suffixes << delegate->suffix();
+        }
+        QCOMPARE(suffixes, (QStringList{" V", " %", " A"}));
+        const auto *phases = qobject_cast<DoubleSpinBoxDelegate *>(
+            table(*m_widget, QStringLiteral("phaseTW"))->itemDelegate());
+        QVERIFY(phases);
+        QCOMPARE(phases->suffix(), QStringLiteral(" %"));
     }
 
 private:

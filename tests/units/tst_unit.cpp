@@ -206,6 +206,17 @@ private slots:
         QTest::newRow("no decimals")
             << PHASE_CALIBRATION << 100.0 << true << QStringLiteral("100 %");
         QTest::newRow("large value") << P << 1234567.0 << false << QStringLiteral("1234567.0");
+        // Values that round to zero show no sign.
+        QTest::newRow("rounds to zero from below")
+            << P_ACTIVE << -0.04 << false << QStringLiteral("0.0");
+        QTest::newRow("negative zero")
+            << P_ACTIVE << -0.0 << true << QStringLiteral("0.0 \u043a\u0412\u0442");
+        QTest::newRow("two decimals to zero")
+            << FREQUENCY << -0.004 << false << QStringLiteral("0.00");
+        QTest::newRow("no decimals to zero")
+            << PHASE_CALIBRATION << -0.4 << false << QStringLiteral("0");
+        QTest::newRow("smallest negative step")
+            << P_ACTIVE << -0.06 << false << QStringLiteral("-0.1");
     }
     void str()
     {
@@ -285,6 +296,7 @@ private slots:
         QCOMPARE(device::units::U.str(230.5, true), QStringLiteral("230.5 V"));
         QCOMPARE(device::units::U.str(230.5, false), QStringLiteral("230.5"));
         QCOMPARE(device::units::I.str(1.0, true), QStringLiteral("1.0 \u0410")); // untranslated
+        QCOMPARE(device::units::U.shownSymbol(), QStringLiteral("V"));
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(device::units::U.str(230.5, true), QStringLiteral("230.5 \u0412"));
     }
