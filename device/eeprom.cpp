@@ -147,6 +147,7 @@ modbus::Transaction *Eeprom::newTransaction()
 
 void Eeprom::enqueue(modbus::Transaction *transaction)
 {
+    transaction->setNRetries(m_client->settings().attempts);
     m_client->enqueueTransaction(*transaction);
 }
 

@@ -145,6 +145,7 @@ void MainData::sendReadWriteRequest()
                                                                 READ_COUNT, device()->slaveId());
         m_relaysChosenInFlight = m_relaysChosen;
     }
+    m_transaction->setNRetries(m_client->settings().attempts);
     // Set before enqueueing: a refusal calls processResponse before enqueueTransaction returns.
     m_pending = true;
     m_client->enqueueTransaction(*m_transaction);
@@ -178,8 +179,9 @@ void MainData::processResponse(modbus::TransactionStatus status)
         // a time-out paces the loop by itself.
         delayMs = retryDelayMs(++m_failures);
     }
-    // After an error the same code goes again: the device has not acknowledged it.
-    sendAfter(delayMs);
+    // After an error the same code goes again: the device has not acknowledged it. The user's
+    // poll period paces the loop too, trading update rate for bus load.
+    sendAfter(std::max(delayMs, m_client ? m_client->settings().pollPeriodMs : 0));
 }
 
 void MainData::takeRelays(const std::vector<std::uint16_t> &block)

@@ -195,7 +195,7 @@ void MainWindow::setRelayToWrite()
 void MainWindow::handleClientStateChanged(modbus::State state, std::optional<quint8> /*slaveId*/)
 {
     // The "C" of "Cоединение" is Latin, as the design fixes the text; kept on purpose.
-    const QString text = QStringLiteral("%1: %2").arg(tr("Cоединение"), state.description());
+    const QString text = QStringLiteral("%1: %2").arg(tr("Cоединение"), state.explained());
     if (state.error.errnum != 0 && state.error.source == modbus::ErrorSource::Settings) {
         // Nothing is tried again until the settings change, so the message stays until then.
         statusBar()->showMessage(

@@ -6,6 +6,9 @@
 
 #include <modbus.h>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace modbus {
 
 namespace {
@@ -13,6 +16,69 @@ namespace {
 constexpr std::uint32_t EXCEPTION_COUNT = 12; // MODBUS_ENOBASE + 0 .. + 11
 constexpr std::uint32_t PROTOCOL_FIRST = MODBUS_ENOBASE + 12;
 constexpr std::uint32_t PROTOCOL_COUNT = 6; // bad CRC .. bad slave
+
+const char *const COMMUNICATION = "Communication";
+
+// Indexed by the exception code a slave answered with (MODBUS_ENOBASE + code).
+const char *const EXCEPTION_TEXTS[EXCEPTION_COUNT] = {
+    QT_TRANSLATE_NOOP("Communication", "неизвестное исключение"),
+    QT_TRANSLATE_NOOP("Communication", "недопустимая функция"),
+    QT_TRANSLATE_NOOP("Communication", "недопустимый адрес данных"),
+    QT_TRANSLATE_NOOP("Communication", "недопустимое значение данных"),
+    QT_TRANSLATE_NOOP("Communication", "отказ устройства"),
+    QT_TRANSLATE_NOOP("Communication", "запрос принят, выполняется"),
+    QT_TRANSLATE_NOOP("Communication", "устройство занято"),
+    QT_TRANSLATE_NOOP("Communication", "запрос не может быть выполнен"),
+    QT_TRANSLATE_NOOP("Communication", "ошибка чётности памяти"),
+    QT_TRANSLATE_NOOP("Communication", "неизвестное исключение"),
+    QT_TRANSLATE_NOOP("Communication", "путь через шлюз недоступен"),
+    QT_TRANSLATE_NOOP("Communication", "устройство за шлюзом не отвечает"),
+};
+
+// Indexed from the first of libmodbus's own codes (MODBUS_ENOBASE + 12).
+const char *const PROTOCOL_TEXTS[PROTOCOL_COUNT] = {
+    QT_TRANSLATE_NOOP("Communication", "ошибка CRC"),
+    QT_TRANSLATE_NOOP("Communication", "неверные данные в ответе"),
+    QT_TRANSLATE_NOOP("Communication", "недопустимый код исключения"),
+    QT_TRANSLATE_NOOP("Communication", "неизвестный код исключения"),
+    QT_TRANSLATE_NOOP("Communication", "слишком много данных"),
+    QT_TRANSLATE_NOOP("Communication", "ответ от другого устройства"),
+};
+
+struct SystemText
+{
+    ErrNum errnum;
+    const char *text;
+};
+
+// The numbers a serial line or a TCP link reports in practice; any other one is named by its
+// class alone.
+const SystemText SYSTEM_TEXTS[] = {
+    {ETIMEDOUT, QT_TRANSLATE_NOOP("Communication", "нет ответа (тайм-аут)")},
+    {ECONNREFUSED, QT_TRANSLATE_NOOP("Communication", "соединение отклонено")},
+    {ENOENT, QT_TRANSLATE_NOOP("Communication", "порт не найден")},
+    {EACCES, QT_TRANSLATE_NOOP("Communication", "нет доступа к порту")},
+    {EPERM, QT_TRANSLATE_NOOP("Communication", "нет доступа к порту")},
+    {EBUSY, QT_TRANSLATE_NOOP("Communication", "порт занят")},
+    {EIO, QT_TRANSLATE_NOOP("Communication", "ошибка ввода-вывода (адаптер отключён?)")},
+    {ENXIO, QT_TRANSLATE_NOOP("Communication", "устройство отключено")},
+    {ENODEV, QT_TRANSLATE_NOOP("Communication", "устройство отключено")},
+    {EBADF, QT_TRANSLATE_NOOP("Communication", "соединение закрыто")},
+    {ECONNRESET, QT_TRANSLATE_NOOP("Communication", "соединение сброшено")},
+    {EPIPE, QT_TRANSLATE_NOOP("Communication", "соединение разорвано")},
+    {EHOSTUNREACH, QT_TRANSLATE_NOOP("Communication", "узел недоступен")},
+    {ENETUNREACH, QT_TRANSLATE_NOOP("Communication", "сеть недоступна")},
+    {EINVAL, QT_TRANSLATE_NOOP("Communication", "недопустимые параметры связи")},
+};
+
+QString systemMeaning(ErrNum e)
+{
+    for (const SystemText &entry : SYSTEM_TEXTS) {
+        if (entry.errnum == e)
+            return QCoreApplication::translate(COMMUNICATION, entry.text);
+    }
+    return QCoreApplication::translate(COMMUNICATION, "системная ошибка");
+}
 } // namespace
 
 QString State::description() const
@@ -33,6 +99,15 @@ QString State::description() const
         return QCoreApplication::translate("Communication", "ок");
     }
     return QString();
+}
+
+QString State::explained() const
+{
+    const QString meaning = errnumMeaning(error.errnum);
+    // Connected and OK states carry no error worth saying, whatever their number holds.
+    if (meaning.isEmpty() || status == Status::Connected || status == Status::TransactionOk)
+        return description();
+    return QStringLiteral("%1 — %2").arg(description(), meaning);
 }
 
 const QLoggingCategory &ModbusLog()
@@ -58,6 +133,26 @@ QString errnumDescription(ErrNum e)
     return QString::number(e, 10);
 }
 
+QString errnumMeaning(ErrNum e)
+{
+    const auto value = static_cast<std::uint32_t>(e);
+    switch (errnumCategory(e)) {
+    case ErrNumCategory::None:
+        return QString();
+    case ErrNumCategory::ModbusException: {
+        const std::uint32_t code = value - static_cast<std::uint32_t>(MODBUS_ENOBASE);
+        return QCoreApplication::translate(COMMUNICATION, "исключение %1: %2")
+            .arg(code, 2, 10, QLatin1Char('0'))
+            .arg(QCoreApplication::translate(COMMUNICATION, EXCEPTION_TEXTS[code]));
+    }
+    case ErrNumCategory::Protocol:
+        return QCoreApplication::translate(COMMUNICATION, PROTOCOL_TEXTS[value - PROTOCOL_FIRST]);
+    case ErrNumCategory::System:
+        break;
+    }
+    return systemMeaning(e);
+}
+
 ErrNumCategory errnumCategory(ErrNum e)
 {
     if (e == 0)
@@ -69,6 +164,24 @@ ErrNumCategory errnumCategory(ErrNum e)
     if (value - static_cast<std::uint32_t>(MODBUS_ENOBASE) < EXCEPTION_COUNT)
         return ErrNumCategory::ModbusException;
     return ErrNumCategory::System;
+}
+
+std::int32_t responseTimeoutMs(const Settings &settings)
+{
+    return static_cast<std::int32_t>(settings.responseTimeoutSec * 1000
+                                     + settings.responseTimeoutUsec / 1000);
+}
+
+void setResponseTimeoutMs(Settings &settings, std::int32_t ms)
+{
+    const auto value = static_cast<std::uint32_t>(std::max(0, ms));
+    settings.responseTimeoutSec = value / 1000;
+    settings.responseTimeoutUsec = value % 1000 * 1000;
+}
+
+bool isParity(char parity)
+{
+    return parity == 'N' || parity == 'E' || parity == 'O';
 }
 
 QString portName(const QString &location)

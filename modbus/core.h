@@ -48,6 +48,9 @@ struct State
     std::int32_t updateNumber = 0;
 
     QString description() const;
+    // The description followed by what its error number means, for the user; the log keeps the
+    // bare description.
+    QString explained() const;
 };
 
 enum class ConnectionType : std::int32_t {
@@ -69,13 +72,42 @@ struct Settings
     std::uint32_t responseTimeoutSec = 0;
     std::uint32_t responseTimeoutUsec = 0;
     ConnectionType connectionType = ConnectionType::Tcp;
+    // Attempts of each exchange the device's loops make; a transaction of anyone else keeps its
+    // own count.
+    std::int32_t attempts = 3;
+    // Pause between the end of one main-data exchange and the next; 0 asks again at once.
+    std::int32_t pollPeriodMs = 0;
 };
+
+// The response time-out as one number of milliseconds, and back.
+std::int32_t responseTimeoutMs(const Settings &settings);
+void setResponseTimeoutMs(Settings &settings, std::int32_t ms);
+
+// What a stored or typed link setting may hold: outside it the settings file's value gives way
+// to the default and the settings dialog refuses to apply.
+struct SettingRange
+{
+    std::int32_t min;
+    std::int32_t max;
+    constexpr bool contains(std::int32_t value) const { return value >= min && value <= max; }
+};
+inline constexpr SettingRange TCP_PORT_RANGE{1, 65535};
+inline constexpr SettingRange RESPONSE_TIMEOUT_MS_RANGE{10, 60000};
+inline constexpr SettingRange ATTEMPTS_RANGE{1, 10};
+inline constexpr SettingRange POLL_PERIOD_MS_RANGE{0, 60000};
+inline constexpr SettingRange BAUD_RANGE{50, 4000000};
+inline constexpr SettingRange DATA_BITS_RANGE{5, 8};
+inline constexpr SettingRange STOP_BITS_RANGE{1, 2};
+bool isParity(char parity); // 'N', 'E' or 'O'
 
 const QLoggingCategory &ModbusLog();
 const QLoggingCategory &WorkThreadLog();
 const QLoggingCategory &ParentThreadLog();
 
 QString errnumDescription(ErrNum e);
+// What an error number means, in the user's language: "нет ответа (тайм-аут)",
+// "исключение 02: недопустимый адрес данных". Empty for 0.
+QString errnumMeaning(ErrNum e);
 ErrNumCategory errnumCategory(ErrNum e);
 
 // The port name of the present serial port at this system location, or the location itself.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QIntValidator>
 #include <QMessageBox>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
@@ -27,11 +28,45 @@ const char *const RESTART_TEXT =
     QT_TRANSLATE_NOOP("i18n", "Требуется перезапуск приложени. Перезапустить сейчас?");
 const QString TRANSLATION_PATTERN = QStringLiteral("RVT52.%1");
 
+// A TCP gateway passes any unit number on; on a serial line 248..255 are reserved.
+constexpr modbus::SettingRange RTU_SLAVE_RANGE{1, 247};
+constexpr modbus::SettingRange TCP_SLAVE_RANGE{1, 255};
+const int BAUD_RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
+
+// What the library is handed: a full path on Linux, where it opens files, the port name
+// elsewhere.
+QString portLocation(const QSerialPortInfo &info)
+{
+#ifdef Q_OS_LINUX
+    return info.systemLocation();
+#else
+    return info.portName();
+#endif
+}
+
+// "/dev/ttyUSB0 — USB-RS485 (FTDI)": the toolkit's description and maker tell two adapters
+// apart.
+QString portText(const QSerialPortInfo &info)
+{
+    QString about = info.description();
+    if (!info.manufacturer().isEmpty())
+        about = QStringLiteral("%1 (%2)").arg(about, info.manufacturer()).trimmed();
+    const QString location = portLocation(info);
+    return about.isEmpty() ? location : QStringLiteral("%1 — %2").arg(location, about);
+}
+
+QString hostOf(const QString &typed)
+{
+    return QUrl::fromUserInput(typed).host(QUrl::FullyDecoded);
+}
+
 } // namespace
 
 Dialog::Dialog(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::Dialog>())
 {
     m_ui->setupUi(this);
+    fillSerialLineChoices();
+    connect(m_ui->serialRefreshPB, &QPushButton::clicked, this, &Dialog::refreshSerialPorts);
     readGuiSettings();
     readCommunicationSettings();
     m_ui->menuLW->setCurrentRow(static_cast<int>(DialogMenu::I18n));
@@ -41,15 +76,25 @@ Dialog::~Dialog() = default;
 
 void Dialog::apply()
 {
-    applyGuiSettings();
-    applyCommunicationSettings();
-    applyI18nSettings();
+    applyAll();
 }
 
 void Dialog::accept()
 {
-    apply();
-    QDialog::accept();
+    if (applyAll())
+        QDialog::accept();
+}
+
+// Nothing is saved while a communication field holds what the link cannot use: the user fixes
+// it first, with every page as typed.
+bool Dialog::applyAll()
+{
+    if (!communicationAcceptable())
+        return false;
+    applyGuiSettings();
+    applyCommunicationSettings();
+    applyI18nSettings();
+    return true;
 }
 
 void Dialog::setCurrentMenu(DialogMenu m)
@@ -128,6 +173,10 @@ void Dialog::readCommunicationSettings()
     m_ui->tcpAddressLE->setText(QString::fromStdString(s.tcpAddress));
     m_ui->tcpPortSB->setValue(s.tcpPort);
     updateSerialPort(s.serialPort);
+    readSerialLine(s);
+    m_ui->responseTimeoutSB->setValue(modbus::responseTimeoutMs(s));
+    m_ui->attemptsSB->setValue(s.attempts);
+    m_ui->pollPeriodSB->setValue(s.pollPeriodMs);
     const bool tcp = s.connectionType == modbus::ConnectionType::Tcp;
     m_ui->tcpGB->setChecked(tcp);
     m_ui->serialGB->setChecked(!tcp);
@@ -143,12 +192,15 @@ void Dialog::applyCommunicationSettings()
 
     // Users paste whole URLs ("tcp://10.0.0.7:502/"): keep the host alone; the port has a field
     // of its own.
-    const QUrl url = QUrl::fromUserInput(m_ui->tcpAddressLE->text());
-    m_ui->tcpAddressLE->setText(url.host(QUrl::FullyDecoded));
+    m_ui->tcpAddressLE->setText(hostOf(m_ui->tcpAddressLE->text()));
     s.tcpAddress = m_ui->tcpAddressLE->text().toStdString();
     s.tcpPort = m_ui->tcpPortSB->value();
-    s.serialPort = m_ui->serialPortCB->currentText().toStdString();
+    s.serialPort = chosenSerialPort();
     updateSerialPort(s.serialPort);
+    takeSerialLine(s);
+    modbus::setResponseTimeoutMs(s, m_ui->responseTimeoutSB->value());
+    s.attempts = m_ui->attemptsSB->value();
+    s.pollPeriodMs = m_ui->pollPeriodSB->value();
     s.connectionType =
         m_ui->tcpGB->isChecked() ? modbus::ConnectionType::Tcp : modbus::ConnectionType::Rtu;
 
@@ -159,20 +211,115 @@ void Dialog::applyCommunicationSettings()
     client->createConnection(client->loadSettings());
 }
 
+Dialog::FieldProblem Dialog::communicationProblem() const
+{
+    const auto outside = [](QWidget *field, const QString &name, modbus::SettingRange range) {
+        return FieldProblem{
+            field,
+            tr("%1: допустимы значения от %2 до %3.").arg(name).arg(range.min).arg(range.max)};
+    };
+    const bool tcp = m_ui->tcpGB->isChecked();
+    if (tcp && hostOf(m_ui->tcpAddressLE->text()).isEmpty())
+        return {m_ui->tcpAddressLE, tr("Адрес TCP не указан.")};
+    if (tcp && !modbus::TCP_PORT_RANGE.contains(m_ui->tcpPortSB->value()))
+        return outside(m_ui->tcpPortSB, tr("Порт TCP"), modbus::TCP_PORT_RANGE);
+    if (!tcp && chosenSerialPort().empty())
+        return {m_ui->serialPortCB, tr("Последовательный порт не указан.")};
+    bool baudIsNumber = false;
+    const int baud = m_ui->baudCB->currentText().toInt(&baudIsNumber);
+    if (!tcp && !(baudIsNumber && modbus::BAUD_RANGE.contains(baud)))
+        return outside(m_ui->baudCB, tr("Скорость"), modbus::BAUD_RANGE);
+    const modbus::SettingRange slaves = tcp ? TCP_SLAVE_RANGE : RTU_SLAVE_RANGE;
+    if (!slaves.contains(m_ui->slaveId->value()))
+        return outside(m_ui->slaveId, tr("Адрес подчиненного"), slaves);
+    if (!modbus::RESPONSE_TIMEOUT_MS_RANGE.contains(m_ui->responseTimeoutSB->value()))
+        return outside(m_ui->responseTimeoutSB, tr("Тайм-аут ответа"),
+                       modbus::RESPONSE_TIMEOUT_MS_RANGE);
+    if (!modbus::ATTEMPTS_RANGE.contains(m_ui->attemptsSB->value()))
+        return outside(m_ui->attemptsSB, tr("Число попыток"), modbus::ATTEMPTS_RANGE);
+    if (!modbus::POLL_PERIOD_MS_RANGE.contains(m_ui->pollPeriodSB->value()))
+        return outside(m_ui->pollPeriodSB, tr("Пауза между опросами"),
+                       modbus::POLL_PERIOD_MS_RANGE);
+    return {};
+}
+
+bool Dialog::communicationAcceptable()
+{
+    const FieldProblem problem = communicationProblem();
+    if (!problem.field)
+        return true;
+    setCurrentMenu(DialogMenu::Network);
+    problem.field->setFocus();
+    QMessageBox::warning(this, tr("Настройки связи"), problem.text);
+    return false;
+}
+
+void Dialog::fillSerialLineChoices()
+{
+    m_ui->baudCB->setValidator(new QIntValidator(0, modbus::BAUD_RANGE.max, m_ui->baudCB));
+    for (int baud : BAUD_RATES)
+        m_ui->baudCB->addItem(QString::number(baud));
+    m_ui->parityCB->addItem(tr("нет (N)"), QChar(QLatin1Char('N')));
+    m_ui->parityCB->addItem(tr("чётность (E)"), QChar(QLatin1Char('E')));
+    m_ui->parityCB->addItem(tr("нечётность (O)"), QChar(QLatin1Char('O')));
+    for (int bits = modbus::DATA_BITS_RANGE.min; bits <= modbus::DATA_BITS_RANGE.max; ++bits)
+        m_ui->dataBitsCB->addItem(QString::number(bits), bits);
+    for (int bits = modbus::STOP_BITS_RANGE.min; bits <= modbus::STOP_BITS_RANGE.max; ++bits)
+        m_ui->stopBitsCB->addItem(QString::number(bits), bits);
+}
+
+void Dialog::readSerialLine(const modbus::Settings &s)
+{
+    m_ui->baudCB->setCurrentText(QString::number(s.baud));
+    m_ui->parityCB->setCurrentIndex(m_ui->parityCB->findData(QChar(QLatin1Char(s.parity))));
+    m_ui->dataBitsCB->setCurrentIndex(m_ui->dataBitsCB->findData(int(s.dataBits)));
+    m_ui->stopBitsCB->setCurrentIndex(m_ui->stopBitsCB->findData(int(s.stopBits)));
+}
+
+void Dialog::takeSerialLine(modbus::Settings &s) const
+{
+    s.baud = m_ui->baudCB->currentText().toInt();
+    s.parity = m_ui->parityCB->currentData().toChar().toLatin1();
+    s.dataBits = static_cast<std::uint8_t>(m_ui->dataBitsCB->currentData().toInt());
+    s.stopBits = static_cast<std::uint8_t>(m_ui->stopBitsCB->currentData().toInt());
+}
+
+// A listed port is shown with its description but stored as its location; anything else is
+// taken as typed.
+std::string Dialog::chosenSerialPort() const
+{
+    const QComboBox *box = m_ui->serialPortCB;
+    const QString text = box->currentText().trimmed();
+    const int index = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0 && box->itemData(index).isValid())
+        return box->itemData(index).toString().toStdString();
+    return text.toStdString();
+}
+
+void Dialog::refreshSerialPorts()
+{
+    updateSerialPort(chosenSerialPort());
+}
+
 void Dialog::updateSerialPort(std::string port)
 {
     const QString name = QString::fromStdString(port);
-    m_ui->serialPortCB->clear();
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        m_ui->serialPortCB->addItem(info.portName());
-    int index = m_ui->serialPortCB->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QComboBox *box = m_ui->serialPortCB;
+    box->clear();
+    int index = -1;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        box->addItem(portText(info), portLocation(info));
+        // Earlier versions stored the short name ("ttyUSB0").
+        if (index < 0 && (portLocation(info) == name || info.portName() == name))
+            index = box->count() - 1;
+    }
     if (index < 0) {
         // A stored port that is absent now (an unplugged adapter) stays the choice, grayed.
-        m_ui->serialPortCB->addItem(name);
-        index = m_ui->serialPortCB->count() - 1;
-        m_ui->serialPortCB->setItemData(index, QColor(Qt::gray), Qt::BackgroundRole);
+        box->addItem(name, name);
+        index = box->count() - 1;
+        box->setItemData(index, QColor(Qt::gray), Qt::BackgroundRole);
     }
-    m_ui->serialPortCB->setCurrentIndex(index);
+    box->setCurrentIndex(index);
 }
 
 void Dialog::applyI18nSettings()

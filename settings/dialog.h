@@ -1,10 +1,13 @@
 #pragma once
+#include "modbus/core.h"
+
 #include <QDialog>
 
 #include <memory>
 #include <string>
 
 class QAbstractButton;
+class QSerialPortInfo;
 
 namespace settings {
 
@@ -39,8 +42,22 @@ private slots:
     void setI18nSettingsChanged();
     void browseQss();
     void changeCommunicationType();
+    void refreshSerialPorts();
 
 private:
+    struct FieldProblem
+    {
+        QWidget *field = nullptr; // null when every field holds a usable value
+        QString text;
+    };
+
+    bool applyAll();
+    FieldProblem communicationProblem() const;
+    bool communicationAcceptable();
+    void fillSerialLineChoices();
+    void readSerialLine(const modbus::Settings &s);
+    void takeSerialLine(modbus::Settings &s) const;
+    std::string chosenSerialPort() const;
     void readGuiSettings();
     void applyGuiSettings();
     void readCommunicationSettings();

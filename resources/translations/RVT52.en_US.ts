@@ -19,6 +19,126 @@
         <source>ок</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>неизвестное исключение</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>недопустимая функция</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>недопустимый адрес данных</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>недопустимое значение данных</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>отказ устройства</source>
+        <translation>device failure</translation>
+    </message>
+    <message>
+        <source>запрос принят, выполняется</source>
+        <translation>acknowledged, in progress</translation>
+    </message>
+    <message>
+        <source>устройство занято</source>
+        <translation>device busy</translation>
+    </message>
+    <message>
+        <source>запрос не может быть выполнен</source>
+        <translation>negative acknowledge</translation>
+    </message>
+    <message>
+        <source>ошибка чётности памяти</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>путь через шлюз недоступен</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>устройство за шлюзом не отвечает</source>
+        <translation>gateway target device failed to respond</translation>
+    </message>
+    <message>
+        <source>ошибка CRC</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>неверные данные в ответе</source>
+        <translation>invalid data in the response</translation>
+    </message>
+    <message>
+        <source>недопустимый код исключения</source>
+        <translation>invalid exception code</translation>
+    </message>
+    <message>
+        <source>неизвестный код исключения</source>
+        <translation>unknown exception code</translation>
+    </message>
+    <message>
+        <source>слишком много данных</source>
+        <translation>too much data</translation>
+    </message>
+    <message>
+        <source>ответ от другого устройства</source>
+        <translation>response from another device</translation>
+    </message>
+    <message>
+        <source>нет ответа (тайм-аут)</source>
+        <translation>no response (time-out)</translation>
+    </message>
+    <message>
+        <source>соединение отклонено</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>порт не найден</source>
+        <translation>port not found</translation>
+    </message>
+    <message>
+        <source>нет доступа к порту</source>
+        <translation>port access denied</translation>
+    </message>
+    <message>
+        <source>порт занят</source>
+        <translation>port busy</translation>
+    </message>
+    <message>
+        <source>ошибка ввода-вывода (адаптер отключён?)</source>
+        <translation>input/output error (adapter unplugged?)</translation>
+    </message>
+    <message>
+        <source>устройство отключено</source>
+        <translation>device disconnected</translation>
+    </message>
+    <message>
+        <source>соединение закрыто</source>
+        <translation>connection closed</translation>
+    </message>
+    <message>
+        <source>соединение сброшено</source>
+        <translation>connection reset</translation>
+    </message>
+    <message>
+        <source>соединение разорвано</source>
+        <translation>connection broken</translation>
+    </message>
+    <message>
+        <source>узел недоступен</source>
+        <translation>host unreachable</translation>
+    </message>
+    <message>
+        <source>сеть недоступна</source>
+        <translation>network unreachable</translation>
+    </message>
+    <message>
+        <source>недопустимые параметры связи</source>
+        <translation>invalid link parameters</translation>
+    </message>
 </context>
 <context>
     <name>LocaleName</name>
@@ -1214,6 +1334,90 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>Style sheet (*.qss)</source>
         <translation>Style sheet (*.qss)</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Скорость, бод</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>Чётность</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>Биты данных</source>
+        <translation>Data bits</translation>
+    </message>
+    <message>
+        <source>Стоповые биты</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>Тайм-аут ответа, мс:</source>
+        <translation>Response time-out, ms:</translation>
+    </message>
+    <message>
+        <source>Число попыток:</source>
+        <translation>Attempts:</translation>
+    </message>
+    <message>
+        <source>Пауза между опросами, мс:</source>
+        <translation>Pause between polls, ms:</translation>
+    </message>
+    <message>
+        <source>%1: допустимы значения от %2 до %3.</source>
+        <translation>%1: allowed values are %2 to %3.</translation>
+    </message>
+    <message>
+        <source>Адрес TCP не указан.</source>
+        <translation>The TCP address is empty.</translation>
+    </message>
+    <message>
+        <source>Порт TCP</source>
+        <translation>TCP port</translation>
+    </message>
+    <message>
+        <source>Последовательный порт не указан.</source>
+        <translation>The serial port is empty.</translation>
+    </message>
+    <message>
+        <source>Скорость</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>Адрес подчиненного</source>
+        <translation>Slave address</translation>
+    </message>
+    <message>
+        <source>Тайм-аут ответа</source>
+        <translation>Response time-out</translation>
+    </message>
+    <message>
+        <source>Число попыток</source>
+        <translation>Attempts</translation>
+    </message>
+    <message>
+        <source>Пауза между опросами</source>
+        <translation>Pause between polls</translation>
+    </message>
+    <message>
+        <source>Настройки связи</source>
+        <translation>Communication settings</translation>
+    </message>
+    <message>
+        <source>нет (N)</source>
+        <translation>none (N)</translation>
+    </message>
+    <message>
+        <source>чётность (E)</source>
+        <translation>even (E)</translation>
+    </message>
+    <message>
+        <source>нечётность (O)</source>
+        <translation>odd (O)</translation>
     </message>
 </context>
 </TS>

@@ -92,6 +92,8 @@ private slots:
     void retryDelay_data();
     void retryDelay();
     void refusingDeviceIsNotFlooded();
+    void pollPeriodPacesLoop();
+    void attemptsComeFromSettings();
     void textForms_data();
     void textForms();
     void discreteSignals_data();
@@ -433,6 +435,42 @@ void TestMainData::refusingDeviceIsNotFlooded()
     const int requests = functionCodes(sim).count(QStringLiteral("23"));
     QVERIFY2(failures >= 3 && failures <= 20, qPrintable(QString::number(failures)));
     QVERIFY2(requests >= 3 * failures && requests <= 3 * failures + 3,
+             qPrintable(QStringLiteral("%1 requests, %2 failures").arg(requests).arg(failures)));
+}
+
+// A window of 2 s holds at most one exchange per period, plus the one that opens it; without a
+// period the loop makes hundreds.
+void TestMainData::pollPeriodPacesLoop()
+{
+    Simulator sim;
+    QVERIFY2(sim.startTcp({"--static"}), qPrintable(sim.errorString()));
+    modbus::Settings s = tcpSettings(sim.port());
+    s.pollPeriodMs = 500;
+    QSignalSpy updates(mainData(), &MainData::updated);
+    m_fixture->client()->createConnection(s);
+    QTRY_VERIFY_WITH_TIMEOUT(!updates.isEmpty(), WAIT_MS);
+    updates.clear();
+    QTest::qWait(2000);
+    QVERIFY2(updates.size() >= 1 && updates.size() <= 5,
+             qPrintable(QString::number(updates.size())));
+}
+
+// Each failed exchange is as many requests as the settings allow attempts.
+void TestMainData::attemptsComeFromSettings()
+{
+    Simulator sim;
+    QVERIFY2(sim.startTcp({"--static", "--exception", "23:4", "-v"}),
+             qPrintable(sim.errorString()));
+    modbus::Settings s = tcpSettings(sim.port());
+    s.attempts = 1;
+    QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
+    m_fixture->client()->createConnection(s);
+    QTest::qWait(1000);
+    int failures = 0;
+    for (const QList<QVariant> &args : states)
+        failures += args.at(0).value<modbus::State>().status == modbus::Status::TransactionError;
+    const int requests = functionCodes(sim).count(QStringLiteral("23"));
+    QVERIFY2(failures >= 3 && requests >= failures && requests <= failures + 1,
              qPrintable(QStringLiteral("%1 requests, %2 failures").arg(requests).arg(failures)));
 }
 

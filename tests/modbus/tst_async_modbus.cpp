@@ -25,7 +25,7 @@ namespace {
 
 QString describe(const Settings &s)
 {
-    return QStringLiteral("%1 %2 %3 %4 %5%6%7 %8.%9 %10.%11 %12")
+    return QStringLiteral("%1 %2 %3 %4 %5%6%7 %8.%9 %10.%11 %12 x%13 +%14ms")
         .arg(QString::fromStdString(s.tcpAddress))
         .arg(s.tcpPort)
         .arg(QString::fromStdString(s.serialPort))
@@ -37,7 +37,9 @@ QString describe(const Settings &s)
         .arg(s.byteTimeoutUsec)
         .arg(s.responseTimeoutSec)
         .arg(s.responseTimeoutUsec)
-        .arg(int(s.connectionType));
+        .arg(int(s.connectionType))
+        .arg(s.attempts)
+        .arg(s.pollPeriodMs);
 }
 
 } // namespace
@@ -53,6 +55,8 @@ private slots:
     void emptySettingsLoadDefaults();
     void saveAndLoad_data();
     void saveAndLoad();
+    void unusableStoredValuesGiveDefaults_data();
+    void unusableStoredValuesGiveDefaults();
     void connectAtStartUp();
     void enqueueWhileDisconnected();
     void enqueueWhileConnectPlanned();
@@ -134,7 +138,11 @@ void TestAsyncModbus::defaults()
 {
     const Settings s = AsyncModbus::defaultSettings();
     QCOMPARE(s.connectionType, ConnectionType::Rtu);
+#ifdef Q_OS_LINUX
+    QCOMPARE(s.serialPort, std::string("/dev/ttyUSB0"));
+#else
     QCOMPARE(s.serialPort, std::string("COM1"));
+#endif
     QCOMPARE(s.baud, 115200);
     QCOMPARE(s.parity, 'E');
     QCOMPARE(int(s.dataBits), 8);
@@ -145,6 +153,8 @@ void TestAsyncModbus::defaults()
     QCOMPARE(s.responseTimeoutUsec, 250000u);
     QCOMPARE(s.tcpAddress, std::string("127.0.0.1"));
     QCOMPARE(s.tcpPort, 502);
+    QCOMPARE(s.attempts, 3);
+    QCOMPARE(s.pollPeriodMs, 0);
 }
 
 void TestAsyncModbus::emptySettingsLoadDefaults()
@@ -159,14 +169,21 @@ void TestAsyncModbus::saveAndLoad_data()
 {
     QTest::addColumn<Settings>("saved");
     Settings tcp = tcpSettings(1502, QStringLiteral("plc.example"));
-    tcp.baud = 9600; // not persisted: comes back as the default
+    tcp.baud = 9600;
     tcp.parity = 'N';
-    tcp.responseTimeoutUsec = 1;
+    tcp.responseTimeoutSec = 1;
+    tcp.responseTimeoutUsec = 500000;
+    tcp.attempts = 1;
+    tcp.pollPeriodMs = 200;
+    tcp.byteTimeoutUsec = 7; // not persisted: comes back as the default
     QTest::newRow("tcp") << tcp;
     Settings rtu = AsyncModbus::defaultSettings();
     rtu.serialPort = "ttyUSB0";
     rtu.tcpAddress = "адрес"; // UTF-8 survives the round trip
+    rtu.parity = 'O';
+    rtu.dataBits = 7;
     rtu.stopBits = 2;
+    rtu.attempts = 10;
     QTest::newRow("rtu") << rtu;
 }
 
@@ -174,18 +191,49 @@ void TestAsyncModbus::saveAndLoad()
 {
     QFETCH(Settings, saved);
     AsyncModbus::saveSettings(saved);
-    Settings expected = AsyncModbus::defaultSettings();
-    expected.tcpAddress = saved.tcpAddress;
-    expected.tcpPort = saved.tcpPort;
-    expected.serialPort = saved.serialPort;
-    expected.connectionType = saved.connectionType;
+    Settings expected = saved;
+    expected.byteTimeoutSec = 0;
+    expected.byteTimeoutUsec = 0;
     QCOMPARE(describe(AsyncModbus::loadSettings()), describe(expected));
 
     QSettings file;
     file.beginGroup("communication");
     QCOMPARE(file.childKeys(),
-             (QStringList{"connection_type", "serial_port", "tcp_address", "tcp_port"}));
+             (QStringList{"attempts", "baud_rate", "connection_type", "data_bits", "parity",
+                          "poll_period_ms", "response_timeout_ms", "serial_port", "stop_bits",
+                          "tcp_address", "tcp_port"}));
     QCOMPARE(file.value("connection_type").toInt(), int(saved.connectionType));
+    QCOMPARE(file.value("response_timeout_ms").toInt(),
+             1000 * int(saved.responseTimeoutSec) + int(saved.responseTimeoutUsec) / 1000);
+}
+
+// A value edited by hand into something the link cannot use gives way to its default alone.
+void TestAsyncModbus::unusableStoredValuesGiveDefaults_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("time-out no number") << "response_timeout_ms" << QVariant("soon");
+    QTest::newRow("time-out zero") << "response_timeout_ms" << QVariant(0);
+    QTest::newRow("time-out too long") << "response_timeout_ms" << QVariant(600000);
+    QTest::newRow("no attempt") << "attempts" << QVariant(0);
+    QTest::newRow("attempts no number") << "attempts" << QVariant("three");
+    QTest::newRow("negative poll period") << "poll_period_ms" << QVariant(-5);
+    QTest::newRow("baud zero") << "baud_rate" << QVariant(0);
+    QTest::newRow("parity unknown") << "parity" << QVariant("X");
+    QTest::newRow("parity word") << "parity" << QVariant("EVEN");
+    QTest::newRow("nine data bits") << "data_bits" << QVariant(9);
+    QTest::newRow("three stop bits") << "stop_bits" << QVariant(3);
+}
+
+void TestAsyncModbus::unusableStoredValuesGiveDefaults()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    Settings other = AsyncModbus::defaultSettings();
+    other.tcpPort = 1503;
+    AsyncModbus::saveSettings(other);
+    QSettings().setValue(QStringLiteral("communication/") + key, value);
+    QCOMPARE(describe(AsyncModbus::loadSettings()), describe(other));
 }
 
 void TestAsyncModbus::connectAtStartUp()

@@ -5,6 +5,7 @@
 #include <QSerialPortInfo>
 #include <QtTest>
 
+#include <cerrno>
 #include <limits>
 
 Q_DECLARE_METATYPE(modbus::ErrNumCategory)
@@ -54,6 +55,102 @@ private slots:
         QFETCH(modbus::ErrNum, errnum);
         QFETCH(QString, expected);
         QCOMPARE(modbus::errnumDescription(errnum), expected);
+    }
+
+    void errnumMeaning_data()
+    {
+        QTest::addColumn<modbus::ErrNum>("errnum");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no error") << 0 << QString();
+        QTest::newRow("time-out") << ETIMEDOUT << QStringLiteral("нет ответа (тайм-аут)");
+        QTest::newRow("refused") << ECONNREFUSED << QStringLiteral("соединение отклонено");
+        QTest::newRow("no port") << ENOENT << QStringLiteral("порт не найден");
+        QTest::newRow("no access") << EACCES << QStringLiteral("нет доступа к порту");
+        QTest::newRow("adapter pulled") << ENXIO << QStringLiteral("устройство отключено");
+        QTest::newRow("reset") << ECONNRESET << QStringLiteral("соединение сброшено");
+        QTest::newRow("other system") << ENOSPC << QStringLiteral("системная ошибка");
+        QTest::newRow("negative") << -1 << QStringLiteral("системная ошибка");
+        QTest::newRow("past protocol") << 112345696 << QStringLiteral("системная ошибка");
+        const char *const exceptions[] = {
+            "исключение 00: неизвестное исключение",
+            "исключение 01: недопустимая функция",
+            "исключение 02: недопустимый адрес данных",
+            "исключение 03: недопустимое значение данных",
+            "исключение 04: отказ устройства",
+            "исключение 05: запрос принят, выполняется",
+            "исключение 06: устройство занято",
+            "исключение 07: запрос не может быть выполнен",
+            "исключение 08: ошибка чётности памяти",
+            "исключение 09: неизвестное исключение",
+            "исключение 10: путь через шлюз недоступен",
+            "исключение 11: устройство за шлюзом не отвечает",
+        };
+        for (int code = 0; code < 12; ++code) {
+            QTest::addRow("exception %d", code)
+                << 112345678 + code << QString::fromUtf8(exceptions[code]);
+        }
+        const char *const protocol[] = {
+            "ошибка CRC",
+            "неверные данные в ответе",
+            "недопустимый код исключения",
+            "неизвестный код исключения",
+            "слишком много данных",
+            "ответ от другого устройства",
+        };
+        for (int i = 0; i < 6; ++i)
+            QTest::addRow("protocol %d", i) << 112345690 + i << QString::fromUtf8(protocol[i]);
+    }
+    void errnumMeaning()
+    {
+        QFETCH(modbus::ErrNum, errnum);
+        QFETCH(QString, expected);
+        QCOMPARE(modbus::errnumMeaning(errnum), expected);
+    }
+
+    // In the user's language: the words and the exception pattern come from the translation.
+    void errnumMeaningTranslated()
+    {
+        ContextTranslator translator(
+            "Communication",
+            {{QStringLiteral("исключение %1: %2"), QStringLiteral("exception %1: %2")},
+             {QStringLiteral("недопустимый адрес данных"), QStringLiteral("illegal data address")},
+             {QStringLiteral("нет ответа (тайм-аут)"), QStringLiteral("no answer (time-out)")}});
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QString exception = modbus::errnumMeaning(112345680);
+        const QString timeout = modbus::errnumMeaning(ETIMEDOUT);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(exception, QStringLiteral("exception 02: illegal data address"));
+        QCOMPARE(timeout, QStringLiteral("no answer (time-out)"));
+    }
+
+    void explained_data()
+    {
+        using modbus::ErrorSource;
+        using modbus::Status;
+        QTest::addColumn<modbus::State>("state");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain disconnect")
+            << modbus::State{Status::NoConnection, {0, ErrorSource::None}, 0}
+            << QStringLiteral("нет подключения (0)");
+        QTest::newRow("refused") << modbus::State{
+            Status::NoConnection,
+            {ECONNREFUSED, ErrorSource::Connection},
+            3} << QStringLiteral("нет подключения (%1) — соединение отклонено").arg(ECONNREFUSED);
+        QTest::newRow("exception")
+            << modbus::State{Status::TransactionError, {112345679, ErrorSource::Transaction}, 4}
+            << QStringLiteral("ошибка (112345679) — исключение 01: недопустимая функция");
+        QTest::newRow("connected ignores error")
+            << modbus::State{Status::Connected, {5, ErrorSource::Settings}, 2}
+            << QStringLiteral("подключено");
+        QTest::newRow("ok ignores error")
+            << modbus::State{Status::TransactionOk, {112345690, ErrorSource::Transaction}, 9}
+            << QStringLiteral("ок");
+    }
+    void explained()
+    {
+        QFETCH(modbus::State, state);
+        QFETCH(QString, expected);
+        QCOMPARE(state.explained(), expected);
     }
 
     void description_data()

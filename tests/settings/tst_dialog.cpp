@@ -36,6 +36,15 @@ template <typename T> T *child(const QWidget &parent, const char *name)
     return widget;
 }
 
+QString portLocation(const QSerialPortInfo &info)
+{
+#ifdef Q_OS_LINUX
+    return info.systemLocation();
+#else
+    return info.portName();
+#endif
+}
+
 QAbstractButton *standardButton(const settings::Dialog &dialog, QDialogButtonBox::StandardButton b)
 {
     return child<QDialogButtonBox>(dialog, "buttonBox")->button(b);
@@ -140,10 +149,11 @@ private slots:
         QTest::addColumn<bool>("present");
         const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
         if (!ports.isEmpty())
-            QTest::newRow("present port") << ports.first().portName() << true;
-        QTest::newRow("absent port") << QStringLiteral("ttyRVT52-unplugged") << false;
+            QTest::newRow("present port") << portLocation(ports.first()) << true;
+        QTest::newRow("absent port") << QStringLiteral("/dev/ttyRVT52-unplugged") << false;
         QTest::newRow("absent port, case differs")
-            << (ports.isEmpty() ? QStringLiteral("TTYS0") : ports.first().portName().toUpper())
+            << (ports.isEmpty() ? QStringLiteral("/DEV/TTYS0")
+                                : portLocation(ports.first()).toUpper())
             << false;
         QTest::newRow("empty name") << QString() << false;
     }
@@ -157,19 +167,153 @@ private slots:
         const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
         QCOMPARE(box->count(), ports.size() + (present ? 0 : 1));
         for (int i = 0; i < ports.size(); ++i) {
-            QCOMPARE(box->itemText(i), ports.at(i).portName());
+            // The location first, then what the toolkit says of the adapter.
+            QVERIFY(box->itemText(i).startsWith(portLocation(ports.at(i))));
+            QVERIFY(box->itemText(i).contains(ports.at(i).description()));
+            QCOMPARE(box->itemData(i).toString(), portLocation(ports.at(i)));
             QVERIFY(!box->itemData(i, Qt::BackgroundRole).isValid());
         }
-        QCOMPARE(box->currentText(), stored);
-        QCOMPARE(box->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive),
-                 box->currentIndex());
+        QCOMPARE(box->itemData(box->currentIndex()).toString(), stored);
         const QVariant background = box->itemData(box->currentIndex(), Qt::BackgroundRole);
         if (present) {
             QVERIFY(!background.isValid());
         } else {
+            QCOMPARE(box->currentText(), stored);
             QCOMPARE(box->currentIndex(), box->count() - 1);
             QCOMPARE(background.value<QColor>(), QColor(Qt::gray));
         }
+        // Refreshing lists the ports again and keeps the choice.
+        child<QPushButton>(dialog, "serialRefreshPB")->click();
+        QCOMPARE(box->count(), ports.size() + (present ? 0 : 1));
+        QCOMPARE(box->itemData(box->currentIndex()).toString(), stored);
+    }
+
+    void serialLineAndTimingRoundTrip()
+    {
+        modbus::Settings stored = rtuSettings(QStringLiteral("/nonexistent/rvt52-port"));
+        stored.baud = 19200;
+        stored.parity = 'O';
+        stored.dataBits = 7;
+        stored.stopBits = 2;
+        modbus::setResponseTimeoutMs(stored, 600);
+        stored.attempts = 5;
+        stored.pollPeriodMs = 100;
+        modbus::AsyncModbus::saveSettings(stored);
+        settings::Dialog dialog;
+        QCOMPARE(child<QComboBox>(dialog, "baudCB")->currentText(), QStringLiteral("19200"));
+        QCOMPARE(child<QComboBox>(dialog, "parityCB")->currentText(),
+                 QStringLiteral("нечётность (O)"));
+        QCOMPARE(child<QComboBox>(dialog, "dataBitsCB")->currentText(), QStringLiteral("7"));
+        QCOMPARE(child<QComboBox>(dialog, "stopBitsCB")->currentText(), QStringLiteral("2"));
+        QCOMPARE(child<QSpinBox>(dialog, "responseTimeoutSB")->value(), 600);
+        QCOMPARE(child<QSpinBox>(dialog, "attemptsSB")->value(), 5);
+        QCOMPARE(child<QSpinBox>(dialog, "pollPeriodSB")->value(), 100);
+
+        child<QComboBox>(dialog, "baudCB")->setCurrentText(QStringLiteral("38400"));
+        child<QComboBox>(dialog, "parityCB")->setCurrentIndex(0);
+        child<QSpinBox>(dialog, "responseTimeoutSB")->setValue(1500);
+        child<QSpinBox>(dialog, "attemptsSB")->setValue(1);
+        child<QSpinBox>(dialog, "pollPeriodSB")->setValue(0);
+        dialog.apply();
+        const modbus::Settings saved = modbus::AsyncModbus::loadSettings();
+        QCOMPARE(saved.baud, 38400);
+        QCOMPARE(saved.parity, 'N');
+        QCOMPARE(int(saved.dataBits), 7);
+        QCOMPARE(int(saved.stopBits), 2);
+        QCOMPARE(modbus::responseTimeoutMs(saved), 1500);
+        QCOMPARE(saved.attempts, 1);
+        QCOMPARE(saved.pollPeriodMs, 0);
+    }
+
+    // Apply names the first field the link cannot use and saves nothing.
+    void applyRefusesUnusableFields_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("empty address") << true << "tcpAddressLE" << QVariant("") << "Адрес TCP";
+        QTest::newRow("blank address") << true << "tcpAddressLE" << QVariant("   ") << "Адрес TCP";
+        QTest::newRow("port 0") << true << "tcpPortSB" << QVariant(0) << "Порт TCP";
+        QTest::newRow("port 70000") << true << "tcpPortSB" << QVariant(70000) << "Порт TCP";
+        QTest::newRow("slave 0 over TCP")
+            << true << "slaveId" << QVariant(0) << "Адрес подчиненного";
+        QTest::newRow("slave 300 over TCP")
+            << true << "slaveId" << QVariant(300) << "Адрес подчиненного";
+        QTest::newRow("slave 248 over RTU")
+            << false << "slaveId" << QVariant(248) << "Адрес подчиненного";
+        QTest::newRow("empty serial port")
+            << false << "serialPortCB" << QVariant("") << "Последовательный порт";
+        QTest::newRow("baud 0") << false << "baudCB" << QVariant("0") << "Скорость";
+        QTest::newRow("time-out 0")
+            << false << "responseTimeoutSB" << QVariant(0) << "Тайм-аут ответа";
+        QTest::newRow("no attempt") << true << "attemptsSB" << QVariant(0) << "Число попыток";
+        QTest::newRow("poll period too long")
+            << false << "pollPeriodSB" << QVariant(100000) << "Пауза между опросами";
+    }
+    void applyRefusesUnusableFields()
+    {
+        QFETCH(bool, tcp);
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, named);
+        modbus::Settings stored = tcp ? tcpSettings(1502) : rtuSettings("/nonexistent/rvt52-port");
+        modbus::AsyncModbus::saveSettings(stored);
+        settings::Dialog dialog;
+        QWidget *widget = child<QWidget>(dialog, field.toLatin1().constData());
+        if (auto *line = qobject_cast<QLineEdit *>(widget))
+            line->setText(value.toString());
+        else if (auto *spin = qobject_cast<QSpinBox *>(widget))
+            spin->setValue(value.toInt());
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            combo->setEditText(value.toString());
+        child<QCheckBox>(dialog, "restorGeomCheckBox")->setChecked(false);
+        // The spin box keeps what was typed, so the refusal is not the box cutting 300 to 30.
+        if (auto *spin = qobject_cast<QSpinBox *>(widget))
+            QCOMPARE(spin->value(), value.toInt());
+
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        dialog.show();
+        standardButton(dialog, QDialogButtonBox::Ok)->click();
+        QCOMPARE(answerer.count(), 1);
+        QVERIFY2(answerer.questions().first().text.contains(named),
+                 qPrintable(answerer.questions().first().text));
+        QVERIFY(dialog.isVisible()); // OK did not close it
+        QCOMPARE(child<QStackedWidget>(dialog, "stackedWidget")->currentIndex(),
+                 int(settings::DialogMenu::Network));
+        // Nothing saved, not even the other pages.
+        QVERIFY(app::loadGuiSettings().restoring_windows_geometry);
+        QCOMPARE(modbus::AsyncModbus::loadSettings().tcpPort, stored.tcpPort);
+    }
+
+    // The edges themselves are usable.
+    void applyTakesRangeEdges_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<int>("slave");
+        QTest::addColumn<int>("port");
+        QTest::newRow("RTU slave 247") << false << 247 << 0;
+        QTest::newRow("TCP slave 255, port 65535") << true << 255 << 65535;
+        QTest::newRow("TCP slave 1, port 1") << true << 1 << 1;
+    }
+    void applyTakesRangeEdges()
+    {
+        QFETCH(bool, tcp);
+        QFETCH(int, slave);
+        QFETCH(int, port);
+        // An address nothing listens on: the connection fails, the settings stay.
+        modbus::AsyncModbus::saveSettings(tcp ? tcpSettings(1502, QStringLiteral("127.0.0.9"))
+                                              : rtuSettings("/nonexistent/rvt52-port"));
+        settings::Dialog dialog;
+        child<QSpinBox>(dialog, "slaveId")->setValue(slave);
+        if (tcp)
+            child<QSpinBox>(dialog, "tcpPortSB")->setValue(port);
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        dialog.apply();
+        QCOMPARE(answerer.count(), 0);
+        QCOMPARE(int(m_fixture->device()->slaveId()), slave);
+        if (tcp)
+            QCOMPARE(modbus::AsyncModbus::loadSettings().tcpPort, port);
     }
 
     // The connection type is RTU in every row, so Apply opens a serial port that does not exist
