@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "device/core.h"
 #include "device/main_data.h"
+#include "gui/mainwindow.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
@@ -70,7 +71,7 @@ QTimer *lagTimer(QObject *parent, ProgramRun &run, QElapsedTimer &sinceArmed)
 
 } // namespace
 
-ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag)
+ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag, bool monitorOpen)
 {
     ProgramRun run;
     storeLink(link);
@@ -81,7 +82,9 @@ ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag)
     QElapsedTimer sinceArmed;
     double cpuAtStart = 0;
     double guiCpuAtStart = 0;
-    app::runRestartLoop(argc, argv, [&](app::Application &application, QWidget &) {
+    app::runRestartLoop(argc, argv, [&](app::Application &application, QWidget &window) {
+        if (auto *mainWindow = qobject_cast<MainWindow *>(&window); mainWindow && monitorOpen)
+            mainWindow->showTrafficMonitor();
         QTimer *lag = measureLag ? lagTimer(&application, run, sinceArmed) : nullptr;
         const auto stop = [&] {
             // The timer itself may fire late: count over the time that really passed.

@@ -26,7 +26,9 @@ struct ProgramRun
 
 // Waits for the first block, then counts for `seconds`. The timer that measures the GUI
 // thread's lag wakes that thread a hundred times a second, so it runs only when asked for.
-ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag);
+// With `monitorOpen` the traffic monitor is shown the whole time, capturing every exchange.
+ProgramRun runProgram(const ProgramLink &link, double seconds, bool measureLag,
+                      bool monitorOpen = false);
 
 // Readies this process to run the program: SIGPIPE ignored, no screen, the settings in `dir`
 // (never the user's own file), and none of the program's debug lines, which would cost more than

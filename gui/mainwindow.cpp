@@ -13,6 +13,8 @@
 #include "gui/status_colors.h"
 #include "gui/trend_charts.h"
 #include "gui/trend_window.h"
+#include "gui/link_health_field.h"
+#include "gui/traffic_monitor.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
 #include "modbus/port_indicator.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
@@ -43,6 +46,8 @@ constexpr int STATE_VERSION = 0;
 constexpr int STATUS_MESSAGE_MS = 5000;
 constexpr std::int64_t REPORT_TRENDS_MS = 10 * 60 * 1000;
 const QSize REPORT_TRENDS_SIZE(900, 780);
+// How visible stale values and lamps stay: still readable, plainly not live.
+constexpr qreal STALE_OPACITY = 0.35;
 
 // Which label shows which register, in the order the labels are filled.
 using LabelOfForm = QLabel *Ui_MainWindow::*;
@@ -167,6 +172,18 @@ void MainWindow::showEepromWidget()
     m_eepromWidget->activateWindow();
 }
 
+void MainWindow::showTrafficMonitor()
+{
+    // Kept once made: closing only hides it (and stops its capture); reopening shows the
+    // exchanges it already has.
+    if (!m_trafficMonitor)
+        m_trafficMonitor =
+            new gui::TrafficMonitor(client()->linkStatistics()->exchangeLog(), this, Qt::Window);
+    m_trafficMonitor->show();
+    m_trafficMonitor->raise();
+    m_trafficMonitor->activateWindow();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     const QMessageBox::StandardButton answer = QMessageBox::warning(
@@ -250,6 +267,26 @@ void MainWindow::handleSettingsNotSaved(const QString &fileName)
                              .arg(QDir::toNativeSeparators(fileName)));
 }
 
+void MainWindow::handleStaleChanged(bool stale)
+{
+    // The values themselves stay: the last good block is never cleared, only shown as old.
+    const auto mark = [stale](QWidget *widget) {
+        if (!stale) {
+            widget->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto *effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(STALE_OPACITY);
+        widget->setGraphicsEffect(effect);
+    };
+    for (const auto &entry : VALUE_LABELS)
+        mark(m_ui.get()->*entry.second);
+    for (const auto &entry : CODE_LABELS)
+        mark(m_ui.get()->*entry.second);
+    for (const auto &entry : LAMPS)
+        mark(m_ui.get()->*entry.second);
+}
+
 void MainWindow::initCommunicationUi()
 {
     connect(client(), &modbus::AsyncModbus::stateUpdate, this,
@@ -259,6 +296,10 @@ void MainWindow::initCommunicationUi()
     connect(app::Application::instance(), &app::Application::settingsNotSaved, this,
             &MainWindow::handleSettingsNotSaved, Qt::QueuedConnection);
 
+    auto *health = new gui::LinkHealthField(*client()->linkStatistics());
+    statusBar()->addPermanentWidget(health, 0);
+    connect(health, &QPushButton::clicked, this, &MainWindow::showTrafficMonitor);
+    connect(health, &gui::LinkHealthField::staleChanged, this, &MainWindow::handleStaleChanged);
     auto *indicator = new modbus::Indicator;
     statusBar()->addPermanentWidget(indicator, 0);
     auto *portIndicator = new modbus::PortIndicator;

@@ -153,12 +153,12 @@ QString LinkStatistics::errorText(ErrNum errnum)
         text = tr("нет ответа");
         break;
     default:
+        // The exception's own code says all: its error number is only an offset of it.
         if (const std::optional<std::uint8_t> code = exceptionCode(errnum))
-            text = tr("исключение %1: %2")
-                       .arg(*code, 2, 16, QLatin1Char('0'))
-                       .arg(exceptionName(*code));
-        else
-            text = tr("ошибка соединения: %1").arg(QString::fromLocal8Bit(std::strerror(errnum)));
+            return tr("исключение %1: %2")
+                .arg(*code, 2, 16, QLatin1Char('0'))
+                .arg(exceptionName(*code));
+        text = tr("ошибка соединения: %1").arg(QString::fromLocal8Bit(std::strerror(errnum)));
         break;
     }
     return QStringLiteral("%1 (%2)").arg(text, errnumDescription(errnum));
