@@ -111,7 +111,10 @@ QVariant ExchangeTable::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_count))
         return QVariant();
-    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() == Meaning))
+    // The long cells in full when the column is too narrow for them.
+    const bool longCell =
+        index.column() == Request || index.column() == Answer || index.column() == Meaning;
+    if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && longCell))
         return cellText(record(index.row()), index.column());
     if (role == Qt::TextAlignmentRole && index.column() == RoundTrip)
         return int(Qt::AlignRight | Qt::AlignVCenter);

@@ -118,14 +118,14 @@ void TrafficMonitor::buildUi()
     m_view->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     m_view->horizontalHeader()->setStretchLastSection(false);
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const int widths[ExchangeTable::COLUMN_COUNT] = {14, 7, 30, 30, 60, 24, 10};
+    const int widths[ExchangeTable::COLUMN_COUNT] = {13, 9, 18, 18, 56, 22, 16};
     for (int column = 0; column < ExchangeTable::COLUMN_COUNT; ++column)
         m_view->setColumnWidth(column, widths[column] * digit);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addWidget(m_view);
-    resize(1000, 500);
+    resize(1200, 500);
 
     connect(clear, &QPushButton::clicked, this, &TrafficMonitor::handleClearClicked);
     connect(save, &QPushButton::clicked, this, &TrafficMonitor::handleSaveClicked);

@@ -41,6 +41,14 @@ QByteArray bytes(std::initializer_list<int> values)
 
 } // namespace
 
+// Carries the worker's signal into the test's thread, where the spy may record it safely.
+class Relay : public QObject
+{
+    Q_OBJECT
+signals:
+    void workFinished();
+};
+
 class TestExchangeLog : public QObject
 {
     Q_OBJECT
@@ -64,6 +72,7 @@ private:
 
     std::unique_ptr<Simulator> m_sim;
     std::unique_ptr<ModbusThread> m_worker;
+    Relay m_relay;
     std::unique_ptr<QSignalSpy> m_spy;
 };
 
@@ -71,7 +80,8 @@ void TestExchangeLog::init()
 {
     m_sim = std::make_unique<Simulator>();
     m_worker = std::make_unique<ModbusThread>();
-    m_spy = std::make_unique<QSignalSpy>(m_worker.get(), &ModbusThread::workFinished);
+    connect(m_worker.get(), &ModbusThread::workFinished, &m_relay, &Relay::workFinished);
+    m_spy = std::make_unique<QSignalSpy>(&m_relay, &Relay::workFinished);
 }
 
 void TestExchangeLog::cleanup()
@@ -83,10 +93,10 @@ void TestExchangeLog::cleanup()
 
 bool TestExchangeLog::waitForWorker()
 {
-    // The worker's signal reaches the spy directly, from the worker's thread.
-    for (int round = 0; round < 400 && m_spy->isEmpty(); ++round)
-        QTest::qWait(50);
-    return !m_spy->isEmpty() && (m_spy->takeFirst(), true);
+    if (m_spy->isEmpty() && !m_spy->wait(20000))
+        return false;
+    m_spy->takeFirst();
+    return true;
 }
 
 bool TestExchangeLog::connectTo(const QString &transport, const QStringList &arguments)
