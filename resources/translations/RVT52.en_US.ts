@@ -342,10 +342,12 @@ p, li { white-space: pre-wrap; }
         <translation>Report saved: %1</translation>
     </message>
     <message>
-        <source>Отчёт не сохранён в %1: %2</source>
-        <translation>The report was not saved to %1: %2</translation>
         <source>Монитор обмена</source>
         <translation>Traffic monitor</translation>
+    </message>
+    <message>
+        <source>Отчёт не сохранён в %1: %2</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -992,6 +994,88 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
 </context>
 <context>
+    <name>gui::ExchangeTable</name>
+    <message>
+        <source>ок</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Функция</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>Запрос</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>Ответ</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>Значение</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>Результат</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Время ответа, мс</source>
+        <translation>Round trip, ms</translation>
+    </message>
+</context>
+<context>
+    <name>gui::LinkHealthField</name>
+    <message>
+        <source>%1 обм/с</source>
+        <translation>%1 exch/s</translation>
+    </message>
+    <message>
+        <source>%1 мс (ср. %2)</source>
+        <translation>%1 ms (avg %2)</translation>
+    </message>
+    <message>
+        <source>ок %1 · ошибки %2/%3/%4/%5</source>
+        <translation>ok %1 · errors %2/%3/%4/%5</translation>
+    </message>
+    <message>
+        <source>данные устарели: %1 с</source>
+        <translation>data stale: %1 s</translation>
+    </message>
+    <message>
+        <source>блок %1 с</source>
+        <translation>block %1 s</translation>
+    </message>
+    <message>
+        <source>Обменов в секунду: %1</source>
+        <translation>Exchanges per second: %1</translation>
+    </message>
+    <message>
+        <source>Время ответа: последнее %1 мс, среднее за секунду %2 мс</source>
+        <translation>Round trip: last %1 ms, average over the last second %2 ms</translation>
+    </message>
+    <message>
+        <source>С момента подключения:</source>
+        <translation>Since the connection:</translation>
+    </message>
+    <message>
+        <source>Последний блок данных: %1 с назад</source>
+        <translation>Last data block: %1 s ago</translation>
+    </message>
+    <message>
+        <source>Последняя ошибка: %1</source>
+        <translation>Last error: %1</translation>
+    </message>
+    <message>
+        <source>Щелчок открывает монитор обмена.</source>
+        <translation>Click to open the traffic monitor.</translation>
+    </message>
+</context>
+<context>
     <name>gui::ServiceReport</name>
     <message>
         <source>Частота</source>
@@ -1019,11 +1103,11 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Код нажатой клавиши</source>
-        <translation type="unfinished">Pressed key code</translation>
+        <translation>Key code</translation>
     </message>
     <message>
         <source>Код транзакции</source>
-        <translation type="unfinished">Transaction code</translation>
+        <translation>Transaction code</translation>
     </message>
     <message>
         <source>Дискретный выход 1</source>
@@ -1115,15 +1199,15 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Код изделия</source>
-        <translation type="unfinished">Product code</translation>
+        <translation>Product code</translation>
     </message>
     <message>
         <source>Версия протокола</source>
-        <translation type="unfinished">Protocol version</translation>
+        <translation>Protocol version</translation>
     </message>
     <message>
         <source>Версия ПО</source>
-        <translation type="unfinished">Software version</translation>
+        <translation>Software version</translation>
     </message>
     <message>
         <source>Текущие значения</source>
@@ -1184,6 +1268,53 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>файл PDF не создан</source>
         <translation>the PDF file was not created</translation>
+    </message>
+</context>
+<context>
+    <name>gui::TrafficMonitor</name>
+    <message>
+        <source>Монитор обмена</source>
+        <translation>Traffic monitor</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Все обмены</source>
+        <translation>All exchanges</translation>
+    </message>
+    <message>
+        <source>Только ошибки</source>
+        <translation>Errors only</translation>
+    </message>
+    <message>
+        <source>Функция 23</source>
+        <translation>Function 23</translation>
+    </message>
+    <message>
+        <source>Только калибровка</source>
+        <translation>Calibration only</translation>
+    </message>
+    <message>
+        <source>Сохранить...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>Сохранить обмен</source>
+        <translation>Save the exchanges</translation>
+    </message>
+    <message>
+        <source>Текстовые файлы (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>Не удаётся записать файл %1.</source>
+        <translation>Cannot write the file %1.</translation>
     </message>
 </context>
 <context>
@@ -1290,135 +1421,6 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>Минимум, максимум и среднее каждой показанной величины на видимом отрезке времени</source>
         <translation>Minimum, maximum and mean of each shown value over the visible stretch of time</translation>
-    </message>
-</context>
-<context>
-    <name>gui::ExchangeTable</name>
-    <message>
-        <source>ок</source>
-        <translation>ok</translation>
-    </message>
-    <message>
-        <source>Время</source>
-        <translation>Time</translation>
-    </message>
-    <message>
-        <source>Функция</source>
-        <translation>Function</translation>
-    </message>
-    <message>
-        <source>Запрос</source>
-        <translation>Request</translation>
-    </message>
-    <message>
-        <source>Ответ</source>
-        <translation>Answer</translation>
-    </message>
-    <message>
-        <source>Значение</source>
-        <translation>Meaning</translation>
-    </message>
-    <message>
-        <source>Результат</source>
-        <translation>Result</translation>
-    </message>
-    <message>
-        <source>Время ответа, мс</source>
-        <translation>Round trip, ms</translation>
-    </message>
-</context>
-<context>
-    <name>gui::LinkHealthField</name>
-    <message>
-        <source>%1 обм/с</source>
-        <translation>%1 exch/s</translation>
-    </message>
-    <message>
-        <source>%1 мс (ср. %2)</source>
-        <translation>%1 ms (avg %2)</translation>
-    </message>
-    <message>
-        <source>ок %1 · ошибки %2/%3/%4/%5</source>
-        <translation>ok %1 · errors %2/%3/%4/%5</translation>
-    </message>
-    <message>
-        <source>данные устарели: %1 с</source>
-        <translation>data stale: %1 s</translation>
-    </message>
-    <message>
-        <source>блок %1 с</source>
-        <translation>block %1 s</translation>
-    </message>
-    <message>
-        <source>Обменов в секунду: %1</source>
-        <translation>Exchanges per second: %1</translation>
-    </message>
-    <message>
-        <source>Время ответа: последнее %1 мс, среднее за секунду %2 мс</source>
-        <translation>Round trip: last %1 ms, average over the last second %2 ms</translation>
-    </message>
-    <message>
-        <source>С момента подключения:</source>
-        <translation>Since the connection:</translation>
-    </message>
-    <message>
-        <source>Последний блок данных: %1 с назад</source>
-        <translation>Last data block: %1 s ago</translation>
-    </message>
-    <message>
-        <source>Последняя ошибка: %1</source>
-        <translation>Last error: %1</translation>
-    </message>
-    <message>
-        <source>Щелчок открывает монитор обмена.</source>
-        <translation>Click to open the traffic monitor.</translation>
-    </message>
-</context>
-<context>
-    <name>gui::TrafficMonitor</name>
-    <message>
-        <source>Монитор обмена</source>
-        <translation>Traffic monitor</translation>
-    </message>
-    <message>
-        <source>Пауза</source>
-        <translation>Pause</translation>
-    </message>
-    <message>
-        <source>Очистить</source>
-        <translation>Clear</translation>
-    </message>
-    <message>
-        <source>Все обмены</source>
-        <translation>All exchanges</translation>
-    </message>
-    <message>
-        <source>Только ошибки</source>
-        <translation>Errors only</translation>
-    </message>
-    <message>
-        <source>Функция 23</source>
-        <translation>Function 23</translation>
-    </message>
-    <message>
-        <source>Только калибровка</source>
-        <translation>Calibration only</translation>
-    </message>
-    <message>
-        <source>Сохранить...</source>
-        <translation>Save...</translation>
-    </message>
-    <message>
-        <source>Сохранить обмен</source>
-        <translation>Save the exchanges</translation>
-    </message>
-    <message>
-        <source>Текстовые файлы (*.txt)</source>
-        <translation>Text files (*.txt)</translation>
-    </message>
-    <message>
-        <source>Не удаётся записать файл %1.</source>
-        <translation>Cannot write the file %1.</translation>
     </message>
 </context>
 <context>
