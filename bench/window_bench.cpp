@@ -5,6 +5,10 @@
 //   window_vs_raw_ratio    the two above, divided
 //   ui_timer_lag_p99_ms    how late a 10 ms timer of the window's thread fires, 99th percentile
 //   gui_us_per_block       CPU time of the window's thread per block drawn, microseconds
+//   window_monitor_fc23_per_s     window_fc23_per_s with the traffic monitor open and showing
+//   monitor_open_vs_closed_ratio  the two above, divided
+//   gui_us_per_block_monitor      gui_us_per_block with the monitor open
+#include "gui/mainwindow.h"
 #include "program_run.h"
 #include "support.h"
 
@@ -48,6 +52,9 @@ int main(int argc, char **argv)
     ProgramLink link;
     link.tcpPort = sim.port;
     const ProgramRun run = runProgram(link, options.seconds, true);
+    const ProgramRun monitored = runProgram(link, options.seconds, false, [](QWidget &window) {
+        static_cast<MainWindow &>(window).showTrafficMonitor();
+    });
     stopServer(sim);
 
     const double rawRate = raw.rate();
@@ -58,5 +65,12 @@ int main(int argc, char **argv)
     std::printf("ui_timer_lag_p99_ms: %.6g\n", percentile(run.lagsMs, 0.99));
     std::printf("gui_us_per_block: %.6g\n",
                 run.blocks > 0 ? run.guiCpuSeconds * 1e6 / double(run.blocks) : 0);
+    const double monitoredRate = monitored.rate();
+    std::printf("window_monitor_fc23_per_s: %.6g\n", monitoredRate);
+    std::printf("monitor_open_vs_closed_ratio: %.6g\n",
+                windowRate > 0 ? monitoredRate / windowRate : 0);
+    std::printf("gui_us_per_block_monitor: %.6g\n",
+                monitored.blocks > 0 ? monitored.guiCpuSeconds * 1e6 / double(monitored.blocks)
+                                     : 0);
     return 0;
 }

@@ -9,8 +9,10 @@
 #include "device/main_data.h"
 #include "gui/csv_recorder.h"
 #include "gui/label_holder.h"
+#include "gui/link_health_field.h"
 #include "gui/service_report.h"
 #include "gui/status_colors.h"
+#include "gui/traffic_monitor.h"
 #include "gui/trend_charts.h"
 #include "gui/trend_window.h"
 #include "modbus/async_modbus.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
@@ -44,6 +47,8 @@ constexpr int STATUS_MESSAGE_MS = 5000;
 constexpr std::int64_t REPORT_TRENDS_MS = 10 * 60 * 1000;
 // As wide as the text of an A4 page with its margins, so the PDF shows it whole.
 const QSize REPORT_TRENDS_SIZE(600, 690);
+// How visible stale values and lamps stay: still readable, plainly not live.
+constexpr qreal STALE_OPACITY = 0.35;
 
 // Which label shows which register, in the order the labels are filled.
 using LabelOfForm = QLabel *Ui_MainWindow::*;
@@ -168,6 +173,18 @@ void MainWindow::showEepromWidget()
     m_eepromWidget->activateWindow();
 }
 
+void MainWindow::showTrafficMonitor()
+{
+    // Kept once made: closing only hides it (and stops its capture); reopening shows the
+    // exchanges it already has.
+    if (!m_trafficMonitor)
+        m_trafficMonitor =
+            new gui::TrafficMonitor(client()->linkStatistics()->exchangeLog(), this, Qt::Window);
+    m_trafficMonitor->show();
+    m_trafficMonitor->raise();
+    m_trafficMonitor->activateWindow();
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     const QMessageBox::StandardButton answer = QMessageBox::warning(
@@ -251,6 +268,26 @@ void MainWindow::handleSettingsNotSaved(const QString &fileName)
                              .arg(QDir::toNativeSeparators(fileName)));
 }
 
+void MainWindow::handleStaleChanged(bool stale)
+{
+    // The values themselves stay: the last good block is never cleared, only shown as old.
+    const auto mark = [stale](QWidget *widget) {
+        if (!stale) {
+            widget->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto *effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(STALE_OPACITY);
+        widget->setGraphicsEffect(effect);
+    };
+    for (const auto &entry : VALUE_LABELS)
+        mark(m_ui.get()->*entry.second);
+    for (const auto &entry : CODE_LABELS)
+        mark(m_ui.get()->*entry.second);
+    for (const auto &entry : LAMPS)
+        mark(m_ui.get()->*entry.second);
+}
+
 void MainWindow::initCommunicationUi()
 {
     connect(client(), &modbus::AsyncModbus::stateUpdate, this,
@@ -260,6 +297,10 @@ void MainWindow::initCommunicationUi()
     connect(app::Application::instance(), &app::Application::settingsNotSaved, this,
             &MainWindow::handleSettingsNotSaved, Qt::QueuedConnection);
 
+    auto *health = new gui::LinkHealthField(*client()->linkStatistics());
+    statusBar()->addPermanentWidget(health, 0);
+    connect(health, &QPushButton::clicked, this, &MainWindow::showTrafficMonitor);
+    connect(health, &gui::LinkHealthField::staleChanged, this, &MainWindow::handleStaleChanged);
     auto *indicator = new modbus::Indicator;
     statusBar()->addPermanentWidget(indicator, 0);
     auto *portIndicator = new modbus::PortIndicator;

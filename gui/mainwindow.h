@@ -23,13 +23,14 @@ class EepromWidget;
 } // namespace device::eeprom
 namespace gui {
 class CsvRecorder;
+class TrafficMonitor;
 class TrendWindow;
 struct ServiceReportData;
 } // namespace gui
 
 // The program's one top-level window: the live main data, the relay switches, the connection
-// indicators and the ways into the settings dialog, the calibration window, the trends, the
-// recording to CSV and the service report.
+// indicators and the link's health, and the ways into the settings dialog, the calibration
+// window, the trends, the recording to CSV, the service report and the traffic monitor.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -53,6 +54,7 @@ public slots:
     void saveReport();
     // PDF or HTML as the suffix says; false, after telling the user why, when not saved.
     bool saveReport(const QString &path);
+    void showTrafficMonitor();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -62,6 +64,7 @@ private:
     void handleClientStateChanged(modbus::State state, std::optional<quint8> slaveId);
     void handleMainDataUpdate();
     void handleSettingsNotSaved(const QString &fileName);
+    void handleStaleChanged(bool stale);
     void initCommunicationUi();
     void initIndicators();
     static void adaptMinSize(QGroupBox &box);
@@ -76,6 +79,7 @@ private:
     // Children of the window: Qt deletes whichever still exists with it.
     settings::Dialog *m_settingsDialog = nullptr;           // only while it is open
     device::eeprom::EepromWidget *m_eepromWidget = nullptr; // from its first opening on
+    gui::TrafficMonitor *m_trafficMonitor = nullptr;        // from its first opening on
     std::vector<std::uint16_t> m_shownBlock;                // the registers the labels show
     gui::TrendWindow *m_trendWindow = nullptr;              // from its first opening on
     gui::CsvRecorder *m_recorder = nullptr;

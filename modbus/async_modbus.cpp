@@ -55,7 +55,8 @@ void loadLinkSettings(const QSettings &settings, Settings &s)
 } // namespace
 
 AsyncModbus::AsyncModbus(QObject *parent)
-    : QObject(parent), m_worker(new ModbusThread(this)), m_reconnectTimer(new QTimer(this))
+    : QObject(parent), m_worker(new ModbusThread(this)), m_reconnectTimer(new QTimer(this)),
+      m_linkStatistics(new LinkStatistics(m_worker->exchangeLog(), this))
 {
     // Automatic, hence queued: the worker emits from its own thread while holding its task mutex,
     // and the slot hands over the next task under that same mutex.
@@ -237,6 +238,8 @@ void AsyncModbus::doPlan()
         doPlan();
         return;
     case Plan::Connect:
+        // The worker is idle: no exchange of the previous connection can be counted after this.
+        m_linkStatistics->restart();
         m_worker->createConnection(std::exchange(m_plannedSettings, Settings()),
                                    libmodbus_cb::userFunctionSteppers());
         m_plan = Plan::None;

@@ -1,5 +1,6 @@
 #pragma once
 #include "modbus/core.h"
+#include "modbus/link_statistics.h"
 #include "modbus/modbus_thread.h"
 #include "modbus/transaction.h"
 
@@ -73,6 +74,8 @@ public:
 
     Settings settings() const;
     State state() const;
+    // The link's health since the last connection that was asked for.
+    LinkStatistics *linkStatistics() const { return m_linkStatistics; }
     // The reason for the cancellations being delivered now; valid in a slot of finished(), which
     // a cancellation calls directly.
     Cancellation cancellation() const;
@@ -99,6 +102,9 @@ private:
     ModbusThread *m_worker = nullptr;
     QList<Transaction *> m_queue;
     QTimer *m_reconnectTimer = nullptr;
+    // Reads the worker's log; Qt deletes children in creation order, so nothing reads it after
+    // the worker is gone.
+    LinkStatistics *m_linkStatistics = nullptr;
     Plan m_plan = Plan::None;
     Cancellation m_cancellation;
     Settings m_plannedSettings;

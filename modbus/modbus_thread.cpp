@@ -6,6 +6,7 @@
 #include "modbus/user_tr.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMutexLocker>
 
 #include <modbus.h>
@@ -254,11 +255,21 @@ Error ModbusThread::createBackendConnection()
     if (modbus_connect(m_context.get()) == -1) {
         const Error error{errno, ErrorSource::Connection};
         qCDebug(WorkThreadLog, "Connect: backend connection fail");
+        recordConnectionFailure(error.errnum);
         setState(Status::NoConnection, error, std::nullopt);
         return error;
     }
     setState(Status::Connected, {}, std::nullopt);
     return {};
+}
+
+void ModbusThread::recordConnectionFailure(ErrNum errnum)
+{
+    ExchangeRecord record;
+    record.errnum = errnum;
+    if (m_exchangeLog.capturing())
+        record.msecsSinceEpoch = QDateTime::currentMSecsSinceEpoch();
+    m_exchangeLog.record(std::move(record));
 }
 
 void ModbusThread::closeBackendConnection()
@@ -277,11 +288,9 @@ Error ModbusThread::execTransaction(Transaction &t)
     const int fnc = t.m_functionCode;
     qCDebug(WorkThreadLog, "Transaction performance (slaveId: %d, fnc: %d): start", slaveId, fnc);
     t.m_errnum = 0;
-    const int attempts = t.m_nRetries;
     const bool user = t.isUser();
-    const std::size_t expectedSize = user ? t.m_userResponse.size() : t.m_unitResponse.size();
 
-    Error error{EINVAL, ErrorSource::Transaction}; // reported when no attempt is made
+    Error error{EINVAL, ErrorSource::Transaction};
     // A refused address must stop here: the library keeps its previous address (or none, and
     // then asserts in the next call).
     int setSlaveResult = -1;
@@ -294,23 +303,15 @@ Error ModbusThread::execTransaction(Transaction &t)
         // serial line), and asking again would fail the same way.
         error = {errno, m_context ? ErrorSource::Settings : ErrorSource::Transaction};
     } else {
-        for (int i = 0; i < attempts; ++i) {
-            qCDebug(WorkThreadLog, "Transaction (slaveId: %d, fnc: %d): attempt #%d", slaveId, fnc,
-                    i);
-            if (user)
-                t.m_userResponse.resize(expectedSize);
-            else
-                t.m_unitResponse.resize(expectedSize);
-            error = tryPerformTransaction(t);
-            if (error.errnum == 0) {
-                qCDebug(WorkThreadLog,
-                        "Transaction (slaveId: %d, fnc: %d): Transaction successfully finished",
-                        slaveId, fnc);
-                t.setFinished(TransactionStatus::Finished);
-                setState(Status::TransactionOk, {}, std::uint8_t(slaveId));
-                return {};
-            }
-        }
+        error = performAttempts(t);
+    }
+    if (error.errnum == 0) {
+        qCDebug(WorkThreadLog,
+                "Transaction (slaveId: %d, fnc: %d): Transaction successfully finished", slaveId,
+                fnc);
+        t.setFinished(TransactionStatus::Finished);
+        setState(Status::TransactionOk, {}, std::uint8_t(slaveId));
+        return {};
     }
     qCDebug(WorkThreadLog, "Transaction (slaveId: %d, fnc: %d): attempts ended. Transaction failed",
             slaveId, fnc);
@@ -324,6 +325,48 @@ Error ModbusThread::execTransaction(Transaction &t)
     return error;
 }
 
+Error ModbusThread::performAttempts(Transaction &t)
+{
+    const bool user = t.isUser();
+    const std::size_t expectedSize = user ? t.m_userResponse.size() : t.m_unitResponse.size();
+    // Taken while the response still has its expected size, which the request PDU states.
+    const QByteArray request = m_exchangeLog.capturing() ? requestPdu(t) : QByteArray();
+    Error error{EINVAL, ErrorSource::Transaction}; // reported when no attempt is made
+    for (int i = 0; i < t.m_nRetries; ++i) {
+        qCDebug(WorkThreadLog, "Transaction (slaveId: %d, fnc: %d): attempt #%d", t.m_slaveId,
+                t.m_functionCode, i);
+        if (user)
+            t.m_userResponse.resize(expectedSize);
+        else
+            t.m_unitResponse.resize(expectedSize);
+        std::chrono::microseconds roundTrip{0};
+        error = tryPerformTransaction(t, roundTrip);
+        recordExchange(t, request, error.errnum, roundTrip);
+        if (error.errnum == 0)
+            break;
+    }
+    return error;
+}
+
+void ModbusThread::recordExchange(const Transaction &t, const QByteArray &request, ErrNum errnum,
+                                  std::chrono::microseconds roundTrip)
+{
+    ExchangeRecord record;
+    record.slaveId = t.m_slaveId;
+    record.functionCode = t.m_functionCode;
+    record.errnum = errnum;
+    record.roundTrip = roundTrip;
+    // Whole frames only for a capturer: counting alone must cost the loop next to nothing.
+    if (m_exchangeLog.capturing()) {
+        record.msecsSinceEpoch =
+            QDateTime::currentMSecsSinceEpoch()
+            - std::chrono::duration_cast<std::chrono::milliseconds>(roundTrip).count();
+        record.request = request; // empty when capturing began during this transaction
+        record.answer = answerPdu(t, errnum);
+    }
+    m_exchangeLog.record(std::move(record));
+}
+
 void ModbusThread::keepLineSilence()
 {
     if (m_lineSilence.count() == 0 || !m_lastFrameEnd)
@@ -333,17 +376,20 @@ void ModbusThread::keepLineSilence()
         std::this_thread::sleep_until(due);
 }
 
-Error ModbusThread::tryPerformTransaction(Transaction &t)
+Error ModbusThread::tryPerformTransaction(Transaction &t, std::chrono::microseconds &roundTrip)
 {
     keepLineSilence();
     // Whatever is still in the input belongs to an earlier, abandoned exchange.
     modbus_flush(m_context.get());
+    const auto sent = std::chrono::steady_clock::now();
 
     Response response = Response::Words;
     const int result = callLibrary(t, response);
     const int savedErrno = errno;
+    const auto ended = std::chrono::steady_clock::now();
+    roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(ended - sent);
     if (m_lineSilence.count() != 0)
-        m_lastFrameEnd = std::chrono::steady_clock::now();
+        m_lastFrameEnd = ended;
 
     if (result == -1) {
         if (response == Response::Words)

@@ -1,6 +1,7 @@
 #pragma once
 #include "modbus/core.h"
 #include "modbus/custom.h"
+#include "modbus/exchange_log.h"
 
 #include <QMetaType>
 #include <QMutex>
@@ -45,6 +46,10 @@ public:
     Settings settings() const;
     std::vector<Stepper> steppers() const;
 
+    // Every exchange and failed connection attempt, as the link-health counters and the
+    // traffic monitor see them.
+    ExchangeLog &exchangeLog() { return m_exchangeLog; }
+
     // The silence a serial-line request keeps after the previous frame: 3.5 character times of
     // the line's own format, at every baud rate.
     static std::chrono::microseconds lineSilence(const modbus::Settings &settings);
@@ -63,11 +68,15 @@ private:
     Error createBackendConnection();
     void closeBackendConnection();
     Error execTransaction(Transaction &t);
-    Error tryPerformTransaction(Transaction &t);
+    Error performAttempts(Transaction &t);
+    Error tryPerformTransaction(Transaction &t, std::chrono::microseconds &roundTrip);
     enum class Response { None, Words, Bytes }; // which of the transaction's vectors answers
     // One library call for the transaction's function code; -1 with errno on failure.
     int callLibrary(Transaction &t, Response &response);
     void waitForQuietLine();
+    void recordExchange(const Transaction &t, const QByteArray &request, ErrNum errnum,
+                        std::chrono::microseconds roundTrip);
+    void recordConnectionFailure(ErrNum errnum);
     void setState(Status status, Error error, std::optional<std::uint8_t> slaveId);
     void keepLineSilence();
 
@@ -96,6 +105,8 @@ private:
     std::chrono::microseconds m_quietPeriod{0};
     // TCP: the register calls go through the layer's own framing, which checks the MBAP header.
     bool m_tcp = false;
+
+    ExchangeLog m_exchangeLog;
 };
 
 } // namespace modbus

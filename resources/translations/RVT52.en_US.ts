@@ -462,8 +462,12 @@ p, li { white-space: pre-wrap; }
         <translation>Report saved: %1</translation>
     </message>
     <message>
+        <source>Монитор обмена</source>
+        <translation>Traffic monitor</translation>
+    </message>
+    <message>
         <source>Отчёт не сохранён в %1: %2</source>
-        <translation>The report was not saved to %1: %2</translation>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -681,6 +685,165 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>запись в %1 не удалась: %2</source>
         <translation>writing to %1 failed: %2</translation>
+    </message>
+</context>
+<context>
+    <name>device::ExchangeMeaning</name>
+    <message>
+        <source>Код изделия</source>
+        <translation>Product code</translation>
+    </message>
+    <message>
+        <source>Версия протокола</source>
+        <translation>Protocol version</translation>
+    </message>
+    <message>
+        <source>Версия ПО</source>
+        <translation>Software version</translation>
+    </message>
+    <message>
+        <source>Дискретные сигналы</source>
+        <translation>Discrete signals</translation>
+    </message>
+    <message>
+        <source>Напряжение A</source>
+        <translation>Voltage A</translation>
+    </message>
+    <message>
+        <source>Напряжение B</source>
+        <translation>Voltage B</translation>
+    </message>
+    <message>
+        <source>Напряжение C</source>
+        <translation>Voltage C</translation>
+    </message>
+    <message>
+        <source>Ток A</source>
+        <translation>Current A</translation>
+    </message>
+    <message>
+        <source>Ток B</source>
+        <translation>Current B</translation>
+    </message>
+    <message>
+        <source>Ток C</source>
+        <translation>Current C</translation>
+    </message>
+    <message>
+        <source>Мощность активная</source>
+        <translation>Active power</translation>
+    </message>
+    <message>
+        <source>Мощность полная</source>
+        <translation>Apparent power</translation>
+    </message>
+    <message>
+        <source>Мощность реактивная</source>
+        <translation>Reactive power</translation>
+    </message>
+    <message>
+        <source>Частота</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Дополнительный канал 1</source>
+        <translation>Additional channel 1</translation>
+    </message>
+    <message>
+        <source>Дополнительный канал 2</source>
+        <translation>Additional channel 2</translation>
+    </message>
+    <message>
+        <source>Код нажатой клавиши</source>
+        <translation>Key code</translation>
+    </message>
+    <message>
+        <source>Реле</source>
+        <translation>Relays</translation>
+    </message>
+    <message>
+        <source>Код транзакции</source>
+        <translation>Transaction code</translation>
+    </message>
+    <message>
+        <source>Калибровка напряжения фазы A</source>
+        <translation>Voltage calibration of phase A</translation>
+    </message>
+    <message>
+        <source>Калибровка напряжения фазы B</source>
+        <translation>Voltage calibration of phase B</translation>
+    </message>
+    <message>
+        <source>Калибровка напряжения фазы C</source>
+        <translation>Voltage calibration of phase C</translation>
+    </message>
+    <message>
+        <source>Калибровка тока фазы A</source>
+        <translation>Current calibration of phase A</translation>
+    </message>
+    <message>
+        <source>Калибровка тока фазы B</source>
+        <translation>Current calibration of phase B</translation>
+    </message>
+    <message>
+        <source>Калибровка тока фазы C</source>
+        <translation>Current calibration of phase C</translation>
+    </message>
+    <message>
+        <source>Фильтр напряжения</source>
+        <translation>Voltage filter</translation>
+    </message>
+    <message>
+        <source>Фильтр тока</source>
+        <translation>Current filter</translation>
+    </message>
+    <message>
+        <source>Номинал трансформатора тока</source>
+        <translation>Current transformer rating</translation>
+    </message>
+    <message>
+        <source>неполный кадр: %1 байт</source>
+        <translation>incomplete frame: %1 bytes</translation>
+    </message>
+    <message>
+        <source>регистр</source>
+        <translation>register</translation>
+    </message>
+    <message>
+        <source>байт</source>
+        <translation>byte</translation>
+    </message>
+    <message>
+        <source>чтение с %1, %2 рег.</source>
+        <translation>read from %1, %2 reg.</translation>
+    </message>
+    <message>
+        <source>запись с %1, %2 рег.: %3</source>
+        <translation>write from %1, %2 reg.: %3</translation>
+    </message>
+    <message>
+        <source>подтверждено: запись с %1, %2 рег.</source>
+        <translation>confirmed: write from %1, %2 reg.</translation>
+    </message>
+    <message>
+        <source>ответ: %1</source>
+        <translation>answer: %1</translation>
+    </message>
+    <message>
+        <source>чтение памяти с %1, %2 байт</source>
+        <translation>memory read from %1, %2 bytes</translation>
+    </message>
+    <message>
+        <source>запись памяти с %1, %2 байт: %3</source>
+        <translation>memory write from %1, %2 bytes: %3</translation>
+    </message>
+    <message>
+        <source>подтверждено: %1</source>
+        <translation>confirmed: %1</translation>
+    </message>
+    <message>
+        <source>исключение %1: %2</source>
+        <translation>exception %1: %2</translation>
     </message>
 </context>
 <context>
@@ -951,6 +1114,88 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
 </context>
 <context>
+    <name>gui::ExchangeTable</name>
+    <message>
+        <source>ок</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Функция</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>Запрос</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>Ответ</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>Значение</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>Результат</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Время ответа, мс</source>
+        <translation>Round trip, ms</translation>
+    </message>
+</context>
+<context>
+    <name>gui::LinkHealthField</name>
+    <message>
+        <source>%1 обм/с</source>
+        <translation>%1 exch/s</translation>
+    </message>
+    <message>
+        <source>%1 мс (ср. %2)</source>
+        <translation>%1 ms (avg %2)</translation>
+    </message>
+    <message>
+        <source>ок %1 · ошибки %2/%3/%4/%5</source>
+        <translation>ok %1 · errors %2/%3/%4/%5</translation>
+    </message>
+    <message>
+        <source>данные устарели: %1 с</source>
+        <translation>data stale: %1 s</translation>
+    </message>
+    <message>
+        <source>блок %1 с</source>
+        <translation>block %1 s</translation>
+    </message>
+    <message>
+        <source>Обменов в секунду: %1</source>
+        <translation>Exchanges per second: %1</translation>
+    </message>
+    <message>
+        <source>Время ответа: последнее %1 мс, среднее за секунду %2 мс</source>
+        <translation>Round trip: last %1 ms, average over the last second %2 ms</translation>
+    </message>
+    <message>
+        <source>С момента подключения:</source>
+        <translation>Since the connection:</translation>
+    </message>
+    <message>
+        <source>Последний блок данных: %1 с назад</source>
+        <translation>Last data block: %1 s ago</translation>
+    </message>
+    <message>
+        <source>Последняя ошибка: %1</source>
+        <translation>Last error: %1</translation>
+    </message>
+    <message>
+        <source>Щелчок открывает монитор обмена.</source>
+        <translation>Click to open the traffic monitor.</translation>
+    </message>
+</context>
+<context>
     <name>gui::ServiceReport</name>
     <message>
         <source>Частота</source>
@@ -978,11 +1223,11 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Код нажатой клавиши</source>
-        <translation type="unfinished">Pressed key code</translation>
+        <translation>Key code</translation>
     </message>
     <message>
         <source>Код транзакции</source>
-        <translation type="unfinished">Transaction code</translation>
+        <translation>Transaction code</translation>
     </message>
     <message>
         <source>Дискретный выход 1</source>
@@ -1074,15 +1319,15 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Код изделия</source>
-        <translation type="unfinished">Product code</translation>
+        <translation>Product code</translation>
     </message>
     <message>
         <source>Версия протокола</source>
-        <translation type="unfinished">Protocol version</translation>
+        <translation>Protocol version</translation>
     </message>
     <message>
         <source>Версия ПО</source>
-        <translation type="unfinished">Software version</translation>
+        <translation>Software version</translation>
     </message>
     <message>
         <source>Текущие значения</source>
@@ -1143,6 +1388,53 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>файл PDF не создан</source>
         <translation>the PDF file was not created</translation>
+    </message>
+</context>
+<context>
+    <name>gui::TrafficMonitor</name>
+    <message>
+        <source>Монитор обмена</source>
+        <translation>Traffic monitor</translation>
+    </message>
+    <message>
+        <source>Пауза</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Все обмены</source>
+        <translation>All exchanges</translation>
+    </message>
+    <message>
+        <source>Только ошибки</source>
+        <translation>Errors only</translation>
+    </message>
+    <message>
+        <source>Функция 23</source>
+        <translation>Function 23</translation>
+    </message>
+    <message>
+        <source>Только калибровка</source>
+        <translation>Calibration only</translation>
+    </message>
+    <message>
+        <source>Сохранить...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>Сохранить обмен</source>
+        <translation>Save the exchanges</translation>
+    </message>
+    <message>
+        <source>Текстовые файлы (*.txt)</source>
+        <translation>Text files (*.txt)</translation>
+    </message>
+    <message>
+        <source>Не удаётся записать файл %1.</source>
+        <translation>Cannot write the file %1.</translation>
     </message>
 </context>
 <context>
@@ -1260,6 +1552,105 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>Требуется перезапуск приложени. Перезапустить сейчас?</source>
         <translation>The application has to be restarted. Restart now?</translation>
+    </message>
+</context>
+<context>
+    <name>modbus::LinkStatistics</name>
+    <message>
+        <source>успешно</source>
+        <translation>good</translation>
+    </message>
+    <message>
+        <source>нет ответа</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>ошибка CRC или кадра</source>
+        <translation>CRC or frame error</translation>
+    </message>
+    <message>
+        <source>исключение</source>
+        <translation>exception</translation>
+    </message>
+    <message>
+        <source>ошибка соединения</source>
+        <translation>connection error</translation>
+    </message>
+    <message>
+        <source>недопустимая функция</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>недопустимый адрес данных</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>недопустимое значение данных</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>отказ устройства</source>
+        <translation>device failure</translation>
+    </message>
+    <message>
+        <source>запрос принят, выполняется</source>
+        <translation>acknowledged, in progress</translation>
+    </message>
+    <message>
+        <source>устройство занято</source>
+        <translation>device busy</translation>
+    </message>
+    <message>
+        <source>отрицательное подтверждение</source>
+        <translation>negative acknowledge</translation>
+    </message>
+    <message>
+        <source>ошибка чётности памяти</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>шлюз: путь недоступен</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>шлюз: устройство не ответило</source>
+        <translation>gateway target failed to respond</translation>
+    </message>
+    <message>
+        <source>неизвестное исключение</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>неверная контрольная сумма</source>
+        <translation>invalid CRC</translation>
+    </message>
+    <message>
+        <source>неверные данные в ответе</source>
+        <translation>invalid data in the answer</translation>
+    </message>
+    <message>
+        <source>неверный код исключения</source>
+        <translation>invalid exception code</translation>
+    </message>
+    <message>
+        <source>неизвестный код исключения</source>
+        <translation>unknown exception code</translation>
+    </message>
+    <message>
+        <source>слишком много данных</source>
+        <translation>too many data</translation>
+    </message>
+    <message>
+        <source>ответ от другого ведомого</source>
+        <translation>answer from another slave</translation>
+    </message>
+    <message>
+        <source>исключение %1: %2</source>
+        <translation>exception %1: %2</translation>
+    </message>
+    <message>
+        <source>ошибка соединения: %1</source>
+        <translation>connection error: %1</translation>
     </message>
 </context>
 <context>

@@ -6,7 +6,10 @@
 #include "device/core.h"
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
+#include "gui/link_health_field.h"
 #include "gui/mainwindow.h"
+#include "gui/traffic_monitor.h"
+#include "i18n/core.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
 #include "modbus/port_indicator.h"
@@ -509,6 +512,57 @@ private slots:
         settings.sync();
         QCOMPARE(settings.value("main_window/geometry").toByteArray(), QByteArray("kept"));
         QCOMPARE(settings.value("main_window/state").toByteArray(), QByteArray("also kept"));
+    }
+
+    // Values no block has confirmed for a while are dimmed, never cleared; the next block
+    // brings them back.
+    void staleValuesAreMarked()
+    {
+        Simulator silent;
+        QVERIFY2(silent.startTcp({"--static", "--set", "201=2205", "--silent-after", "20"}),
+                 qPrintable(silent.errorString()));
+        Simulator live;
+        QVERIFY2(live.startTcp({"--static", "--set", "201=2205"}), qPrintable(live.errorString()));
+        createWindow();
+        auto *field = m_window->statusBar()->findChild<gui::LinkHealthField *>();
+        QVERIFY(field);
+        connectTo(silent);
+        QVERIFY(waitForDrawnBlock());
+        const QString shown = label("voltageA")->text();
+        QVERIFY(!field->isStale());
+        QVERIFY(!label("voltageA")->graphicsEffect());
+
+        QTRY_VERIFY_WITH_TIMEOUT(field->isStale(), 15000);
+        QVERIFY2(field->text().contains(QStringLiteral("устарели")), qPrintable(field->text()));
+        for (const QString &name : VALUE_LABELS)
+            QVERIFY2(label(name)->graphicsEffect(), qPrintable(name));
+        for (const QString &name : LAMPS)
+            QVERIFY2(lamp(name)->graphicsEffect(), qPrintable(name));
+        QCOMPARE(label("voltageA")->text(), shown);
+
+        connectTo(live);
+        QTRY_VERIFY_WITH_TIMEOUT(!field->isStale(), 15000);
+        for (const QString &name : VALUE_LABELS + LAMPS)
+            QVERIFY2(!m_window->findChild<QWidget *>(name)->graphicsEffect(), qPrintable(name));
+        QVERIFY(!field->text().contains(QStringLiteral("устарели")));
+    }
+
+    // The link-health field counts the failures, and a click on it opens the traffic monitor.
+    void healthFieldCountsAndOpensMonitor()
+    {
+        Simulator sim;
+        QVERIFY2(sim.startTcp({"--static", "--exception", "23:4"}), qPrintable(sim.errorString()));
+        createWindow();
+        auto *field = m_window->statusBar()->findChild<gui::LinkHealthField *>();
+        QVERIFY(field);
+        connectTo(sim);
+        QTRY_VERIFY_WITH_TIMEOUT(field->toolTip().contains(QStringLiteral("отказ устройства")),
+                                 10000);
+        QVERIFY(!m_window->findChild<gui::TrafficMonitor *>());
+        QTest::mouseClick(field, Qt::LeftButton);
+        auto *monitor = m_window->findChild<gui::TrafficMonitor *>();
+        QVERIFY(monitor && monitor->isVisible());
+        QCOMPARE(monitor->windowTitle(), QStringLiteral("Монитор обмена"));
     }
 
 private:

@@ -1,0 +1,38 @@
+#pragma once
+#include "modbus/link_statistics.h"
+
+#include <QPushButton>
+
+class QTimer;
+
+namespace gui {
+
+// The status-bar field that tells how the link is doing: exchanges per second, the round
+// trip, the good and failed exchanges since the connection, and how old the shown values are.
+// It looks a few times a second, so the exchange loop itself formats nothing. A click opens
+// the traffic monitor.
+class LinkHealthField : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit LinkHealthField(modbus::LinkStatistics &statistics, QWidget *parent = nullptr);
+
+    bool isStale() const { return m_stale; }
+
+    // The field's texts for one moment.
+    static QString healthText(const modbus::LinkHealth &health, bool stale);
+    static QString healthToolTip(const modbus::LinkHealth &health);
+
+signals:
+    // The values on screen have become too old, or fresh again.
+    void staleChanged(bool stale);
+
+private:
+    void handleTick();
+
+    modbus::LinkStatistics &m_statistics;
+    QTimer *m_timer = nullptr;
+    bool m_stale = false;
+};
+
+} // namespace gui

@@ -1,0 +1,212 @@
+#include "gui/traffic_monitor.h"
+
+#include "gui/exchange_table.h"
+#include "modbus/exchange_log.h"
+#include "modbus/framing.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace gui {
+
+namespace {
+
+// Often enough to look live, rarely enough that a fast line costs one batch per tick.
+constexpr int TICK_MS = 200;
+
+bool accepted(TrafficMonitor::Filter filter, const modbus::ExchangeRecord &record)
+{
+    namespace framing = modbus::framing;
+    switch (filter) {
+    case TrafficMonitor::Filter::All:
+        return true;
+    case TrafficMonitor::Filter::Errors:
+        return record.errnum != 0;
+    case TrafficMonitor::Filter::MainData:
+        return record.functionCode == 23;
+    case TrafficMonitor::Filter::Calibration:
+        return record.functionCode == framing::FC_EEPROM_READ
+               || record.functionCode == framing::FC_EEPROM_WRITE;
+    }
+    return true;
+}
+
+class FilterModel : public QSortFilterProxyModel
+{
+public:
+    FilterModel(ExchangeTable &table, QObject *parent)
+        : QSortFilterProxyModel(parent), m_table(table)
+    {
+        setSourceModel(&table);
+    }
+    void setFilter(TrafficMonitor::Filter filter)
+    {
+        m_filter = filter;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex & /*sourceParent*/) const override
+    {
+        return accepted(m_filter, m_table.record(sourceRow));
+    }
+
+private:
+    ExchangeTable &m_table;
+    TrafficMonitor::Filter m_filter = TrafficMonitor::Filter::All;
+};
+
+} // namespace
+
+TrafficMonitor::TrafficMonitor(modbus::ExchangeLog &log, QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_log(log), m_table(new ExchangeTable(this)),
+      m_timer(new QTimer(this))
+{
+    m_filtered = new FilterModel(*m_table, this);
+    buildUi();
+    m_timer->setInterval(TICK_MS);
+    connect(m_timer, &QTimer::timeout, this, &TrafficMonitor::handleTick);
+}
+
+TrafficMonitor::~TrafficMonitor()
+{
+    m_log.setCapturing(false);
+}
+
+void TrafficMonitor::buildUi()
+{
+    setWindowTitle(tr("Монитор обмена"));
+    m_pause = new QCheckBox(tr("Пауза"), this);
+    auto *clear = new QPushButton(tr("Очистить"), this);
+    clear->setObjectName(QStringLiteral("clearButton"));
+    m_filter = new QComboBox(this);
+    m_filter->addItem(tr("Все обмены"), int(Filter::All));
+    m_filter->addItem(tr("Только ошибки"), int(Filter::Errors));
+    m_filter->addItem(tr("Функция 23"), int(Filter::MainData));
+    m_filter->addItem(tr("Только калибровка"), int(Filter::Calibration));
+    auto *save = new QPushButton(tr("Сохранить..."), this);
+    save->setObjectName(QStringLiteral("saveButton"));
+
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(m_pause);
+    tools->addWidget(clear);
+    tools->addWidget(m_filter);
+    tools->addStretch(1);
+    tools->addWidget(save);
+
+    m_view = new QTableView(this);
+    m_view->setModel(m_filtered);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setWordWrap(false);
+    m_view->verticalHeader()->hide();
+    // Fixed row heights and column widths: a batch of rows then lays out nothing.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    m_view->horizontalHeader()->setStretchLastSection(false);
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int widths[ExchangeTable::COLUMN_COUNT] = {13, 9, 18, 18, 56, 22, 16};
+    for (int column = 0; column < ExchangeTable::COLUMN_COUNT; ++column)
+        m_view->setColumnWidth(column, widths[column] * digit);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(tools);
+    layout->addWidget(m_view);
+    resize(1200, 500);
+
+    connect(clear, &QPushButton::clicked, this, &TrafficMonitor::handleClearClicked);
+    connect(save, &QPushButton::clicked, this, &TrafficMonitor::handleSaveClicked);
+    connect(m_filter, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &TrafficMonitor::handleFilterChanged);
+}
+
+bool TrafficMonitor::saveTo(const QString &fileName) const
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    QStringList header;
+    for (int column = 0; column < ExchangeTable::COLUMN_COUNT; ++column)
+        header << m_table->headerData(column, Qt::Horizontal).toString();
+    out << header.join(QLatin1Char('\t')) << '\n';
+    for (int row = 0; row < m_filtered->rowCount(); ++row) {
+        const modbus::ExchangeRecord &record =
+            m_table->record(m_filtered->mapToSource(m_filtered->index(row, 0)).row());
+        QStringList cells;
+        for (int column = 0; column < ExchangeTable::COLUMN_COUNT; ++column)
+            cells << ExchangeTable::cellText(record, column);
+        out << cells.join(QLatin1Char('\t')) << '\n';
+    }
+    out.flush();
+    return out.status() == QTextStream::Ok && file.commit();
+}
+
+void TrafficMonitor::showEvent(QShowEvent *event)
+{
+    m_log.setCapturing(true);
+    m_timer->start();
+    QWidget::showEvent(event);
+}
+
+void TrafficMonitor::hideEvent(QHideEvent *event)
+{
+    // Closed, nothing more is kept than the counters; the table keeps what it shows.
+    m_timer->stop();
+    m_log.setCapturing(false);
+    QWidget::hideEvent(event);
+}
+
+void TrafficMonitor::handleTick()
+{
+    if (m_pause->isChecked())
+        return; // the log keeps capturing, bounded, and the table takes it all on resuming
+    std::deque<modbus::ExchangeRecord> records = m_log.takeCaptured();
+    if (records.empty())
+        return;
+    // Following the newest rows only while the user has not scrolled up to read older ones.
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
+    m_table->append(std::move(records));
+    if (following)
+        m_view->scrollToBottom();
+}
+
+void TrafficMonitor::handleSaveClicked()
+{
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, tr("Сохранить обмен"), QDir::homePath(), tr("Текстовые файлы (*.txt)"));
+    if (fileName.isEmpty())
+        return;
+    if (!saveTo(fileName))
+        QMessageBox::warning(
+            this, tr("Монитор обмена"),
+            tr("Не удаётся записать файл %1.").arg(QDir::toNativeSeparators(fileName)));
+}
+
+void TrafficMonitor::handleFilterChanged()
+{
+    static_cast<FilterModel *>(m_filtered)->setFilter(Filter(m_filter->currentData().toInt()));
+}
+
+void TrafficMonitor::handleClearClicked()
+{
+    m_log.takeCaptured(); // what a pause held back goes too
+    m_table->clear();
+}
+
+} // namespace gui

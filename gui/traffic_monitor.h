@@ -1,0 +1,60 @@
+#pragma once
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QSortFilterProxyModel;
+class QTableView;
+class QTimer;
+
+namespace modbus {
+class ExchangeLog;
+} // namespace modbus
+
+namespace gui {
+
+class ExchangeTable;
+
+// The traffic monitor: the most recent exchanges with the device, their frames and what they
+// mean. It captures only while it is shown; closed, the worker keeps nothing but its counters.
+class TrafficMonitor : public QWidget
+{
+    Q_OBJECT
+public:
+    // Which exchanges the table shows.
+    enum class Filter : int {
+        All,
+        Errors,
+        MainData,
+        Calibration,
+    };
+
+    explicit TrafficMonitor(modbus::ExchangeLog &log, QWidget *parent = nullptr,
+                            Qt::WindowFlags flags = Qt::Window);
+    ~TrafficMonitor() override;
+
+    // The rows the filter shows, as tab-separated text with a header line; false when the file
+    // cannot be written.
+    bool saveTo(const QString &fileName) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void buildUi();
+    void handleTick();
+    void handleSaveClicked();
+    void handleFilterChanged();
+    void handleClearClicked();
+
+    modbus::ExchangeLog &m_log;
+    ExchangeTable *m_table = nullptr;
+    QSortFilterProxyModel *m_filtered = nullptr;
+    QTableView *m_view = nullptr;
+    QCheckBox *m_pause = nullptr;
+    QComboBox *m_filter = nullptr;
+    QTimer *m_timer = nullptr;
+};
+
+} // namespace gui

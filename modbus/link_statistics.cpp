@@ -1,0 +1,167 @@
+#include "modbus/link_statistics.h"
+
+#include <modbus.h>
+
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+
+namespace modbus {
+
+namespace {
+
+constexpr auto WINDOW = std::chrono::seconds(1);
+
+double milliseconds(std::chrono::microseconds us)
+{
+    return double(us.count()) / 1000.0;
+}
+
+double seconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+} // namespace
+
+std::uint64_t LinkHealth::failures() const
+{
+    return std::accumulate(counts.begin(), counts.end(), std::uint64_t(0))
+           - count(ExchangeClass::Good);
+}
+
+LinkStatistics::LinkStatistics(ExchangeLog &log, QObject *parent) : QObject(parent), m_log(log)
+{
+    restart();
+}
+
+void LinkStatistics::restart()
+{
+    m_base = m_log.totals();
+    m_samples.assign(1, sample(Clock::now(), m_base));
+}
+
+LinkHealth LinkStatistics::health()
+{
+    const Clock::time_point now = Clock::now();
+    const ExchangeTotals totals = m_log.totals();
+    m_samples.push_back(sample(now, totals));
+    keepLastSecond(now);
+
+    LinkHealth health;
+    for (std::size_t i = 0; i < EXCHANGE_CLASS_COUNT; ++i)
+        health.counts[i] = totals.counts[i] - m_base.counts[i];
+    if (health.failures() > 0)
+        health.lastError = totals.lastError;
+    if (health.count(ExchangeClass::Good) > 0)
+        health.lastRoundTripMs = milliseconds(totals.lastGoodRoundTrip);
+    if (totals.lastGoodBlock)
+        health.lastGoodBlockAgeS = seconds(now - *totals.lastGoodBlock);
+
+    const Sample &from = m_samples.front();
+    const Sample &to = m_samples.back();
+    const double span = seconds(to.time - from.time);
+    if (span > 0)
+        health.exchangesPerSecond = double(to.exchanges - from.exchanges) / span;
+    if (const std::uint64_t good = to.good - from.good)
+        health.averageRoundTripMs =
+            milliseconds(to.goodRoundTripSum - from.goodRoundTripSum) / double(good);
+    return health;
+}
+
+LinkStatistics::Sample LinkStatistics::sample(Clock::time_point time, const ExchangeTotals &totals)
+{
+    return {time, totals.exchanges, totals.count(ExchangeClass::Good), totals.goodRoundTripSum};
+}
+
+void LinkStatistics::keepLastSecond(Clock::time_point now)
+{
+    // The window starts at the newest sample that is a second old; samples are taken as often
+    // as someone looks, so it spans a second plus at most one look's interval.
+    while (m_samples.size() > 2 && now - m_samples[1].time >= WINDOW)
+        m_samples.pop_front();
+}
+
+QString LinkStatistics::className(ExchangeClass c)
+{
+    switch (c) {
+    case ExchangeClass::Good:
+        return tr("успешно");
+    case ExchangeClass::Timeout:
+        return tr("нет ответа");
+    case ExchangeClass::Frame:
+        return tr("ошибка CRC или кадра");
+    case ExchangeClass::Exception:
+        return tr("исключение");
+    case ExchangeClass::Connection:
+        return tr("ошибка соединения");
+    }
+    return QString();
+}
+
+QString LinkStatistics::exceptionName(std::uint8_t code)
+{
+    switch (code) {
+    case 0x01:
+        return tr("недопустимая функция");
+    case 0x02:
+        return tr("недопустимый адрес данных");
+    case 0x03:
+        return tr("недопустимое значение данных");
+    case 0x04:
+        return tr("отказ устройства");
+    case 0x05:
+        return tr("запрос принят, выполняется");
+    case 0x06:
+        return tr("устройство занято");
+    case 0x07:
+        return tr("отрицательное подтверждение");
+    case 0x08:
+        return tr("ошибка чётности памяти");
+    case 0x0A:
+        return tr("шлюз: путь недоступен");
+    case 0x0B:
+        return tr("шлюз: устройство не ответило");
+    default:
+        return tr("неизвестное исключение");
+    }
+}
+
+QString LinkStatistics::errorText(ErrNum errnum)
+{
+    QString text;
+    switch (errnum) {
+    case EMBBADCRC:
+        text = tr("неверная контрольная сумма");
+        break;
+    case EMBBADDATA:
+        text = tr("неверные данные в ответе");
+        break;
+    case EMBBADEXC:
+        text = tr("неверный код исключения");
+        break;
+    case EMBUNKEXC:
+        text = tr("неизвестный код исключения");
+        break;
+    case EMBMDATA:
+        text = tr("слишком много данных");
+        break;
+    case EMBBADSLAVE:
+        text = tr("ответ от другого ведомого");
+        break;
+    case ETIMEDOUT:
+        text = tr("нет ответа");
+        break;
+    default:
+        // The exception's own code says all: its error number is only an offset of it.
+        if (const std::optional<std::uint8_t> code = exceptionCode(errnum))
+            return tr("исключение %1: %2")
+                .arg(*code, 2, 16, QLatin1Char('0'))
+                .arg(exceptionName(*code));
+        text = tr("ошибка соединения: %1").arg(QString::fromLocal8Bit(std::strerror(errnum)));
+        break;
+    }
+    return QStringLiteral("%1 (%2)").arg(text, errnumDescription(errnum));
+}
+
+} // namespace modbus

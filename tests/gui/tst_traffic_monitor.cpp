@@ -1,0 +1,188 @@
+#include "gui/exchange_table.h"
+#include "gui/traffic_monitor.h"
+#include "modbus/exchange_log.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <modbus.h>
+
+#include <cerrno>
+
+using gui::ExchangeTable;
+using gui::TrafficMonitor;
+using modbus::ExchangeRecord;
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (const int v : values)
+        b.append(char(v));
+    return b;
+}
+
+ExchangeRecord numbered(int n)
+{
+    ExchangeRecord record;
+    record.functionCode = 23;
+    record.msecsSinceEpoch = n;
+    return record;
+}
+
+// A good memory read, a block without an answer and one the device refused.
+std::vector<ExchangeRecord> sampleExchanges()
+{
+    ExchangeRecord read;
+    read.msecsSinceEpoch = QDateTime(QDate(2026, 3, 2), QTime(10, 20, 30, 45)).toMSecsSinceEpoch();
+    read.functionCode = 100;
+    read.request = bytes({100, 1, 9, 2});
+    read.answer = bytes({100, 1, 9, 2, 0xE8, 0x03});
+    read.roundTrip = std::chrono::microseconds(8250);
+    ExchangeRecord lost = read;
+    lost.functionCode = 23;
+    lost.request = bytes({23, 0, 197, 0, 19, 0, 214, 0, 2, 4, 0, 0, 0, 1});
+    lost.answer.clear();
+    lost.errnum = ETIMEDOUT;
+    ExchangeRecord refused = lost;
+    refused.answer = bytes({0x97, 2});
+    refused.errnum = MODBUS_ENOBASE + 2;
+    return {read, lost, refused};
+}
+
+} // namespace
+
+class TestTrafficMonitor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void ringKeepsTheNewest_data();
+    void ringKeepsTheNewest();
+    void capturesOnlyWhileShown();
+    void savedFile_data();
+    void savedFile();
+    void pauseHoldsRowsBack();
+
+private:
+    static void recordAll(modbus::ExchangeLog &log, const std::vector<ExchangeRecord> &records);
+    static QTableView *view(TrafficMonitor &monitor) { return monitor.findChild<QTableView *>(); }
+};
+
+void TestTrafficMonitor::recordAll(modbus::ExchangeLog &log,
+                                   const std::vector<ExchangeRecord> &records)
+{
+    for (const ExchangeRecord &record : records)
+        log.record(record);
+}
+
+void TestTrafficMonitor::ringKeepsTheNewest_data()
+{
+    QTest::addColumn<int>("batch");
+    QTest::newRow("small batches") << 700;
+    QTest::newRow("one batch over the capacity") << 10030;
+}
+
+void TestTrafficMonitor::ringKeepsTheNewest()
+{
+    QFETCH(int, batch);
+    ExchangeTable table;
+    const int total = int(ExchangeTable::CAPACITY) + 30;
+    for (int n = 0; n < total;) {
+        std::deque<ExchangeRecord> records;
+        for (int i = 0; i < batch && n < total; ++i, ++n)
+            records.push_back(numbered(n));
+        table.append(std::move(records));
+        QVERIFY(table.rowCount() <= int(ExchangeTable::CAPACITY));
+    }
+    QCOMPARE(table.rowCount(), int(ExchangeTable::CAPACITY));
+    QCOMPARE(table.record(0).msecsSinceEpoch, qint64(30));
+    QCOMPARE(table.record(table.rowCount() - 1).msecsSinceEpoch, qint64(total - 1));
+    table.clear();
+    QCOMPARE(table.rowCount(), 0);
+}
+
+void TestTrafficMonitor::capturesOnlyWhileShown()
+{
+    modbus::ExchangeLog log;
+    TrafficMonitor monitor(log);
+    QVERIFY(!log.capturing());
+    monitor.show();
+    QVERIFY(log.capturing());
+    recordAll(log, sampleExchanges());
+    QTRY_COMPARE(view(monitor)->model()->rowCount(), 3);
+    monitor.close();
+    QVERIFY(!log.capturing());
+    recordAll(log, sampleExchanges());
+    QVERIFY(log.takeCaptured().empty());
+    QCOMPARE(view(monitor)->model()->rowCount(), 3); // what was shown stays
+}
+
+void TestTrafficMonitor::savedFile_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QStringList>("lines");
+    const QString header = "Время\tФункция\tЗапрос\tОтвет\tЗначение\tРезультат\tВремя ответа, мс";
+    const QString read = "10:20:30.045\t100\t64 01 09 02\t64 01 09 02 E8 03\t"
+                         "чтение памяти с 265, 2 байт; ответ: Номинал трансформатора тока = "
+                         "100.0 А\tок\t8.3";
+    const QString lost = "10:20:30.045\t23\t17 00 C5 00 13 00 D6 00 02 04 00 00 00 01\t\t"
+                         "запись с 214, 2 рег.: Реле = 0000, Код транзакции = 0001; "
+                         "чтение с 197, 19 рег.\tнет ответа (110)\t8.3";
+    const QString refused = "10:20:30.045\t23\t17 00 C5 00 13 00 D6 00 02 04 00 00 00 01\t97 02"
+                            "\tзапись с 214, 2 рег.: Реле = 0000, Код транзакции = 0001; "
+                            "чтение с 197, 19 рег.; исключение 02: недопустимый адрес данных\t"
+                            "исключение 02: недопустимый адрес данных\t8.3";
+    QTest::newRow("all") << int(TrafficMonitor::Filter::All)
+                         << QStringList{header, read, lost, refused};
+    QTest::newRow("errors") << int(TrafficMonitor::Filter::Errors)
+                            << QStringList{header, lost, refused};
+    QTest::newRow("main data") << int(TrafficMonitor::Filter::MainData)
+                               << QStringList{header, lost, refused};
+    QTest::newRow("calibration") << int(TrafficMonitor::Filter::Calibration)
+                                 << QStringList{header, read};
+}
+
+void TestTrafficMonitor::savedFile()
+{
+    QFETCH(int, filter);
+    QFETCH(QStringList, lines);
+    modbus::ExchangeLog log;
+    TrafficMonitor monitor(log);
+    monitor.show();
+    recordAll(log, sampleExchanges());
+    QTRY_COMPARE(view(monitor)->model()->rowCount(), 3);
+    auto *box = monitor.findChild<QComboBox *>();
+    box->setCurrentIndex(box->findData(filter));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("exchanges.txt");
+    QVERIFY(monitor.saveTo(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList saved = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(saved, lines);
+
+    QVERIFY(!monitor.saveTo(dir.filePath("no/such/folder/exchanges.txt")));
+}
+
+void TestTrafficMonitor::pauseHoldsRowsBack()
+{
+    modbus::ExchangeLog log;
+    TrafficMonitor monitor(log);
+    monitor.show();
+    auto *pause = monitor.findChild<QCheckBox *>();
+    pause->setChecked(true);
+    recordAll(log, sampleExchanges());
+    QTest::qWait(500); // a few of the monitor's ticks
+    QCOMPARE(view(monitor)->model()->rowCount(), 0);
+    pause->setChecked(false);
+    QTRY_COMPARE(view(monitor)->model()->rowCount(), 3);
+}
+
+QTEST_MAIN(TestTrafficMonitor)
+#include "tst_traffic_monitor.moc"
