@@ -467,7 +467,7 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Отчёт не сохранён в %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>The report was not saved to %1: %2</translation>
     </message>
 </context>
 <context>
@@ -1231,11 +1231,11 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Дискретный выход 1</source>
-        <translation type="unfinished">Discrete output 1</translation>
+        <translation>Discrete output 1</translation>
     </message>
     <message>
         <source>Дискретный выход 2</source>
-        <translation type="unfinished">Discrete output 2</translation>
+        <translation>Discrete output 2</translation>
     </message>
     <message>
         <source>Чередование фаз определено достоверно</source>
@@ -1247,11 +1247,11 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Реле 1</source>
-        <translation type="unfinished">Relay 1</translation>
+        <translation>Relay 1</translation>
     </message>
     <message>
         <source>Реле 2</source>
-        <translation type="unfinished">Relay 2</translation>
+        <translation>Relay 2</translation>
     </message>
     <message>
         <source>Калибровка напряжения, фаза A</source>
@@ -1315,7 +1315,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Устройство</source>
-        <translation type="unfinished">Device</translation>
+        <translation>Device</translation>
     </message>
     <message>
         <source>Код изделия</source>
@@ -1335,15 +1335,15 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Фаза A</source>
-        <translation type="unfinished">Phase A</translation>
+        <translation>Phase A</translation>
     </message>
     <message>
         <source>Фаза B</source>
-        <translation type="unfinished">Phase B</translation>
+        <translation>Phase B</translation>
     </message>
     <message>
         <source>Фаза C</source>
-        <translation type="unfinished">Phase C</translation>
+        <translation>Phase C</translation>
     </message>
     <message>
         <source>Напряжение</source>
@@ -1371,7 +1371,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Калибровочные параметры</source>
-        <translation type="unfinished">Calibration parameters</translation>
+        <translation>Calibration parameters</translation>
     </message>
     <message>
         <source>не прочитаны</source>
