@@ -8,6 +8,7 @@
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
 #include "gui/csv_recorder.h"
+#include "gui/frame_pacer.h"
 #include "gui/label_holder.h"
 #include "gui/link_health_field.h"
 #include "gui/service_report.h"
@@ -30,6 +31,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <array>
 #include <utility>
@@ -109,6 +111,7 @@ MainWindow::MainWindow(QWidget *parent)
         gui::LabelHolder::hold(*(m_ui.get()->*entry.second));
     adaptMinSize(*m_ui->networkGB);
     adaptMinSize(*m_ui->controlGB);
+    gui::FramePacer::pace(*this);
 
     connect(m_ui->r1CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
     connect(m_ui->r2CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
@@ -215,11 +218,28 @@ void MainWindow::handleClientStateChanged(modbus::State state, std::optional<qui
     const QString text = QStringLiteral("%1: %2").arg(tr("Cоединение"), state.explained());
     if (state.error.errnum != 0 && state.error.source == modbus::ErrorSource::Settings) {
         // Nothing is tried again until the settings change, so the message stays until then.
+        m_stateMessageExpiry->stop();
         statusBar()->showMessage(
             QStringLiteral("%1. %2").arg(text, tr("Настройки связи не приняты: исправьте их.")));
         return;
     }
-    statusBar()->showMessage(text, STATUS_MESSAGE_MS);
+    // The loop reports a state after every exchange; the status bar changes only when the text
+    // does.
+    m_sinceStateMessage.start();
+    m_stateMessage = text;
+    if (statusBar()->currentMessage() != text)
+        statusBar()->showMessage(text);
+    if (!m_stateMessageExpiry->isActive())
+        m_stateMessageExpiry->start(STATUS_MESSAGE_MS);
+}
+
+void MainWindow::handleStateMessageExpiry()
+{
+    const qint64 left = STATUS_MESSAGE_MS - m_sinceStateMessage.elapsed();
+    if (left > 0)
+        m_stateMessageExpiry->start(int(left));
+    else if (statusBar()->currentMessage() == m_stateMessage)
+        statusBar()->clearMessage();
 }
 
 void MainWindow::handleMainDataUpdate()
@@ -290,6 +310,9 @@ void MainWindow::handleStaleChanged(bool stale)
 
 void MainWindow::initCommunicationUi()
 {
+    m_stateMessageExpiry = new QTimer(this);
+    m_stateMessageExpiry->setSingleShot(true);
+    connect(m_stateMessageExpiry, &QTimer::timeout, this, &MainWindow::handleStateMessageExpiry);
     connect(client(), &modbus::AsyncModbus::stateUpdate, this,
             &MainWindow::handleClientStateChanged);
     // Queued: told after the save that failed has returned, and never by a window that is

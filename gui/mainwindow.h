@@ -2,6 +2,7 @@
 #include "device/eeprom.h"
 #include "modbus/core.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <array>
@@ -12,6 +13,7 @@
 
 class QGroupBox;
 class QLabel;
+class QTimer;
 class Ui_MainWindow;
 
 namespace settings {
@@ -62,6 +64,7 @@ protected:
 private:
     void setRelayToWrite();
     void handleClientStateChanged(modbus::State state, std::optional<quint8> slaveId);
+    void handleStateMessageExpiry();
     void handleMainDataUpdate();
     void handleSettingsNotSaved(const QString &fileName);
     void handleStaleChanged(bool stale);
@@ -84,6 +87,11 @@ private:
     gui::TrendWindow *m_trendWindow = nullptr;              // from its first opening on
     gui::CsvRecorder *m_recorder = nullptr;
     QLabel *m_recordingL = nullptr; // in the status bar while recording
+    // The connection's message stays until STATUS_MESSAGE_MS after the last state: one timer
+    // for the whole run instead of a new one per exchange.
+    QString m_stateMessage;
+    QElapsedTimer m_sinceStateMessage;
+    QTimer *m_stateMessageExpiry = nullptr;
     // The calibration parameters as the store last reported them, for the report.
     std::array<std::optional<double>, device::eeprom::PARAM_COUNT> m_calibration{};
 };
