@@ -32,6 +32,16 @@ bool isParameter(ParamAddress address)
     return false;
 }
 
+// The place of the parameter at `address` among the nine, in address order.
+std::size_t parameterIndex(ParamAddress address)
+{
+    ParamAddress a = FIRST;
+    std::size_t i = 0;
+    for (; i + 1 < std::size_t(PARAM_COUNT) && a != address; ++i)
+        a = nextAddress(a);
+    return i;
+}
+
 // How a write ended, with the error number of the exchange that ended it (0 for none).
 WriteResult ending(WriteResult::Outcome outcome, modbus::ErrNum errnum)
 {
@@ -99,6 +109,7 @@ void Eeprom::sendReadAllRequest()
     modbus::eeprom::setReadRequest(*transaction, FIRST_ADDRESS, END_ADDRESS - FIRST_ADDRESS,
                                    device::device()->slaveId());
     connect(transaction, &modbus::Transaction::finished, this, &Eeprom::processReadResponse);
+    m_readSerials[transaction] = claim(FIRST, PARAM_COUNT);
     enqueue(transaction);
 }
 
@@ -172,6 +183,8 @@ modbus::Transaction *Eeprom::performedTransaction(modbus::TransactionStatus stat
 
 void Eeprom::processReadResponse(modbus::TransactionStatus status)
 {
+    const auto claimed = m_readSerials.extract(qobject_cast<modbus::Transaction *>(sender()));
+    const std::uint64_t serial = claimed ? claimed.mapped() : 0;
     const modbus::Transaction *transaction = performedTransaction(status);
     if (!transaction)
         return;
@@ -180,7 +193,7 @@ void Eeprom::processReadResponse(modbus::TransactionStatus status)
         emit readResponseErrorOccurred(response.error);
         return;
     }
-    preccessNewData(response.address, response.data);
+    preccessNewData(response.address, response.data, serial);
 }
 
 struct Eeprom::WriteJob
@@ -194,6 +207,8 @@ struct Eeprom::WriteJob
     main_data::Block identity;
     std::vector<std::uint8_t> before; // the ten parameter bytes just before the write
     QString backupPath;
+    std::uint64_t serial = 0;       // of its latest claim: the start, the write, the read-back
+    std::uint64_t beforeSerial = 0; // of the read before the write, which claims nothing
 };
 
 void Eeprom::startWrite(std::uint16_t address, const std::vector<std::uint8_t> &bytes,
@@ -206,6 +221,7 @@ void Eeprom::startWrite(std::uint16_t address, const std::vector<std::uint8_t> &
     job->count = count;
     job->slaveId = device::device()->slaveId();
     job->generation = m_generation;
+    job->serial = claim(static_cast<ParamAddress>(address), count);
     job->backup = !m_backupSaved;
     if (job->backup)
         readIdentity(job);
@@ -245,6 +261,7 @@ void Eeprom::readBefore(const JobPtr &job)
     modbus::Transaction *transaction = newTransaction();
     modbus::eeprom::setReadRequest(*transaction, FIRST_ADDRESS, END_ADDRESS - FIRST_ADDRESS,
                                    job->slaveId);
+    job->beforeSerial = nextSerial();
     sendJobRequest(job, transaction, &Eeprom::handleBefore);
 }
 
@@ -252,6 +269,14 @@ void Eeprom::sendJobWrite(const JobPtr &job)
 {
     modbus::Transaction *transaction = newTransaction();
     modbus::eeprom::setWriteRequest(*transaction, job->address, job->bytes, job->slaveId);
+    // The device may hold other values from now on: a parameter that a request queued since the
+    // write began has reported is unknown again until the read-back.
+    ParamAddress parameter = static_cast<ParamAddress>(job->address);
+    for (unsigned int i = 0; i < job->count; ++i, parameter = nextAddress(parameter)) {
+        if (!isNewest(parameter, job->serial))
+            emit updated(parameter, std::nullopt);
+    }
+    job->serial = claim(static_cast<ParamAddress>(job->address), job->count);
     sendJobRequest(job, transaction, &Eeprom::handleJobWrite);
 }
 
@@ -260,6 +285,7 @@ void Eeprom::readBack(const JobPtr &job)
     modbus::Transaction *transaction = newTransaction();
     modbus::eeprom::setReadRequest(*transaction, job->address,
                                    static_cast<std::uint8_t>(job->bytes.size()), job->slaveId);
+    job->serial = claim(static_cast<ParamAddress>(job->address), job->count);
     sendJobRequest(job, transaction, &Eeprom::handleReadBack);
 }
 
@@ -296,7 +322,7 @@ void Eeprom::handleBefore(const JobPtr &job, const modbus::Transaction &transact
     QString error;
     if (job->backup && !m_backupSaved && !saveBackup(job, &error)) {
         // Nothing is written; what the device holds is known now, so it is what is shown.
-        preccessNewData(FIRST_ADDRESS, job->before);
+        preccessNewData(FIRST_ADDRESS, job->before, job->beforeSerial);
         WriteResult result = ending(WriteResult::Outcome::BackupFailed, 0);
         result.reason = error;
         finishJob(job, result);
@@ -345,10 +371,10 @@ void Eeprom::handleReadBack(const JobPtr &job, const modbus::Transaction &transa
                                                 job->bytes.begin() + offset + unit.size());
         const std::vector<std::uint8_t> read(response.data.begin() + offset,
                                              response.data.begin() + offset + unit.size());
-        if (written == read)
-            emit updated(parameter, unit.interpret(read));
-        else
+        if (written != read)
             result.differences.push_back(Difference{parameter, written, read});
+        else if (isNewest(parameter, job->serial))
+            emit updated(parameter, unit.interpret(read));
     }
     if (!result.differences.empty())
         result.outcome = WriteResult::Outcome::VerificationFailed;
@@ -387,7 +413,8 @@ void Eeprom::reportCancellation()
         emit requestCancelled(m_client->cancellation());
 }
 
-void Eeprom::preccessNewData(std::uint16_t startAddress, const std::vector<std::uint8_t> &data)
+void Eeprom::preccessNewData(std::uint16_t startAddress, const std::vector<std::uint8_t> &data,
+                             std::uint64_t serial)
 {
     ParamAddress parameter = FIRST;
     for (int i = 0; i < PARAM_COUNT; ++i, parameter = nextAddress(parameter)) {
@@ -397,7 +424,8 @@ void Eeprom::preccessNewData(std::uint16_t startAddress, const std::vector<std::
         const std::size_t offset = toInt(parameter) - startAddress;
         if (offset + unit.size() > data.size())
             break;
-        emit updated(parameter, unit.interpret(data.data() + offset));
+        if (isNewest(parameter, serial))
+            emit updated(parameter, unit.interpret(data.data() + offset));
     }
 }
 
@@ -406,6 +434,20 @@ void Eeprom::clearData(ParamAddress address, unsigned int count)
     ParamAddress parameter = address;
     for (unsigned int i = 0; i < count; ++i, parameter = nextAddress(parameter))
         emit updated(parameter, std::nullopt);
+}
+
+std::uint64_t Eeprom::claim(ParamAddress address, unsigned int count)
+{
+    const std::uint64_t serial = nextSerial();
+    ParamAddress parameter = address;
+    for (unsigned int i = 0; i < count; ++i, parameter = nextAddress(parameter))
+        m_claims[parameterIndex(parameter)] = serial;
+    return serial;
+}
+
+bool Eeprom::isNewest(ParamAddress address, std::uint64_t serial) const
+{
+    return m_claims[parameterIndex(address)] <= serial;
 }
 
 } // namespace device::eeprom

@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -76,6 +78,10 @@ struct WriteResult
 // unless that file is on disk); before every write the parameters are read, so that the write
 // can be undone; then the write; then the written parameters are read back and compared byte for
 // byte. Only a parameter read back as written is reported with its value.
+//
+// Several requests may be on their way at once, and the device performs them in the order they
+// were queued. So an answer reports a parameter only when no request queued after it reads or
+// writes that parameter: the newest request for a parameter alone sets its value.
 class Eeprom : public QObject
 {
     Q_OBJECT
@@ -140,15 +146,28 @@ private:
     void enqueue(modbus::Transaction *transaction);
     modbus::Transaction *performedTransaction(modbus::TransactionStatus status);
     void reportCancellation();
-    // The name the design fixes, misspelling included; kept on purpose.
-    void preccessNewData(std::uint16_t startAddress, const std::vector<std::uint8_t> &data);
+    // The name the design fixes, misspelling included; kept on purpose. `serial` is the answered
+    // request's; a parameter that a later request claimed is left alone.
+    void preccessNewData(std::uint16_t startAddress, const std::vector<std::uint8_t> &data,
+                         std::uint64_t serial);
     void clearData(device::eeprom::ParamAddress address, unsigned int count);
+    // The serial of a request about to be queued that reads or writes `count` parameters from
+    // `address` on: an answer to any request queued before it no longer reports them.
+    std::uint64_t claim(device::eeprom::ParamAddress address, unsigned int count);
+    // The serial of a request that reports parameters without claiming them.
+    std::uint64_t nextSerial() { return ++m_serial; }
+    // Whether an answer to the request with `serial` may still report the parameter.
+    bool isNewest(device::eeprom::ParamAddress address, std::uint64_t serial) const;
 
     modbus::AsyncModbus *m_client = nullptr;
     // Counts the devices met: a stage of a write begun for an earlier one ends the write.
     std::uint64_t m_generation = 0;
     bool m_backupSaved = false; // for the device of this generation
     std::optional<UndoRecord> m_undo;
+    std::uint64_t m_serial = 0; // of the request queued last
+    // Per parameter, in address order: the serial of the newest request that claimed it.
+    std::array<std::uint64_t, PARAM_COUNT> m_claims{};
+    std::map<const modbus::Transaction *, std::uint64_t> m_readSerials; // of pending read-alls
 };
 
 } // namespace device::eeprom

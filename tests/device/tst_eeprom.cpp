@@ -119,6 +119,8 @@ private slots:
     void backupOnDiskBeforeTheWriteIsMade();
     void failedBackupWritesNothing();
     void undoRestoresEarlierBytes();
+    void supersededAnswerReportsNothing_data();
+    void supersededAnswerReportsNothing();
 
 private:
     // Asks for the write and waits for its end.
@@ -130,8 +132,9 @@ private:
         return QDir(CalibrationFile::backupFolder()).entryList({"*.json"}, QDir::Files);
     }
 
-    // Starts the simulator with CALIBRATION in its memory and waits for the connection.
-    bool connectToDevice(const QStringList &arguments = {});
+    // Starts the simulator with CALIBRATION in its memory (over TCP, or on a pseudo-terminal
+    // when `rtu`) and waits for the connection.
+    bool connectToDevice(const QStringList &arguments = {}, bool rtu = false);
     Eeprom *eeprom() const { return device::eeprom::eeprom(); }
     int liveTransactions() const { return eeprom()->findChildren<modbus::Transaction *>().size(); }
 
@@ -139,7 +142,7 @@ private:
     std::unique_ptr<Simulator> m_sim;
 };
 
-bool TestEeprom::connectToDevice(const QStringList &arguments)
+bool TestEeprom::connectToDevice(const QStringList &arguments, bool rtu)
 {
     m_sim = std::make_unique<Simulator>();
     const QString memoryPath = m_sim->folder() + QStringLiteral("/memory.bin");
@@ -148,13 +151,15 @@ bool TestEeprom::connectToDevice(const QStringList &arguments)
         return false;
     memory.write(QByteArray(FIRST, char(0xFF)) + CALIBRATION);
     memory.close();
-    if (!m_sim->startTcp(QStringList{"--static", "--eeprom", memoryPath} + arguments)) {
+    const QStringList all = QStringList{"--static", "--eeprom", memoryPath} + arguments;
+    if (!(rtu ? m_sim->startPty(all) : m_sim->startTcp(all))) {
         qWarning() << m_sim->errorString();
         return false;
     }
     // Requests are refused while a connect is pending: wait for the connected state.
     QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
-    m_fixture->client()->createConnection(tcpSettings(m_sim->port()));
+    m_fixture->client()->createConnection(rtu ? rtuSettings(m_sim->serialPort())
+                                              : tcpSettings(m_sim->port()));
     for (int round = 0; round < 50; ++round) {
         for (const QList<QVariant> &args : states) {
             if (args.at(0).value<modbus::State>().status == modbus::Status::Connected)
@@ -560,6 +565,53 @@ void TestEeprom::undoRestoresEarlierBytes()
     m_fixture->device()->setSlaveId(255);
     QVERIFY(!eeprom()->canUndo());
     QCOMPARE(available.last().at(0).toBool(), false);
+}
+
+// A second write of one cell begins the moment the device confirms the first, so the first's
+// read-back is answered after the second began, just before the device takes the second value.
+// The link then closes the moment the second write is confirmed, before its read-back: the
+// device holds the second value, and the cell must not be left with the first.
+void TestEeprom::supersededAnswerReportsNothing_data()
+{
+    QTest::addColumn<bool>("rtu");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("tcp") << false << QStringList{};
+    QTest::newRow("rtu") << true << QStringList{};
+    QTest::newRow("rtu, answers after the time-out") << true << QStringList{"--delay-ms", "600"};
+}
+
+void TestEeprom::supersededAnswerReportsNothing()
+{
+    QFETCH(bool, rtu);
+    QFETCH(QStringList, arguments);
+    QVERIFY(connectToDevice(arguments, rtu));
+    constexpr ParamAddress CELL = ParamAddress::UCalibrationC;
+    int confirmed = 0;
+    QObject context; // the reaction ends with the test
+    connect(eeprom(), &Eeprom::undoAvailableChanged, &context, [this, &confirmed](bool available) {
+        if (!available)
+            return;
+        if (++confirmed == 1)
+            eeprom()->sendWriteRequest(CELL, {195});
+        else if (confirmed == 2)
+            m_fixture->client()->closeConnection();
+    });
+    QSignalSpy updates(eeprom(), &Eeprom::updated);
+    QSignalSpy finished(eeprom(), &Eeprom::writeFinished);
+    eeprom()->sendWriteRequest(CELL, {248});
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 6 * WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
+    QCOMPARE(confirmed, 2);
+
+    const int held = std::uint8_t(calibration_memory::read(memoryPath()).at(int(CELL) - FIRST));
+    QCOMPARE(held, 195);
+    std::optional<double> shown;
+    for (const QList<QVariant> &args : updates) {
+        if (args.at(0).value<ParamAddress>() == CELL)
+            shown = args.at(1).value<std::optional<double>>();
+    }
+    QVERIFY2(!shown || *shown == held,
+             qPrintable(QStringLiteral("shows %1").arg(shown.value_or(qQNaN()))));
 }
 
 QTEST_APPLESS_MAIN(TestEeprom)
