@@ -163,8 +163,8 @@ void SoakDriver::endCycle()
     m_simulator.stop();
     m_greenNotInDevice += greenCellsNotInDevice();
     ++m_cycle;
-    if (!m_rssAfterFirstCycleKb)
-        m_rssAfterFirstCycleKb = residentKb();
+    m_rssKb.push_back(residentKb());
+    std::fprintf(stderr, "rvt52-soak: cycle %d: resident %ld kB\n", m_cycle, m_rssKb.back());
     if (m_run.elapsed() + qint64(m_options.cycleSeconds * 1000) > qint64(m_options.seconds * 1000))
         finish();
     else
@@ -181,8 +181,13 @@ void SoakDriver::finish()
     std::printf("%s_cycles: %d\n", prefix, m_cycle);
     for (const auto &[name, count] : m_counts)
         std::printf("%s_%s: %ld\n", prefix, name.c_str(), count);
-    const long growth = m_rssAfterFirstCycleKb ? residentKb() - *m_rssAfterFirstCycleKb : 0;
+    // From the end of the first cycle, and over the later half of the cycles alone: growth that
+    // keeps its pace is kept memory, growth that slows down is the allocators filling up.
+    const long now = residentKb();
+    const long growth = m_rssKb.empty() ? 0 : now - m_rssKb.front();
+    const long lateGrowth = m_rssKb.empty() ? 0 : now - m_rssKb[m_rssKb.size() / 2];
     std::printf("%s_rss_growth_kb: %ld\n", prefix, growth);
+    std::printf("%s_rss_growth_late_half_kb: %ld\n", prefix, lateGrowth);
     std::printf("%s_gui_stall_max_ms: %.1f\n", prefix, m_stallMaxMs);
     std::printf("%s_green_cells_not_in_device: %d\n", prefix, m_greenNotInDevice);
     std::fflush(stdout);

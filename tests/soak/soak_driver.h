@@ -84,6 +84,6 @@ private:
     bool m_failed = false;
     std::map<std::string, long> m_counts; // printed in name order
     double m_stallMaxMs = 0;
-    std::optional<long> m_rssAfterFirstCycleKb;
+    std::vector<long> m_rssKb; // resident memory at the end of each cycle
     int m_greenNotInDevice = 0;
 };
