@@ -25,9 +25,14 @@ QStringList findTranslatableLocales(const QString &directory, const QString &pat
 QString translate(const QString &localeName, const char *context, const char *sourceText,
                   const char *disambiguation, int n, const QString &pattern);
 
+// Translates one of Qt's own texts (a standard button's, say) with Qt's base file for
+// localeName, without installing it; falls back to sourceText, Qt's English.
+QString translateQt(const QString &localeName, const char *context, const char *sourceText);
+
 // The name of a language in that language, as its own translation file spells it.
 QString translateLocaleName(const QString &localeName, const QString &pattern);
 
+// A locale's name typed into the settings file ("en_US") counts as a choice too.
 Settings loadSettings();
 // An empty locale writes nothing, so an earlier choice stays.
 void saveSettings(const Settings &settings);
@@ -36,8 +41,8 @@ void saveSettings(const Settings &settings);
 QStringList preferredLanguages();
 
 // Installs the first candidate language for which both our translation and Qt's load, and
-// makes it the default locale; Russian, the source language, otherwise. The translators are
-// children of `owner`, installed for as long as it lives.
+// makes it the default locale; Russian, the source language, otherwise, with Qt's Russian when
+// there is one. The translators are children of `owner`, installed for as long as it lives.
 void installPreferredTranslation(QObject *owner);
 
 } // namespace i18n

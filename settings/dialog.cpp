@@ -7,6 +7,7 @@
 #include "modbus/async_modbus.h"
 #include "ui_dialog.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -58,6 +59,21 @@ QString portText(const QSerialPortInfo &info)
 QString hostOf(const QString &typed)
 {
     return QUrl::fromUserInput(typed).host(QUrl::FullyDecoded);
+}
+
+// Asked in the language just chosen, buttons included: that is the one the user reads, and the
+// running program's translators speak the old one.
+bool askRestart(QWidget *parent, const QString &localeName)
+{
+    const QString title = i18n::translate(localeName, RESTART_CONTEXT, RESTART_TITLE, nullptr, -1,
+                                          TRANSLATION_PATTERN);
+    const QString text = i18n::translate(localeName, RESTART_CONTEXT, RESTART_TEXT, nullptr, -1,
+                                         TRANSLATION_PATTERN);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    // Qt names its standard buttons in this context.
+    box.button(QMessageBox::Yes)->setText(i18n::translateQt(localeName, "QPlatformTheme", "&Yes"));
+    box.button(QMessageBox::No)->setText(i18n::translateQt(localeName, "QPlatformTheme", "&No"));
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -330,18 +346,8 @@ void Dialog::applyI18nSettings()
     i18n::Settings settings;
     settings.locale = locale;
     i18n::saveSettings(settings);
-    if (locale != QLocale()) {
-        // Asked in the language just chosen: that is the one the user reads.
-        const QString name = locale.name();
-        const QString title =
-            i18n::translate(name, RESTART_CONTEXT, RESTART_TITLE, nullptr, -1, TRANSLATION_PATTERN);
-        const QString text =
-            i18n::translate(name, RESTART_CONTEXT, RESTART_TEXT, nullptr, -1, TRANSLATION_PATTERN);
-        const QMessageBox::StandardButton answer =
-            QMessageBox::warning(this, title, text, QMessageBox::Yes | QMessageBox::No);
-        if (answer == QMessageBox::Yes)
-            QCoreApplication::exit(1);
-    }
+    if (locale != QLocale() && askRestart(this, locale.name()))
+        QCoreApplication::exit(1);
     m_i18nSettingsChanged = false;
 }
 

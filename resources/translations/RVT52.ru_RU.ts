@@ -8,4 +8,22 @@
         <translation>Русский (RU)</translation>
     </message>
 </context>
+<context>
+    <name>i18n</name>
+    <message>
+        <source>Требуется перезагрузка</source>
+        <translation>Требуется перезапуск</translation>
+    </message>
+    <message>
+        <source>Требуется перезапуск приложени. Перезапустить сейчас?</source>
+        <translation>Требуется перезапуск приложения. Перезапустить сейчас?</translation>
+    </message>
+</context>
+<context>
+    <name>settings::Dialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+</context>
 </TS>

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHash>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -18,6 +19,7 @@ public:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
+        QHash<int, QString> buttonTexts; // by QMessageBox::StandardButton
     };
 
     explicit MessageBoxAnswerer(QMessageBox::StandardButton answer) : m_answer(answer)
@@ -36,7 +38,11 @@ private:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        m_questions.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        QHash<int, QString> texts;
+        for (QAbstractButton *shown : box->buttons())
+            texts.insert(box->standardButton(shown), shown->text());
+        m_questions.append(
+            {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), texts});
         QAbstractButton *button = box->button(m_answer);
         if (!button)
             button = box->buttons().value(0);

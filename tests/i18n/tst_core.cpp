@@ -5,9 +5,13 @@
 #include "i18n/core.h"
 #include "resources/resources.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -136,9 +140,18 @@ private slots:
             << "Restart required";
         QTest::newRow("english state")
             << "en_US" << QByteArray("Communication") << QByteArray("подключено") << "connected";
-        QTest::newRow("text not in the file")
+        // The source texts stay as written; the Russian file corrects what they get wrong.
+        QTest::newRow("russian restart title")
             << "ru_RU" << QByteArray("i18n") << QByteArray("Требуется перезагрузка")
-            << "Требуется перезагрузка";
+            << "Требуется перезапуск";
+        QTest::newRow("russian restart question")
+            << "ru_RU" << QByteArray("i18n")
+            << QByteArray("Требуется перезапуск приложени. Перезапустить сейчас?")
+            << "Требуется перезапуск приложения. Перезапустить сейчас?";
+        QTest::newRow("russian settings title")
+            << "ru_RU" << QByteArray("settings::Dialog") << QByteArray("Settings") << "Настройки";
+        QTest::newRow("text not in the file")
+            << "ru_RU" << QByteArray("Communication") << QByteArray("подключено") << "подключено";
         QTest::newRow("wrong context")
             << "en_US" << QByteArray("MainWindow") << QByteArray("подключено") << "подключено";
         QTest::newRow("no file") << "de_DE" << QByteArray("Communication")
@@ -157,6 +170,32 @@ private slots:
                  expected);
         // Nothing may have been installed on the way.
         QCOMPARE(QCoreApplication::translate(context.constData(), source.constData()),
+                 QString::fromUtf8(source));
+    }
+
+    void translateQt_data()
+    {
+        QTest::addColumn<QString>("localeName");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("russian yes") << "ru_RU" << QByteArray("&Yes") << "&Да";
+        QTest::newRow("russian no") << "ru_RU" << QByteArray("&No") << "&Нет";
+        QTest::newRow("english, Qt's own") << "en_US" << QByteArray("&Yes") << "&Yes";
+        QTest::newRow("no file") << "xx_YY" << QByteArray("&Yes") << "&Yes";
+        QTest::newRow("empty name") << "" << QByteArray("&No") << "&No";
+    }
+    void translateQt()
+    {
+        QFETCH(QString, localeName);
+        QFETCH(QByteArray, source);
+        QFETCH(QString, expected);
+        if (localeName == QLatin1String("ru_RU")
+            && !QFile::exists(QLibraryInfo::location(QLibraryInfo::TranslationsPath)
+                              + "/qtbase_ru.qm"))
+            QSKIP("Qt's Russian translation (qtbase_ru.qm) is not installed");
+        QCOMPARE(i18n::translateQt(localeName, "QPlatformTheme", source.constData()), expected);
+        // Nothing may have been installed on the way.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", source.constData()),
                  QString::fromUtf8(source));
     }
 
@@ -215,7 +254,8 @@ private slots:
     void unreadableLocaleIsNoChoice_data()
     {
         QTest::addColumn<QVariant>("stored");
-        QTest::newRow("plain text") << QVariant(QStringLiteral("en_US"));
+        QTest::newRow("text naming no language") << QVariant(QStringLiteral("xx"));
+        QTest::newRow("c locale as text") << QVariant(QStringLiteral("C"));
         QTest::newRow("number") << QVariant(42);
     }
     void unreadableLocaleIsNoChoice()
@@ -223,6 +263,41 @@ private slots:
         QFETCH(QVariant, stored);
         QSettings().setValue("i18n/locale", stored);
         QVERIFY(!i18n::loadSettings().locale);
+    }
+
+    // A user who edits the settings file writes the language's name, not Qt's serialised form.
+    void handWrittenLocale_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected"); // empty: no choice
+        QTest::newRow("english") << "locale=en_US"
+                                 << "en_US";
+        QTest::newRow("russian") << "locale=ru_RU"
+                                 << "ru_RU";
+        QTest::newRow("language alone") << "locale=en"
+                                        << "en_US";
+        QTest::newRow("bcp 47 form") << "locale=en-US"
+                                     << "en_US";
+        QTest::newRow("spaces") << "locale = en_US "
+                                << "en_US";
+        QTest::newRow("no language") << "locale=xx"
+                                     << "";
+        QTest::newRow("empty") << "locale="
+                               << "";
+        QTest::newRow("number") << "locale=42"
+                                << "";
+    }
+    void handWrittenLocale()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        QFile file(QSettings().fileName());
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[i18n]\n%1\n").arg(line).toUtf8());
+        file.close();
+        const std::optional<QLocale> loaded = i18n::loadSettings().locale;
+        QCOMPARE(loaded ? loaded->name() : QString(), expected);
     }
 
     void preferredLanguages_data()
@@ -294,19 +369,19 @@ private slots:
             << QStringList{"Preferred language: (\"ru\", \"ru-RU\", \"ru-Cyrl-RU\", \"en\", "
                            "\"en-US\", \"en-Latn-US\")",
                            ru, ru};
-        // Qt has a German base translation, the program has none: nothing is installed.
+        // Qt has a German base translation, the program has none: Russian, Qt's included.
         QTest::newRow("no translation of ours")
             << false << ""
             << "de_DE"
             << "ru_RU"
-            << "Russian (RU)"
-            << "Cancel"
+            << "Русский (RU)"
+            << "Отмена"
             << QStringList{"Preferred language: (\"de\", \"de-DE\", \"de-Latn-DE\")", ru, ru};
         QTest::newRow("c locale") << false << ""
                                   << "C"
                                   << "ru_RU"
-                                  << "Russian (RU)"
-                                  << "Cancel" << QStringList{"Preferred language: (\"C\")", ru, ru};
+                                  << "Русский (RU)"
+                                  << "Отмена" << QStringList{"Preferred language: (\"C\")", ru, ru};
         QTest::newRow("ours without qt base, next candidate")
             << true << "et_EE"
             << "en_US"
@@ -320,8 +395,8 @@ private slots:
             << true << "et_EE"
             << "C"
             << "ru_RU"
-            << "Russian (RU)"
-            << "Cancel"
+            << "Русский (RU)"
+            << "Отмена"
             << QStringList{"Preferred language: (\"et\", \"et-EE\", \"et-Latn-EE\", \"C\")", ru,
                            ru};
         QTest::newRow("installation refused, next candidate")
@@ -337,13 +412,13 @@ private slots:
                            "Translation installation error.",
                            ru,
                            ru};
-        // Qt's French stays out although it loaded and installed before ours was refused.
+        // Qt's French goes out again, although it loaded and installed before ours was refused.
         QTest::newRow("installation refused, fallback")
             << true << "fr_FR"
             << "C"
             << "ru_RU"
-            << "Russian (RU)"
-            << "Cancel"
+            << "Русский (RU)"
+            << "Отмена"
             << QStringList{"Preferred language: (\"fr\", \"fr-FR\", \"fr-Latn-FR\", \"C\")",
                            "Translation installation error.",
                            "Translation installation error.",
@@ -389,6 +464,28 @@ private slots:
         application.reset();
         QCOMPARE(QCoreApplication::translate("LocaleName", "Russian (RU)"),
                  QStringLiteral("Russian (RU)"));
+    }
+
+    // Russian by the fall-back rule: Qt's own buttons speak it too, not only our texts.
+    void fallbackLanguageTranslatesQtButtons()
+    {
+        const QString qtTranslations = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+        if (!QFile::exists(qtTranslations + "/qtbase_ru.qm"))
+            QSKIP("Qt's Russian translation (qtbase_ru.qm) is not installed");
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE"))); // the program has no German
+        ProgramArguments args;
+        app::Application application(args.argc, args.argv);
+        QCOMPARE(QLocale().name(), QStringLiteral("ru_RU"));
+
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+        QMessageBox question(QMessageBox::Question, QString(), QString(),
+                             QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(question.button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
+        QCOMPARE(question.button(QMessageBox::No)->text(), QStringLiteral("&Нет"));
+        // Our own corrections come with it.
+        QCOMPARE(QCoreApplication::translate("i18n", "Требуется перезагрузка"),
+                 QStringLiteral("Требуется перезапуск"));
     }
 
 private:

@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -457,30 +458,49 @@ private slots:
     }
 
     // The question comes only when the chosen language differs from the running one, and in
-    // the chosen language; Yes ends the event loop with the restart code.
+    // the chosen language, Qt's buttons included; Yes ends the event loop with the restart code.
     void localeQuestion_data()
     {
+        QTest::addColumn<QString>("running");
         QTest::addColumn<QStringList>("choices");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QString>("storedLocale");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("english, yes")
-            << QStringList{"en_US"} << int(QMessageBox::Yes) << true << "en_US" << 1;
-        QTest::newRow("english, no")
-            << QStringList{"en_US"} << int(QMessageBox::No) << true << "en_US" << 0;
+        QTest::addColumn<QStringList>("question"); // title, text, Yes, No
+
+        const QStringList english{
+            "Restart required", "The application has to be restarted. Restart now?", "&Yes", "&No"};
+        // The source texts' slips are mended by the Russian file.
+        const QStringList russian{"Требуется перезапуск",
+                                  "Требуется перезапуск приложения. Перезапустить сейчас?", "&Да",
+                                  "&Нет"};
+        QTest::newRow("english, yes") << "ru_RU" << QStringList{"en_US"} << int(QMessageBox::Yes)
+                                      << true << "en_US" << 1 << english;
+        QTest::newRow("english, no") << "ru_RU" << QStringList{"en_US"} << int(QMessageBox::No)
+                                     << true << "en_US" << 0 << english;
+        QTest::newRow("russian, no") << "en_US" << QStringList{"ru_RU"} << int(QMessageBox::No)
+                                     << true << "ru_RU" << 0 << russian;
         QTest::newRow("english and back")
-            << QStringList{"en_US", "ru_RU"} << int(QMessageBox::Yes) << false << "ru_RU" << 0;
-        QTest::newRow("untouched") << QStringList{} << int(QMessageBox::Yes) << false << "" << 0;
+            << "ru_RU" << QStringList{"en_US", "ru_RU"} << int(QMessageBox::Yes) << false << "ru_RU"
+            << 0 << QStringList();
+        QTest::newRow("untouched") << "ru_RU" << QStringList{} << int(QMessageBox::Yes) << false
+                                   << "" << 0 << QStringList();
     }
     void localeQuestion()
     {
+        QFETCH(QString, running);
         QFETCH(QStringList, choices);
         QFETCH(int, answer);
         QFETCH(bool, asked);
         QFETCH(QString, storedLocale);
         QFETCH(int, exitCode);
-        QLocale::setDefault(QLocale(QStringLiteral("ru_RU"))); // the language running now
+        QFETCH(QStringList, question);
+        if (storedLocale == QLatin1String("ru_RU") && asked
+            && !QFile::exists(QLibraryInfo::location(QLibraryInfo::TranslationsPath)
+                              + "/qtbase_ru.qm"))
+            QSKIP("Qt's Russian translation (qtbase_ru.qm) is not installed");
+        QLocale::setDefault(QLocale(running)); // the language running now
         settings::Dialog dialog;
         auto *locales = child<i18n::ComboBox>(dialog, "localeComboBox");
         for (const QString &name : choices) {
@@ -504,13 +524,30 @@ private slots:
         QCOMPARE(answerer.count(), asked ? 1 : 0);
         if (asked) {
             const MessageBoxAnswerer::Question q = answerer.questions().first();
-            QCOMPARE(q.title, QStringLiteral("Restart required"));
-            QCOMPARE(q.text, QStringLiteral("The application has to be restarted. Restart now?"));
+            QCOMPARE(q.title, question.value(0));
+            QCOMPARE(q.text, question.value(1));
             QCOMPARE(q.icon, QMessageBox::Warning);
             QCOMPARE(q.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(q.buttonTexts.value(QMessageBox::Yes), question.value(2));
+            QCOMPARE(q.buttonTexts.value(QMessageBox::No), question.value(3));
         }
         const std::optional<QLocale> stored = i18n::loadSettings().locale;
         QCOMPARE(stored ? stored->name() : QString(), storedLocale);
+    }
+
+    // Started in Russian by the fall-back rule, the window's title is Russian too.
+    void titleTranslated()
+    {
+        m_fixture.reset();
+        m_fixture = std::make_unique<AppFixture>();
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE"))); // the program has no German
+        m_fixture->start();
+        settings::Dialog dialog;
+        const QString english =
+            i18n::translate(QStringLiteral("en_US"), "settings::Dialog", "Settings", nullptr, -1,
+                            QStringLiteral("RVT52.%1"));
+        QCOMPARE(english, QStringLiteral("Settings"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройки"));
     }
 
     void browseStartsInDocumentsAndKeepsPathOnCancel()
