@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QIcon>
+#include <QStyledItemDelegate>
 
 namespace i18n {
 
@@ -29,6 +30,11 @@ ComboBox::ComboBox(QWidget *parent) : QComboBox(parent)
         insertItem(count(), QFile::exists(flag) ? QIcon(flag) : QIcon(),
                    translateLocaleName(name, pattern), name);
     }
+
+    // The style's own list draws each name as a menu entry, whose margins the box does not allow
+    // for when it sizes itself: a longer name came out cut short. A plain item delegate draws
+    // the icon and the name in the room the box measured.
+    setItemDelegate(new QStyledItemDelegate(this));
 
     int index = -1;
     if (const std::optional<QLocale> stored = loadSettings().locale)

@@ -4,7 +4,10 @@
 #include "i18n/core.h"
 #include "resources/resources.h"
 
+#include <QAbstractItemView>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QtTest>
 
 #include <memory>
@@ -173,6 +176,42 @@ private slots:
         QCOMPARE(spy.count(), 2);
         QCOMPARE(spy.at(0).at(0).value<QLocale>(), QLocale("en_US"));
         QCOMPARE(spy.at(1).at(0).value<QLocale>(), QLocale("ru_RU"));
+    }
+
+    // Every language's name is shown whole in the open list, in the program's style and font.
+    void namesShownWhole()
+    {
+        const QString previousStyle = QApplication::style()->objectName();
+        const QFont previousFont = QApplication::font();
+        const auto restore = qScopeGuard([&] {
+            QApplication::setFont(previousFont);
+            QApplication::setStyle(QStyleFactory::create(previousStyle));
+        });
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QFont font = previousFont;
+        font.setPointSizeF(font.pointSizeF() + 1);
+        QApplication::setFont(font);
+
+        i18n::ComboBox box(nullptr);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.showPopup();
+        QAbstractItemView *list = box.view();
+        QTRY_VERIFY(list->isVisible());
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.decorationSize = box.iconSize();
+        for (int row = 0; row < box.count(); ++row) {
+            const QModelIndex index = box.model()->index(row, 0);
+            const int needed = list->itemDelegate()->sizeHint(option, index).width();
+            // An item may reach past the list's edge: only what the viewport holds is seen.
+            const int shown = list->visualRect(index).intersected(list->viewport()->rect()).width();
+            QVERIFY2(needed <= shown, qPrintable(QStringLiteral("%1: %2 of %3 pixels")
+                                                     .arg(box.itemText(row))
+                                                     .arg(shown)
+                                                     .arg(needed)));
+        }
+        box.hidePopup();
     }
 
 private:
