@@ -4,23 +4,31 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace gui {
 
 namespace {
 
-// Enough for a few seconds of blocks at the fastest loop seen, so a flush does not grow it.
+// Enough for a few seconds of blocks at the fastest loop seen, so taking blocks does not grow it.
 constexpr std::size_t PENDING_RESERVE = 8192;
+// A row is about this long; a guess that is short only costs one more allocation.
+constexpr int ROW_BYTES_GUESS = 160;
 
 } // namespace
 
 CsvRecorder::CsvRecorder(QObject *parent) : QObject(parent), m_flushTimer(new QTimer(this))
 {
+    m_writer.setMaxThreadCount(1);
     m_flushTimer->setInterval(FLUSH_INTERVAL_MS);
-    connect(m_flushTimer, &QTimer::timeout, this, &CsvRecorder::flush);
+    connect(m_flushTimer, &QTimer::timeout, this, [this] {
+        collect();
+        handOver();
+    });
 }
 
 CsvRecorder::~CsvRecorder()
@@ -33,8 +41,11 @@ bool CsvRecorder::start(const QString &path, QString *error)
     stop();
     m_path = path;
     m_file.setFileName(path);
+    m_rowsTaken = 0;
     m_rowsWritten = 0;
     m_goodSize = 0;
+    m_writerRows = 0;
+    m_writerError.reset();
     m_pending.clear();
     m_pending.reserve(PENDING_RESERVE);
     // Unbuffered: a write reaches the system at once, so its failure is seen where it happens.
@@ -73,33 +84,81 @@ void CsvRecorder::add(std::int64_t timeMs, const device::main_data::Block &block
     std::copy_n(block.begin(), std::min(block.size(), pending.registers.size()),
                 pending.registers.begin());
     m_pending.push_back(pending);
+    ++m_rowsTaken;
 }
 
 void CsvRecorder::flush()
 {
     if (!isRecording())
         return;
+    handOver();
+    m_writer.waitForDone();
+    collect();
+}
+
+void CsvRecorder::handOver()
+{
+    if (!isRecording())
+        return;
+    // Sent even when empty: the writer also looks whether the file is still there.
+    Batch batch;
+    batch.reserve(m_pending.capacity()); // the next batch is likely as long
+    std::swap(batch, m_pending);
+    m_writer.start([this, batch = std::move(batch)] { writeBatch(batch); });
+}
+
+void CsvRecorder::collect()
+{
+    if (!isRecording())
+        return;
+    std::int64_t rows = 0;
+    std::optional<QString> error;
+    {
+        QMutexLocker lock(&m_resultMutex);
+        rows = m_writerRows;
+        error = m_writerError;
+    }
+    const bool progressed = rows != m_rowsWritten;
+    m_rowsWritten = rows;
+    if (error)
+        fail(*error);
+    else if (progressed)
+        emit rowsWritten(m_rowsWritten);
+}
+
+void CsvRecorder::writeBatch(const Batch &batch)
+{
+    {
+        QMutexLocker lock(&m_resultMutex);
+        if (m_writerError)
+            return;
+    }
+    std::optional<QString> error;
     // An open file that was removed takes every write and keeps nothing.
     if (!QFileInfo::exists(m_path)) {
-        fail(tr("файл удалён"));
-        return;
+        error = tr("файл удалён");
+    } else if (!batch.empty()) {
+        QByteArray text;
+        text.reserve(int(batch.size()) * ROW_BYTES_GUESS);
+        device::main_data::Block block;
+        for (const Pending &pending : batch) {
+            block.assign(pending.registers.begin(), pending.registers.end());
+            text += device::main_data::csvRow(QDateTime::fromMSecsSinceEpoch(pending.timeMs), block)
+                        .toUtf8();
+            text += '\n';
+        }
+        if (!write(text)) {
+            error = m_file.errorString();
+            // A row cut in the middle would be read as a wrong value: the file ends with whole
+            // rows.
+            m_file.resize(m_goodSize);
+        }
     }
-    if (m_pending.empty())
-        return;
-    m_text.clear();
-    for (const Pending &pending : m_pending) {
-        m_block.assign(pending.registers.begin(), pending.registers.end());
-        m_text += device::main_data::csvRow(QDateTime::fromMSecsSinceEpoch(pending.timeMs), m_block)
-                      .toUtf8();
-        m_text += '\n';
-    }
-    if (!write(m_text)) {
-        fail(m_file.errorString());
-        return;
-    }
-    m_rowsWritten += std::int64_t(m_pending.size());
-    m_pending.clear();
-    emit rowsWritten(m_rowsWritten);
+    QMutexLocker lock(&m_resultMutex);
+    if (error)
+        m_writerError = error;
+    else
+        m_writerRows += std::int64_t(batch.size());
 }
 
 bool CsvRecorder::write(const QByteArray &bytes)
@@ -113,9 +172,8 @@ bool CsvRecorder::write(const QByteArray &bytes)
 void CsvRecorder::fail(const QString &reason)
 {
     m_pending.clear();
-    // A row cut in the middle would be read as a wrong value: the file ends with whole rows.
-    m_file.resize(m_goodSize);
     close();
+    m_rowsTaken = m_rowsWritten;
     emit failed(tr("Запись в %1 остановлена: %2. Записанные строки (%3) сохранены.")
                     .arg(QFileInfo(m_path).fileName(), reason)
                     .arg(m_rowsWritten));
@@ -125,6 +183,8 @@ void CsvRecorder::fail(const QString &reason)
 void CsvRecorder::close()
 {
     m_flushTimer->stop();
+    // Nothing may be on its way to a closed file.
+    m_writer.waitForDone();
     m_file.close();
 }
 

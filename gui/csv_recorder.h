@@ -3,11 +3,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -15,9 +18,11 @@ class QTimer;
 namespace gui {
 
 // Records every good main-data block as one CSV row (the command-line tool's watch writes the
-// same rows). Taking a block only copies its registers: the rows are formatted and written
-// together, at least once a second. A failed write stops the recording, cut back to the last
-// whole row written; the rows before it stay.
+// same rows). Taking a block only copies its registers. Twice a second the blocks taken go to a
+// thread of the recorder's own, which formats and writes them: the exchange loop waits for the
+// window's thread at every block, so work done there slows the loop, while the other core is
+// mostly idle. A failed write stops the recording, cut back to the last whole row written; the
+// rows before it stay.
 class CsvRecorder : public QObject
 {
     Q_OBJECT
@@ -34,14 +39,15 @@ public:
     void stop();
     bool isRecording() const { return m_file.isOpen(); }
     QString path() const { return m_path; }
-    // Rows taken since the start: written ones and those waiting for the next flush. After a
-    // failure, the rows the file keeps.
-    std::int64_t rows() const { return m_rowsWritten + std::int64_t(m_pending.size()); }
+    // Rows taken since the start: written ones and those still on their way. After a failure,
+    // the rows the file keeps.
+    std::int64_t rows() const { return m_rowsTaken; }
 
     // One good block, with its time in milliseconds since the epoch. Ignored when not
     // recording.
     void add(std::int64_t timeMs, const device::main_data::Block &block);
-    // Formats and writes the pending rows now; stops with failed() when that does not work.
+    // Formats and writes the rows taken, and waits until they are written; stops with failed()
+    // when that does not work.
     void flush();
 
 signals:
@@ -58,19 +64,33 @@ private:
         std::int64_t timeMs;
         std::array<std::uint16_t, device::main_data::MainData::READ_COUNT> registers;
     };
+    using Batch = std::vector<Pending>;
 
-    bool write(const QByteArray &bytes);
+    // Window's thread.
+    void handOver();
+    void collect();
     void fail(const QString &reason);
     void close();
+    // Writer's thread, one batch after the other; the window's thread touches the file only
+    // while no batch is on its way.
+    void writeBatch(const Batch &batch);
+    bool write(const QByteArray &bytes);
 
     QFile m_file;
     QString m_path;
     QTimer *m_flushTimer;
-    std::vector<Pending> m_pending;
-    device::main_data::Block m_block; // reused for each row
-    QByteArray m_text;                // reused for each flush
-    std::int64_t m_rowsWritten = 0;
-    qint64 m_goodSize = 0; // file size after the last whole row written
+    Batch m_pending;
+    std::int64_t m_rowsTaken = 0;
+    std::int64_t m_rowsWritten = 0; // as last collected from the writer
+    qint64 m_goodSize = 0;          // writer's: file size after the last whole row written
+
+    // What the writer reports, under m_resultMutex.
+    QMutex m_resultMutex;
+    std::int64_t m_writerRows = 0;
+    std::optional<QString> m_writerError; // set once; later batches are dropped
+
+    // Last, so that it is gone (its thread joined) before what its batches use.
+    QThreadPool m_writer; // one thread: the batches reach the file in order
 };
 
 } // namespace gui

@@ -495,6 +495,7 @@ gui::ServiceReportData MainWindow::reportData() const
     data.slaveId = device::device()->slaveId();
     data.block = device::main_data::mainData()->block();
     data.calibration = m_calibration;
+    data.link = client()->linkStatistics()->health();
     if (m_trendWindow && !m_trendWindow->history().isEmpty()) {
         const std::int64_t now = data.time.toMSecsSinceEpoch();
         data.trends = gui::TrendCharts::picture(m_trendWindow->history(), now - REPORT_TRENDS_MS,

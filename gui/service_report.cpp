@@ -120,6 +120,12 @@ bool bitOf(const ServiceReportData &data, Param param, int bit)
     return index < data.block.size() && ((data.block[index] >> bit) & 1u);
 }
 
+QString milliseconds(std::optional<double> value)
+{
+    return value ? ServiceReport::tr("%1 мс").arg(QString::number(*value, 'f', 1))
+                 : QStringLiteral("—");
+}
+
 QString noData()
 {
     return paragraph(ServiceReport::tr("нет данных: устройство ещё не ответило"));
@@ -133,7 +139,7 @@ QString ServiceReport::html(const ServiceReportData &data, const QString &imageS
     return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/>"
                           "<title>%1</title></head>\n<body>\n<h1>%1</h1>\n")
                .arg(title.toHtmlEscaped())
-           + headerSection(data) + identitySection(data) + valuesSection(data)
+           + headerSection(data) + linkSection(data) + identitySection(data) + valuesSection(data)
            + signalsSection(data) + calibrationSection(data) + trendsSection(data, imageSource)
            + QStringLiteral("</body></html>\n");
 }
@@ -203,6 +209,26 @@ QString ServiceReport::calibrationSection(const ServiceReportData &data)
             address = device::eeprom::nextAddress(address);
     }
     return text + (any ? table(rows) : paragraph(tr("не прочитаны")));
+}
+
+QString ServiceReport::linkSection(const ServiceReportData &data)
+{
+    if (!data.link)
+        return QString();
+    using modbus::ExchangeClass;
+    using modbus::LinkStatistics;
+    const modbus::LinkHealth &link = *data.link;
+    QString rows = row({tr("Успешных обменов"), QString::number(link.count(ExchangeClass::Good))});
+    for (const ExchangeClass c : {ExchangeClass::Timeout, ExchangeClass::Frame,
+                                  ExchangeClass::Exception, ExchangeClass::Connection})
+        rows += row(
+            {tr("Ошибок: %1").arg(LinkStatistics::className(c)), QString::number(link.count(c))});
+    rows += row({tr("Обменов в секунду"), QString::number(link.exchangesPerSecond, 'f', 1)});
+    rows += row({tr("Время ответа, последнее"), milliseconds(link.lastRoundTripMs)});
+    rows += row({tr("Время ответа, среднее за секунду"), milliseconds(link.averageRoundTripMs)});
+    if (link.lastError != 0)
+        rows += row({tr("Последняя ошибка"), LinkStatistics::errorText(link.lastError)});
+    return heading(tr("Связь с момента подключения")) + table(rows);
 }
 
 QString ServiceReport::trendsSection(const ServiceReportData &data, const QString &imageSource)

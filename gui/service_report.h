@@ -1,6 +1,7 @@
 #pragma once
 #include "device/eeprom.h"
 #include "device/main_data.h"
+#include "modbus/link_statistics.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,6 +23,7 @@ struct ServiceReportData
     device::main_data::Block block; // the last good block; empty before the first
     // Indexed from the first calibration parameter on; empty: not known.
     std::array<std::optional<double>, device::eeprom::PARAM_COUNT> calibration{};
+    std::optional<modbus::LinkHealth> link; // the link's figures since the connection
     QImage trends; // the charts of the last ten minutes; null without trend data
 };
 
@@ -46,6 +48,7 @@ private:
     static QString valuesSection(const ServiceReportData &data);
     static QString signalsSection(const ServiceReportData &data);
     static QString calibrationSection(const ServiceReportData &data);
+    static QString linkSection(const ServiceReportData &data);
     static QString trendsSection(const ServiceReportData &data, const QString &imageSource);
     static bool savePdf(const ServiceReportData &data, const QString &path, QString *error);
     static bool saveHtml(const ServiceReportData &data, const QString &path, QString *error);

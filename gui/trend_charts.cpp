@@ -3,6 +3,8 @@
 #include "gui/trend_history.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
+#include <QGraphicsLayout>
 #include <QImage>
 #include <QPainter>
 #include <QtCharts/QChart>
@@ -12,6 +14,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace QtCharts;
@@ -99,6 +102,60 @@ void TrendCharts::show(const TrendHistory &history, std::int64_t fromMs, std::in
                      CHART_SERIES[c + 1]);
     }
     fitValueAxis(m_frequencyAxis, FREQUENCY_SERIES, FREQUENCY_SERIES + 1);
+    alignPlotAreas();
+}
+
+std::vector<int> TrendCharts::layoutKey() const
+{
+    std::vector<int> key;
+    for (const QChart *chart : m_charts) {
+        key.push_back(qRound(chart->size().width()));
+        key.push_back(qRound(chart->size().height()));
+    }
+    std::array<QValueAxis *, CHARTS + 1> axes{};
+    std::copy(m_valueAxes.begin(), m_valueAxes.end(), axes.begin());
+    axes.back() = m_frequencyAxis;
+    for (const QValueAxis *axis : axes) {
+        // The widest label is that of one end: it has the most digits, or the sign.
+        const QFontMetrics metrics(axis->labelsFont());
+        const QByteArray format = axis->labelFormat().toLatin1();
+        key.push_back(std::max(
+            metrics.horizontalAdvance(QString::asprintf(format.constData(), axis->min())),
+            metrics.horizontalAdvance(QString::asprintf(format.constData(), axis->max()))));
+    }
+    return key;
+}
+
+void TrendCharts::alignPlotAreas()
+{
+    // Laying the charts out three more times costs more than a redraw's worth of points: only
+    // when their size or the room their labels need has changed.
+    std::vector<int> key = layoutKey();
+    if (key == m_alignedFor)
+        return;
+    m_alignedFor = std::move(key);
+    // Where each chart would put its plot area by itself, its labels as wide as they now are.
+    std::array<QRectF, CHARTS> natural;
+    for (int c = 0; c < CHARTS; ++c) {
+        QChart *chart = m_charts[std::size_t(c)];
+        chart->setPlotArea(QRectF());
+        chart->layout()->invalidate();
+        chart->layout()->activate();
+        natural[std::size_t(c)] = chart->plotArea();
+    }
+    double left = natural[0].left();
+    double right = natural[0].right();
+    for (const QRectF &area : natural) {
+        left = std::max(left, area.left());
+        right = std::min(right, area.right());
+    }
+    if (right <= left)
+        return; // too narrow to show anything: leave each chart as it is
+    for (int c = 0; c < CHARTS; ++c) {
+        const QRectF &area = natural[std::size_t(c)];
+        m_charts[std::size_t(c)]->setPlotArea(
+            QRectF(QPointF(left, area.top()), QPointF(right, area.bottom())));
+    }
 }
 
 void TrendCharts::fitValueAxis(QValueAxis *axis, int firstSeries, int endSeries)
@@ -119,6 +176,11 @@ void TrendCharts::fitValueAxis(QValueAxis *axis, int firstSeries, int endSeries)
     // A flat line sits in the middle rather than on an edge.
     const double margin = high > low ? (high - low) * 0.05 : std::max(1.0, std::abs(high) * 0.01);
     axis->setRange(low - margin, high + margin);
+    // One decimal finer than the step between the ticks, as the chart would choose by itself;
+    // spelt out so that the width of the labels is known without laying the chart out.
+    const double step = (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+    const int decimals = std::max(int(-std::floor(std::log10(step))), 0) + 1;
+    axis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
 }
 
 QImage TrendCharts::picture(const TrendHistory &history, std::int64_t fromMs, std::int64_t toMs,
@@ -132,6 +194,9 @@ QImage TrendCharts::picture(const TrendHistory &history, std::int64_t fromMs, st
         views[std::size_t(c)] = std::make_unique<QChartView>(charts.chart(c));
         views[std::size_t(c)]->setRenderHint(QPainter::Antialiasing);
         views[std::size_t(c)]->resize(size.width(), height);
+        // A view that was never shown passes its size on to its chart only when drawn; the
+        // plot areas are aligned before that, at the charts' final size.
+        charts.chart(c)->resize(size.width(), height);
     }
     charts.show(history, fromMs, toMs);
     QImage image(size, QImage::Format_ARGB32);

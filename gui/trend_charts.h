@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QImage;
 class QSize;
@@ -35,6 +36,10 @@ public:
 
     // Points and axes for [fromMs, toMs); the value axes fit the visible series.
     void show(const TrendHistory &history, std::int64_t fromMs, std::int64_t toMs);
+    // Gives the three plot areas the same left and right edges, the narrowest that leaves room
+    // for every chart's axis labels and legend, so that one moment sits at one x in all three.
+    // For charts of one width, after their size or their axes' ranges change.
+    void alignPlotAreas();
     // The shown series' statistics over the stretch of the last show().
     const std::array<TrendStats, TrendBuckets::SERIES> &stats() const { return m_stats; }
 
@@ -45,6 +50,9 @@ public:
 private:
     void build(int index, int firstSeries, int endSeries);
     void fitValueAxis(QtCharts::QValueAxis *axis, int firstSeries, int endSeries);
+    // The charts' sizes and the widths of their widest value labels: what the room for the
+    // axes depends on.
+    std::vector<int> layoutKey() const;
 
     std::array<QtCharts::QChart *, CHARTS> m_charts{};
     std::array<QtCharts::QDateTimeAxis *, CHARTS> m_timeAxes{};
@@ -52,7 +60,8 @@ private:
     QtCharts::QValueAxis *m_frequencyAxis = nullptr; // right of the powers
     std::array<QtCharts::QLineSeries *, TrendBuckets::SERIES> m_series{};
     std::array<TrendStats, TrendBuckets::SERIES> m_stats{};
-    QVector<QPointF> m_points; // reused by every show()
+    QVector<QPointF> m_points;     // reused by every show()
+    std::vector<int> m_alignedFor; // the layoutKey() of the last alignment
 };
 
 } // namespace gui

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,6 +35,9 @@ const char *const SPAN_NAMES[] = {QT_TRANSLATE_NOOP("gui::TrendWindow", "1 ми�
                                   QT_TRANSLATE_NOOP("gui::TrendWindow", "10 мин"),
                                   QT_TRANSLATE_NOOP("gui::TrendWindow", "1 ч")};
 enum StatsColumn { MinColumn, MaxColumn, MeanColumn, StatsColumns };
+// Longer than any value of the table: five digits, sign and point, and two decimals.
+const QString WIDEST_STATS_VALUE = QStringLiteral("-88888.88");
+constexpr int CELL_PADDING = 12;
 
 // Hands the wheel and a drag to the window while it is paused; otherwise a plain view.
 class TrendChartView : public QChartView
@@ -45,8 +49,15 @@ public:
     }
     std::function<void(double factor, std::int64_t centerMs)> zoomed;
     std::function<void(std::int64_t deltaMs)> panned;
+    std::function<void()> resized;
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QChartView::resizeEvent(event);
+        if (resized)
+            resized();
+    }
     void wheelEvent(QWheelEvent *event) override
     {
         if (!m_window.isPaused() || event->angleDelta().y() == 0)
@@ -105,6 +116,7 @@ TrendWindow::TrendWindow(QWidget *parent, Qt::WindowFlags flags)
         auto *view = new TrendChartView(m_charts.chart(c), *this);
         view->zoomed = [this](double factor, std::int64_t centerMs) { zoom(factor, centerMs); };
         view->panned = [this](std::int64_t deltaMs) { pan(deltaMs); };
+        view->resized = [this] { m_charts.alignPlotAreas(); };
         view->setToolTip(tr("Щелчок по названию в легенде скрывает или показывает величину. "
                             "На паузе колесо мыши меняет масштаб, перетаскивание сдвигает."));
         view->setMinimumHeight(150);
@@ -175,6 +187,20 @@ void TrendWindow::buildStatsTable()
             m_statsTW->setItem(s, c, item);
         }
     }
+    fitStatsColumns();
+}
+
+void TrendWindow::fitStatsColumns()
+{
+    // Stretched columns share whatever width the table gets; the table must not get less than
+    // each header and the longest value need, or they are cut.
+    QHeaderView *header = m_statsTW->horizontalHeader();
+    int column = m_statsTW->fontMetrics().horizontalAdvance(WIDEST_STATS_VALUE) + CELL_PADDING;
+    for (int c = 0; c < StatsColumns; ++c)
+        column = std::max(column, header->sectionSizeHint(c));
+    header->setMinimumSectionSize(column);
+    m_statsTW->setMinimumWidth(m_statsTW->verticalHeader()->sizeHint().width()
+                               + StatsColumns * column + 2 * m_statsTW->frameWidth());
 }
 
 void TrendWindow::connectLegend(int chart)

@@ -59,6 +59,7 @@ protected:
 private:
     void buildControls();
     void buildStatsTable();
+    void fitStatsColumns();
     void connectLegend(int chart);
     void fillStatsTable();
     void setRange(std::int64_t fromMs, std::int64_t toMs);

@@ -1389,6 +1389,38 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
         <source>файл PDF не создан</source>
         <translation>the PDF file was not created</translation>
     </message>
+    <message>
+        <source>%1 мс</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>Успешных обменов</source>
+        <translation>Good exchanges</translation>
+    </message>
+    <message>
+        <source>Ошибок: %1</source>
+        <translation>Failures: %1</translation>
+    </message>
+    <message>
+        <source>Обменов в секунду</source>
+        <translation>Exchanges per second</translation>
+    </message>
+    <message>
+        <source>Время ответа, последнее</source>
+        <translation>Round trip, last</translation>
+    </message>
+    <message>
+        <source>Время ответа, среднее за секунду</source>
+        <translation>Round trip, mean over the last second</translation>
+    </message>
+    <message>
+        <source>Последняя ошибка</source>
+        <translation>Last error</translation>
+    </message>
+    <message>
+        <source>Связь с момента подключения</source>
+        <translation>Link since connecting</translation>
+    </message>
 </context>
 <context>
     <name>gui::TrafficMonitor</name>

@@ -118,6 +118,27 @@ private slots:
         QVERIFY(lines[2].endsWith(QLatin1String(",0008")));
     }
 
+    // Nobody calls flush(): the recorder's own schedule brings the rows to the file, whole,
+    // while the recording goes on.
+    void rowsReachTheFileByThemselves()
+    {
+        gui::CsvRecorder recorder;
+        const QString path = m_dir.filePath(QStringLiteral("running.csv"));
+        QString error;
+        QVERIFY2(recorder.start(path, &error), qPrintable(error));
+        std::int64_t written = 0;
+        connect(&recorder, &gui::CsvRecorder::rowsWritten, this,
+                [&written](std::int64_t rows) { written = rows; });
+        for (std::uint16_t code = 1; code <= 3; ++code)
+            recorder.add(code, blockWithCode(code));
+        QTRY_COMPARE_WITH_TIMEOUT(written, std::int64_t(3), 10000);
+        QVERIFY(recorder.isRecording());
+        const QStringList lines = fileLines(path);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(wholeRows(lines));
+        QVERIFY(lines[3].endsWith(QLatin1String(",0003")));
+    }
+
     void startFailsOnAFolderThatIsNotThere()
     {
         gui::CsvRecorder recorder;

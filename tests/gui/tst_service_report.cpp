@@ -16,6 +16,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 using device::main_data::Param;
@@ -43,6 +44,12 @@ gui::ServiceReportData sampleData()
     data.calibration[8] = 150.5; // current-transformer rating
     data.trends = QImage(40, 30, QImage::Format_ARGB32);
     data.trends.fill(Qt::blue);
+    modbus::LinkHealth link;
+    link.counts = {1520, 3, 1, 0, 2}; // good, timeouts, frames, exceptions, connection
+    link.exchangesPerSecond = 12.04;
+    link.lastRoundTripMs = 8.06; // the average stays unknown
+    link.lastError = ETIMEDOUT;
+    data.link = link;
     return data;
 }
 
@@ -128,6 +135,16 @@ private slots:
         QCOMPARE(rows.value("Калибровка тока, фаза C"), QStringList{"—"});
         QCOMPARE(rows.value("Номинал трансформатора тока"), QStringList{"150.5 А"});
         QCOMPARE(report.images, QStringList{"t.png"});
+        QCOMPARE(rows.value("Успешных обменов"), QStringList{"1520"});
+        QCOMPARE(rows.value("Ошибок: нет ответа"), QStringList{"3"});
+        QCOMPARE(rows.value("Ошибок: ошибка CRC или кадра"), QStringList{"1"});
+        QCOMPARE(rows.value("Ошибок: исключение"), QStringList{"0"});
+        QCOMPARE(rows.value("Ошибок: ошибка соединения"), QStringList{"2"});
+        QCOMPARE(rows.value("Обменов в секунду"), QStringList{"12.0"});
+        QCOMPARE(rows.value("Время ответа, последнее"), QStringList{"8.1 мс"});
+        QCOMPARE(rows.value("Время ответа, среднее за секунду"), QStringList{"—"});
+        QCOMPARE(rows.value("Последняя ошибка"),
+                 QStringList{modbus::LinkStatistics::errorText(ETIMEDOUT)});
     }
 
     void whatIsNotKnownIsSaid()
@@ -136,6 +153,7 @@ private slots:
         data.block.clear();
         data.calibration.fill(std::nullopt);
         data.trends = QImage();
+        data.link.reset();
         const Parsed report = parse(ServiceReport::html(data, QStringLiteral("t.png")));
         QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
         QVERIFY(report.text.contains("не прочитаны"));
@@ -143,6 +161,7 @@ private slots:
         QVERIFY(!report.rows.contains("Код изделия"));
         QVERIFY(report.images.isEmpty());
         QVERIFY(!report.text.contains("Графики"));
+        QVERIFY(!report.rows.contains("Успешных обменов"));
     }
 
     void savedFiles_data()
@@ -195,6 +214,9 @@ private slots:
         QCOMPARE(report.rows.value("Код изделия"),
                  QStringList{device::main_data::mainData()->paramStr(Param::ProductCode, false)});
         QVERIFY(report.text.contains("не прочитаны"));
+        // Every block the window saw came from a good exchange since the connection.
+        QVERIFY(report.rows.value("Успешных обменов").value(0).toULongLong() >= 20);
+        QCOMPARE(report.rows.value("Ошибок: нет ответа"), QStringList{"0"});
         QCOMPARE(report.images.size(), 1);
         QVERIFY(report.images.first().startsWith("data:image/png;base64,"));
         QImage picture;

@@ -1,6 +1,7 @@
 #include "gui/trend_window.h"
 
 #include <QDateTime>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -125,6 +126,55 @@ private slots:
         QCOMPARE(window.visibleToMs() - window.visibleFromMs(), std::int64_t(60 * 1000));
         window.setPaused(false);
         QVERIFY(window.visibleToMs() >= to);
+    }
+
+    // Labels of different widths (hundreds of volts, a few amperes, negative kilowatts, and the
+    // frequency's own axis on the right) leave the plot areas one above the other, at every
+    // size, paused or not; and no header of the statistics is cut.
+    void chartsShareOneTimeAxis_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("default") << QSize() << false;
+        QTest::newRow("narrow, paused") << QSize(600, 500) << true;
+        QTest::newRow("wide") << QSize(1600, 900) << false;
+    }
+    void chartsShareOneTimeAxis()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, paused);
+        gui::TrendWindow window;
+        Block block(MainData::READ_COUNT, 0);
+        setRegister(block, Param::VoltageA, 23015);
+        setRegister(block, Param::CurrentA, 5);
+        setRegister(block, Param::PowerActive, std::uint16_t(-12345));
+        setRegister(block, Param::Frequency, 5000);
+        window.add(QDateTime::currentMSecsSinceEpoch() - 1000, block);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setPaused(paused);
+        if (size.isValid()) {
+            window.resize(size);
+            QCoreApplication::processEvents();
+        }
+        if (!paused)
+            window.redraw();
+        const QList<QtCharts::QChartView *> views = window.findChildren<QtCharts::QChartView *>();
+        QCOMPARE(views.size(), 3);
+        const auto edges = [&window](QtCharts::QChartView *view) {
+            const QRectF area = view->chart()->plotArea();
+            return qMakePair(view->mapTo(&window, QPoint(qRound(area.left()), 0)).x(),
+                             view->mapTo(&window, QPoint(qRound(area.right()), 0)).x());
+        };
+        QVERIFY(views[0]->chart()->plotArea().width() > 0);
+        for (QtCharts::QChartView *view : views)
+            QCOMPARE(edges(view), edges(views[0]));
+
+        auto *table = window.findChild<QTableWidget *>();
+        QHeaderView *header = table->horizontalHeader();
+        for (int c = 0; c < header->count(); ++c)
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                     qPrintable(table->horizontalHeaderItem(c)->text()));
     }
 };
 
