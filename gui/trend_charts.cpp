@@ -27,6 +27,8 @@ namespace {
 constexpr int CHART_SERIES[TrendCharts::CHARTS + 1] = {0, 3, 6, 10};
 constexpr int FREQUENCY_SERIES = 6;
 constexpr int TICKS = 7;
+// Room for one "hh:mm:ss" label and a gap, in pixels.
+constexpr double TIME_LABEL_SPACING = 80;
 
 // Phase colours as on the device's own wiring: A yellow, B green, C red.
 const QColor SERIES_COLORS[TrendBuckets::SERIES] = {
@@ -151,10 +153,13 @@ void TrendCharts::alignPlotAreas()
     }
     if (right <= left)
         return; // too narrow to show anything: leave each chart as it is
+    // The times under a narrow plot would run into each other.
+    const int timeTicks = std::clamp(int((right - left) / TIME_LABEL_SPACING) + 1, 2, TICKS);
     for (int c = 0; c < CHARTS; ++c) {
         const QRectF &area = natural[std::size_t(c)];
         m_charts[std::size_t(c)]->setPlotArea(
             QRectF(QPointF(left, area.top()), QPointF(right, area.bottom())));
+        m_timeAxes[std::size_t(c)]->setTickCount(timeTicks);
     }
 }
 
