@@ -91,6 +91,7 @@ Eeprom::Eeprom(QObject *parent) : QObject(parent)
     qRegisterMetaType<modbus::eeprom::ReadResponseError>("modbus::eeprom::ReadResponseError");
     qRegisterMetaType<modbus::eeprom::WriteResponseError>("modbus::eeprom::WriteResponseError");
     qRegisterMetaType<device::eeprom::WriteResult>("device::eeprom::WriteResult");
+    qRegisterMetaType<modbus::ErrNum>("modbus::ErrNum");
 }
 
 Eeprom::~Eeprom() = default;
@@ -191,6 +192,7 @@ void Eeprom::processReadResponse(modbus::TransactionStatus status)
     const modbus::eeprom::ReadResponse response = modbus::eeprom::parseReadResponse(*transaction);
     if (response.error != modbus::eeprom::ReadResponseError::Ok) {
         emit readResponseErrorOccurred(response.error);
+        emit readFailed(transaction->errnum());
         return;
     }
     preccessNewData(response.address, response.data, serial);

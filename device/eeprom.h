@@ -109,6 +109,10 @@ public:
 signals:
     void readResponseErrorOccurred(modbus::eeprom::ReadResponseError error);
     void writeResponseErrorOccurred(modbus::eeprom::WriteResponseError error);
+    // A read of all parameters was performed and not answered well: errnum is the exchange's
+    // error number, 0 when an answer came that does not fit the request. A write's own reads
+    // end in writeFinished() instead.
+    void readFailed(modbus::ErrNum errnum);
     void updated(device::eeprom::ParamAddress address, std::optional<double> value);
     // The client dropped a request without performing it; its parameters stay without value.
     void requestCancelled(modbus::AsyncModbus::Cancellation cancellation);

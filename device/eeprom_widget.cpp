@@ -16,12 +16,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+
+#include <array>
 
 namespace device {
 namespace eeprom {
@@ -69,15 +74,67 @@ void fitToHeaders(QTableWidget &table)
     table.setMinimumSize(width, height);
 }
 
-QTableWidgetItem *newValueItem(int address)
+// An error number followed by what it means: "110 — нет ответа (тайм-аут)".
+QString errorWords(modbus::ErrNum errnum)
+{
+    const QString meaning = modbus::errnumMeaning(errnum);
+    const QString number = modbus::errnumDescription(errnum);
+    return meaning.isEmpty() ? number : QStringLiteral("%1 — %2").arg(number, meaning);
+}
+
+// What each row's parameter does, in the order of the rows: the two of the phase table, then
+// the three of the filter table.
+constexpr std::array<const char *, 5> ROW_PURPOSES{
+    QT_TRANSLATE_NOOP("device::eeprom::EepromWidget",
+                      "Поправочный коэффициент измерения напряжения каждой фазы, в процентах."),
+    QT_TRANSLATE_NOOP("device::eeprom::EepromWidget",
+                      "Поправочный коэффициент измерения тока каждой фазы, в процентах."),
+    QT_TRANSLATE_NOOP("device::eeprom::EepromWidget",
+                      "Фильтр измерения напряжения: сглаживает показания напряжения."),
+    QT_TRANSLATE_NOOP("device::eeprom::EepromWidget",
+                      "Фильтр измерения тока: сглаживает показания тока."),
+    QT_TRANSLATE_NOOP("device::eeprom::EepromWidget",
+                      "Номинальный первичный ток трансформатора тока, по которому устройство "
+                      "пересчитывает измеренный ток."),
+};
+
+// What the row's parameter does and the values its unit allows.
+QString rowToolTip(int rowOfBoth, const ::units::Unit &unit)
+{
+    return EepromWidget::tr("%1\nДиапазон: от %2 до %3, шаг %4.")
+        .arg(EepromWidget::tr(ROW_PURPOSES[std::size_t(rowOfBoth)]), unit.str(unit.lowest(), true),
+             unit.str(unit.highest(), true), unit.str(1.0 / unit.scale, true));
+}
+
+QTableWidgetItem *newValueItem(int address, const QString &rowHelp)
 {
     auto *item = new QTableWidgetItem(QString());
     item->setData(Qt::TextAlignmentRole, int(Qt::AlignCenter));
     item->setData(ADDRESS_ROLE, address);
     // A double click opens the editor, so nothing else would tell how one cell is written.
-    item->setToolTip(EepromWidget::tr("Enter: записать значение в устройство. Правая кнопка "
-                                      "мыши: меню ячейки."));
+    item->setToolTip(
+        QStringLiteral("%1\n\n%2")
+            .arg(rowHelp, EepromWidget::tr("Enter: записать значение в устройство. Правая кнопка "
+                                           "мыши: меню ячейки.")));
     return item;
+}
+
+// Numbers as the main window shows them: a point whatever the language, no group separator.
+// The editors take the locale of their table too, so a value is typed as it is shown.
+QLocale pointLocale()
+{
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+// A failed exchange by its number and in words ("110 — нет ответа (тайм-аут)"), or an answer
+// that did not fit its request.
+QString failureCause(modbus::ErrNum errnum)
+{
+    if (errnum == 0)
+        return EepromWidget::tr("ответ устройства не соответствует запросу");
+    return EepromWidget::tr("ошибка %1").arg(errorWords(errnum));
 }
 
 } // namespace
@@ -86,6 +143,7 @@ EepromWidget::EepromWidget(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_ui(std::make_unique<Ui::EepromWidget>())
 {
     m_ui->setupUi(this);
+    initLegend(); // before the window takes its size
     if (isWindow()) {
         fitToHeaders(*m_ui->phaseTW);
         fitToHeaders(*m_ui->filterTW);
@@ -106,6 +164,7 @@ EepromWidget::EepromWidget(QWidget *parent, Qt::WindowFlags flags)
     m_ui->undoB->setEnabled(store->canUndo());
     connect(device::device(), &Device::deviceChanged, this, &EepromWidget::handleDeviceChange);
     connect(store, &Eeprom::requestCancelled, this, &EepromWidget::handleRequestCancelled);
+    connect(store, &Eeprom::readFailed, this, &EepromWidget::handleReadFailed);
     initFileMenu();
 
     sendReadAllRequest();
@@ -115,6 +174,14 @@ EepromWidget::~EepromWidget() = default;
 
 void EepromWidget::sendReadAllRequest()
 {
+    if (hasUnwrittenEdits()
+        && QMessageBox::question(this, tr("Прочитать параметры"),
+                                 tr("Изменённые значения (серые ячейки) ещё не записаны в "
+                                    "устройство. Прочитать параметры и заменить их значениями "
+                                    "устройства?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
     clearStatus();
     eeprom()->sendReadAllRequest();
 }
@@ -277,9 +344,26 @@ void EepromWidget::handleWriteFinished(const WriteResult &result)
                                 "ничего не записано.\n\n%1")
                                  .arg(result.reason));
         break;
-    default:
-        break; // failed exchanges show through their error signals and the connection state
+    case WriteResult::Outcome::WriteFailed:
+        showStatus(tr("Запись не выполнена: %1.").arg(failureCause(result.errnum)));
+        break;
+    case WriteResult::Outcome::ReadBeforeFailed:
+        showStatus(tr("Запись не выполнена: параметры устройства не прочитаны перед записью, %1.")
+                       .arg(failureCause(result.errnum)));
+        break;
+    case WriteResult::Outcome::ReadBackFailed:
+        showStatus(tr("Запись подтверждена, но не проверена: параметры не прочитаны после неё, %1.")
+                       .arg(failureCause(result.errnum)));
+        break;
+    case WriteResult::Outcome::Verified:
+    case WriteResult::Outcome::Cancelled: // the cancellation's line or the new device says why
+        break;
     }
+}
+
+void EepromWidget::handleReadFailed(modbus::ErrNum errnum)
+{
+    showStatus(tr("Параметры не прочитаны: %1.").arg(failureCause(errnum)));
 }
 
 void EepromWidget::showDifferences(const std::vector<Difference> &differences)
@@ -379,13 +463,18 @@ void EepromWidget::handleRequestCancelled(modbus::AsyncModbus::Cancellation canc
     if (cancellation.reason == modbus::AsyncModbus::CancelReason::Reconnect) {
         text = tr("Запрос отменён: связь с устройством прервалась (ошибка %1) и "
                   "восстанавливается. Повторите запрос после подключения.")
-                   .arg(modbus::errnumDescription(cancellation.cause.errnum));
+                   .arg(errorWords(cancellation.cause.errnum));
     } else if (cancellation.reason == modbus::AsyncModbus::CancelReason::SettingsRefused) {
         text = tr("Запрос отменён: настройки связи не приняты (ошибка %1). Исправьте их.")
-                   .arg(modbus::errnumDescription(cancellation.cause.errnum));
+                   .arg(errorWords(cancellation.cause.errnum));
     } else {
         text = tr("Запрос отменён: подключение изменено. Повторите запрос после подключения.");
     }
+    showStatus(text);
+}
+
+void EepromWidget::showStatus(const QString &text)
+{
     m_ui->statusL->setText(text);
     m_ui->statusL->show();
 }
@@ -433,11 +522,14 @@ void EepromWidget::initPhaseTW()
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     for (int row = 0; row < table->rowCount(); ++row) {
+        const QString help = rowToolTip(row, device::units::PHASE_CALIBRATION);
         for (int column = 0; column < table->columnCount(); ++column) {
             const int address = FIRST_PHASE_ADDRESS + table->columnCount() * row + column;
-            table->setItem(row, column, newValueItem(address));
+            table->setItem(row, column, newValueItem(address, help));
         }
+        table->verticalHeaderItem(row)->setToolTip(help);
     }
+    table->setLocale(pointLocale());
     table->setItemDelegate(createDelegate(device::units::PHASE_CALIBRATION));
     connectTable(*table);
 }
@@ -449,10 +541,13 @@ void EepromWidget::initFilterTW()
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     for (int row = 0; row < table->rowCount(); ++row) {
         const int address = FIRST_FILTER_ADDRESS + row;
-        table->setItem(row, 0, newValueItem(address));
-        table->setItemDelegateForRow(row,
-                                     createDelegate(getUnit(static_cast<ParamAddress>(address))));
+        const ::units::Unit &unit = getUnit(static_cast<ParamAddress>(address));
+        const QString toolTip = rowToolTip(m_ui->phaseTW->rowCount() + row, unit);
+        table->setItem(row, 0, newValueItem(address, toolTip));
+        table->verticalHeaderItem(row)->setToolTip(toolTip);
+        table->setItemDelegateForRow(row, createDelegate(unit));
     }
+    table->setLocale(pointLocale());
     connectTable(*table);
 }
 
@@ -464,6 +559,50 @@ void EepromWidget::connectTable(QTableWidget &table)
     table.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&table, &QWidget::customContextMenuRequested, this,
             [this, &table](const QPoint &position) { showCellMenu(table, position); });
+}
+
+bool EepromWidget::hasUnwrittenEdits() const
+{
+    for (const QTableWidgetItem *item : valueItems()) {
+        if (item->background().color() == QColor::fromRgba(EDITED_COLOR))
+            return true;
+    }
+    return false;
+}
+
+void EepromWidget::initLegend()
+{
+    struct Entry
+    {
+        QRgb color;
+        QString text;
+        QString toolTip;
+    };
+    const std::array<Entry, 3> entries{{
+        {CONFIRMED_COLOR, tr("из устройства"),
+         tr("Значение прочитано из устройства или подтверждено им после записи")},
+        {EDITED_COLOR, tr("изменено, не записано"),
+         tr("Значение изменено здесь и ещё не записано в устройство")},
+        {UNKNOWN_COLOR, tr("неизвестно"),
+         tr("Значение неизвестно: запрос ещё выполняется или не удался. Такие ячейки не "
+            "записываются")},
+    }};
+    auto *legend = new QHBoxLayout;
+    for (const Entry &entry : entries) {
+        auto *swatch = new QLabel(this);
+        swatch->setFixedSize(swatch->fontMetrics().height(), swatch->fontMetrics().height());
+        swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;")
+                                  .arg(QColor::fromRgba(entry.color).name()));
+        auto *text = new QLabel(entry.text, this);
+        swatch->setToolTip(entry.toolTip);
+        text->setToolTip(entry.toolTip);
+        legend->addWidget(swatch);
+        legend->addWidget(text);
+        legend->addSpacing(swatch->fontMetrics().height());
+    }
+    legend->addStretch();
+    // Under the tables, above the line that says why a request failed.
+    m_ui->verticalLayout->insertLayout(m_ui->verticalLayout->indexOf(m_ui->filterTW) + 1, legend);
 }
 
 std::vector<QTableWidgetItem *> EepromWidget::valueItems() const

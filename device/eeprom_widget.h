@@ -62,8 +62,15 @@ private:
     // "Записать значение" for the cell under the pointer and "Прочитать все".
     void showCellMenu(QTableWidget &table, const QPoint &position);
     void handleRequestCancelled(modbus::AsyncModbus::Cancellation cancellation);
-    // Each new request clears what was said about the one before.
+    // The line under the tables says why the last request failed or was dropped; each new
+    // request clears it.
+    void showStatus(const QString &text);
     void clearStatus();
+    void handleReadFailed(modbus::ErrNum errnum);
+    // Cells the user changed that "Записать" has not yet sent.
+    bool hasUnwrittenEdits() const;
+    // The three cell colours and what they mean, under the tables.
+    void initLegend();
     void handleWriteFinished(const device::eeprom::WriteResult &result);
     void showDifferences(const std::vector<device::eeprom::Difference> &differences);
     // The row and column headers that name the parameter's cell.

@@ -18,29 +18,6 @@ namespace {
 using main_data::MainData;
 namespace framing = modbus::framing;
 
-// Registers 197 to 215, in order.
-constexpr std::array<const char *, MainData::READ_COUNT> REGISTER_NAMES{
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Код изделия"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Версия протокола"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Версия ПО"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Дискретные сигналы"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Напряжение A"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Напряжение B"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Напряжение C"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Ток A"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Ток B"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Ток C"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Мощность активная"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Мощность полная"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Мощность реактивная"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Частота"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Дополнительный канал 1"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Дополнительный канал 2"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Код нажатой клавиши"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Реле"),
-    QT_TRANSLATE_NOOP("device::ExchangeMeaning", "Код транзакции"),
-};
-
 struct CalibrationName
 {
     eeprom::ParamAddress address;
@@ -109,8 +86,8 @@ QString registers(int first, const QByteArray &pdu, int at, int count)
         QString value = main_data::paramStr(block, main_data::Param(first + i), true);
         if (value.isEmpty()) // a bit set
             value = hex(word, 4);
-        items << QStringLiteral("%1 = %2").arg(
-            ExchangeMeaning::tr(REGISTER_NAMES[std::size_t(index)]), value);
+        items << QStringLiteral("%1 = %2").arg(main_data::paramName(main_data::Param(first + i)),
+                                               value);
     }
     return items.join(QStringLiteral(", "));
 }

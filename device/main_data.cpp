@@ -6,9 +6,11 @@
 #include "units/unit.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace device::main_data {
@@ -33,11 +35,79 @@ QString unitStr(const ::units::Unit &unit, std::uint16_t value, bool withUnit)
     return unit.interpretStr(littleEndian, withUnit);
 }
 
+const char *const NAMES_CONTEXT = "device::main_data";
+
+struct RegisterEntry
+{
+    const char *name;
+    const ::units::Unit *unit; // null for codes, versions and bit sets
+};
+
+// Registers 197 to 215, in order: what the window, the traffic monitor and the tool tips call
+// each one, and the unit its number is in.
+constexpr std::array<RegisterEntry, MainData::READ_COUNT> REGISTERS{{
+    {QT_TRANSLATE_NOOP("device::main_data", "Код изделия"), nullptr},
+    {QT_TRANSLATE_NOOP("device::main_data", "Версия протокола"), nullptr},
+    {QT_TRANSLATE_NOOP("device::main_data", "Версия ПО"), nullptr},
+    {QT_TRANSLATE_NOOP("device::main_data", "Дискретные сигналы"), nullptr},
+    {QT_TRANSLATE_NOOP("device::main_data", "Напряжение A"), &units::U},
+    {QT_TRANSLATE_NOOP("device::main_data", "Напряжение B"), &units::U},
+    {QT_TRANSLATE_NOOP("device::main_data", "Напряжение C"), &units::U},
+    {QT_TRANSLATE_NOOP("device::main_data", "Ток A"), &units::I},
+    {QT_TRANSLATE_NOOP("device::main_data", "Ток B"), &units::I},
+    {QT_TRANSLATE_NOOP("device::main_data", "Ток C"), &units::I},
+    {QT_TRANSLATE_NOOP("device::main_data", "Мощность активная"), &units::P_ACTIVE},
+    {QT_TRANSLATE_NOOP("device::main_data", "Мощность полная"), &units::P},
+    {QT_TRANSLATE_NOOP("device::main_data", "Мощность реактивная"), &units::P},
+    {QT_TRANSLATE_NOOP("device::main_data", "Частота"), &units::FREQUENCY},
+    {QT_TRANSLATE_NOOP("device::main_data", "Дополнительный канал 1"), nullptr},
+    {QT_TRANSLATE_NOOP("device::main_data", "Дополнительный канал 2"), nullptr},
+    {QT_TRANSLATE_NOOP("device::main_data", "Код нажатой клавиши"), nullptr},
+    {QT_TRANSLATE_NOOP("device::main_data", "Реле"), nullptr},
+    {QT_TRANSLATE_NOOP("device::main_data", "Код транзакции"), nullptr},
+}};
+
+// Bits 0 to 6 of the discrete-signal register, in order.
+constexpr std::array<const char *, 7> SIGNAL_NAMES{
+    "J2",
+    "J3",
+    "J4",
+    QT_TRANSLATE_NOOP("device::main_data", "Дискретный выход 1"),
+    QT_TRANSLATE_NOOP("device::main_data", "Дискретный выход 2"),
+    QT_TRANSLATE_NOOP("device::main_data", "Чередование фаз определено достоверно"),
+    QT_TRANSLATE_NOOP("device::main_data", "Чередование фаз прямое"),
+};
+
+const RegisterEntry *entryOf(Param param)
+{
+    const std::size_t index = static_cast<std::uint16_t>(param) - MainData::READ_ADDRESS;
+    return index < REGISTERS.size() ? &REGISTERS[index] : nullptr;
+}
+
 } // namespace
 
 QString versionStr(std::uint16_t value)
 {
     return QStringLiteral("%1.%2").arg(value >> 8).arg(value & 0xFF);
+}
+
+QString paramName(Param param)
+{
+    const RegisterEntry *entry = entryOf(param);
+    return entry ? QCoreApplication::translate(NAMES_CONTEXT, entry->name) : QString();
+}
+
+const ::units::Unit *paramUnit(Param param)
+{
+    const RegisterEntry *entry = entryOf(param);
+    return entry ? entry->unit : nullptr;
+}
+
+QString signalName(DiscreteSginal signal)
+{
+    const auto bit = static_cast<std::size_t>(signal);
+    return bit < SIGNAL_NAMES.size() ? QCoreApplication::translate(NAMES_CONTEXT, SIGNAL_NAMES[bit])
+                                     : QString();
 }
 
 QString paramStr(const Block &block, Param param, bool withUnit)
@@ -46,35 +116,21 @@ QString paramStr(const Block &block, Param param, bool withUnit)
     if (index >= block.size())
         return QString();
     const std::uint16_t value = block[index];
+    if (const ::units::Unit *unit = paramUnit(param))
+        return unitStr(*unit, value, withUnit);
     switch (param) {
     case Param::ProductCode:
         return QString::number(value);
     case Param::ProtocolVersion:
     case Param::SoftwareVersion:
         return versionStr(value);
-    case Param::VoltageA:
-    case Param::VoltageB:
-    case Param::VoltageC:
-        return unitStr(units::U, value, withUnit);
-    case Param::CurrentA:
-    case Param::CurrentB:
-    case Param::CurrentC:
-        return unitStr(units::I, value, withUnit);
-    case Param::PowerActive:
-        return unitStr(units::P_ACTIVE, value, withUnit);
-    case Param::PowerFull:
-    case Param::PowerReactive:
-        return unitStr(units::P, value, withUnit);
-    case Param::Frequency:
-        return unitStr(units::FREQUENCY, value, withUnit);
     case Param::AdditionalChannel1:
     case Param::AdditionalChannel2:
     case Param::KeyCode:
     case Param::TransactionCode:
         return codeStr(value);
-    case Param::DiscreteSignals:
-    case Param::Relays:
-        break; // read through discreteSginalsWord() and relay()
+    default:
+        break; // the bit sets, read through discreteSginalsWord() and relay()
     }
     return QString();
 }

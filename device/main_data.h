@@ -12,6 +12,9 @@ class QTimer;
 namespace modbus {
 class AsyncModbus;
 } // namespace modbus
+namespace units {
+struct Unit;
+} // namespace units
 
 namespace device::main_data {
 
@@ -71,6 +74,14 @@ private:
 
 // "major.minor" of a version register: major in the high byte, minor in the low byte ("1.10").
 QString versionStr(std::uint16_t value);
+
+// What a register of the block holds, in the user's language ("Напряжение A"); empty for an
+// address outside the block.
+QString paramName(Param param);
+// The unit a register's number is in; null for the codes, the versions and the bit sets.
+const ::units::Unit *paramUnit(Param param);
+// The meaning of a bit of the discrete-signal register ("Чередование фаз прямое").
+QString signalName(DiscreteSginal signal);
 
 // The text form of one register of a block: a number in the register's unit with a point as
 // decimal separator (and the unit's symbol when withUnit), "major.minor" for the versions, four

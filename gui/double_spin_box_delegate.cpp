@@ -60,6 +60,22 @@ QWidget *DoubleSpinBoxDelegate::createEditor(QWidget *parent, const QStyleOption
     return editor;
 }
 
+QString DoubleSpinBoxDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    switch (value.userType()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return locale.toString(value.toDouble(), 'f', m_decimals);
+    default:
+        break;
+    }
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
 void DoubleSpinBoxDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     auto *spinBox = qobject_cast<QDoubleSpinBox *>(editor);

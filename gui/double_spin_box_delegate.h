@@ -35,6 +35,9 @@ public:
                       const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+    // A number as the editor would show it: `decimals` digits in the view's locale, so a cell
+    // reads the same before and while it is edited ("1.20", not "1.2").
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
 
     int decimals() const { return m_decimals; }
     double maximum() const { return m_maximum; }

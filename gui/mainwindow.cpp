@@ -1,6 +1,7 @@
 #include "gui/mainwindow.h"
 
 #include "app/application.h"
+#include "app/build_commit.h"
 #include "app/core.h"
 #include "app/version.h"
 #include "device/core.h"
@@ -21,6 +22,7 @@
 #include "modbus/port_indicator.h"
 #include "settings/dialog.h"
 #include "ui_mainwindow.h"
+#include "units/unit.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -32,6 +34,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <modbus.h>
 
 #include <array>
 #include <utility>
@@ -91,6 +95,43 @@ constexpr std::array<std::pair<DiscreteSginal, LampOfForm>, 7> LAMPS{{
 modbus::AsyncModbus *client()
 {
     return app::Application::instance()->client();
+}
+
+// What a value or code label shows: the register's name and number, and its unit or form.
+QString registerToolTip(Param param)
+{
+    const QString name = device::main_data::paramName(param);
+    const QString reg = QString::number(static_cast<int>(param));
+    if (const ::units::Unit *unit = device::main_data::paramUnit(param))
+        return MainWindow::tr("%1\nРегистр %2, единица: %3").arg(name, reg, unit->shownSymbol());
+    switch (param) {
+    case Param::ProductCode:
+        return MainWindow::tr("%1\nРегистр %2, десятичное число").arg(name, reg);
+    case Param::ProtocolVersion:
+    case Param::SoftwareVersion:
+        return MainWindow::tr("%1\nРегистр %2: старший байт — основной номер версии, младший — "
+                              "дополнительный")
+            .arg(name, reg);
+    default:
+        break;
+    }
+    return MainWindow::tr("%1\nРегистр %2, шестнадцатеричный код").arg(name, reg);
+}
+
+QString lampToolTip(DiscreteSginal signal)
+{
+    return MainWindow::tr("%1\nРегистр %2, бит %3: зелёный — 1, серый — 0")
+        .arg(device::main_data::signalName(signal),
+             QString::number(static_cast<int>(Param::DiscreteSignals)),
+             QString::number(static_cast<int>(signal)));
+}
+
+QString relayToolTip(int index)
+{
+    return MainWindow::tr("Реле %1\nРегистр %2, бит %3: отмечено — устройство сообщает, что реле "
+                          "включено. Щелчок посылает команду со следующим обменом.")
+        .arg(QString::number(index + 1), QString::number(static_cast<int>(Param::Relays)),
+             QString::number(index));
 }
 
 } // namespace
@@ -157,8 +198,22 @@ void MainWindow::showSettingsDialog(settings::DialogMenu m)
 
 void MainWindow::showAboutDialog()
 {
-    QMessageBox::about(this, tr("О приложении"),
-                       tr("<b>Версия</b>: %2").arg(QString::fromLatin1(app::VERSION)));
+    const QString commit = QString::fromLatin1(app::BUILD_COMMIT);
+    const QString libmodbus = QStringLiteral("%1.%2.%3")
+                                  .arg(libmodbus_version_major)
+                                  .arg(libmodbus_version_minor)
+                                  .arg(libmodbus_version_micro);
+    // One line each, as support asks for them; the path is the file the program really uses.
+    const QStringList lines{
+        tr("<b>Версия</b>: %2").arg(QString::fromLatin1(app::VERSION)),
+        tr("<b>Сборка</b>: %1")
+            .arg(commit.isEmpty() ? tr("неизвестна (собрано не из репозитория git)") : commit),
+        tr("<b>Qt</b>: %1").arg(QString::fromLatin1(qVersion())),
+        tr("<b>libmodbus</b>: %1").arg(libmodbus),
+        tr("<b>Файл настроек</b>: %1")
+            .arg(QDir::toNativeSeparators(QSettings().fileName()).toHtmlEscaped()),
+    };
+    QMessageBox::about(this, tr("О приложении"), lines.join(QStringLiteral("<br>")));
 }
 
 void MainWindow::showAboutQtDialog()
@@ -338,6 +393,19 @@ void MainWindow::initIndicators()
                                QColor::fromRgba(gui::STATUS_GREEN)};
     for (const auto &entry : LAMPS)
         (m_ui.get()->*entry.second)->setStatusColors(colors);
+    initToolTips();
+}
+
+void MainWindow::initToolTips()
+{
+    for (const auto &[param, label] : VALUE_LABELS)
+        (m_ui.get()->*label)->setToolTip(registerToolTip(param));
+    for (const auto &[param, label] : CODE_LABELS)
+        (m_ui.get()->*label)->setToolTip(registerToolTip(param));
+    for (const auto &[signal, lamp] : LAMPS)
+        (m_ui.get()->*lamp)->setToolTip(lampToolTip(signal));
+    m_ui->r1CB->setToolTip(relayToolTip(0));
+    m_ui->r2CB->setToolTip(relayToolTip(1));
 }
 
 void MainWindow::adaptMinSize(QGroupBox &box)

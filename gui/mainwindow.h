@@ -70,6 +70,8 @@ private:
     void handleStaleChanged(bool stale);
     void initCommunicationUi();
     void initIndicators();
+    // What each value, code, lamp and relay box is: its register, and its unit or form.
+    void initToolTips();
     static void adaptMinSize(QGroupBox &box);
     void writeWindowSettings() const;
     void setPreferredWindowSettings();

@@ -16,6 +16,8 @@ Indicator::Indicator(QWidget *parent) : qindicator::Label(parent)
     setStatusColors({QColor::fromRgba(gui::STATUS_GREY), QColor::fromRgba(gui::STATUS_RED),
                      QColor::fromRgba(gui::STATUS_GREEN)});
     setText(QStringLiteral("Modbus"));
+    setToolTip(tr("Обмен с устройством: зелёный — последний обмен удался, красный — не удался, "
+                  "серый — обменов после подключения ещё не было"));
     connect(app::Application::instance()->client(), &AsyncModbus::stateUpdate, this,
             &Indicator::handleClientStateChanged);
 }

@@ -29,6 +29,8 @@ PortIndicator::PortIndicator(QWidget *parent, PortNameLookup portNameOf)
 {
     setStatusColors({QColor::fromRgba(gui::STATUS_RED), QColor::fromRgba(gui::STATUS_GREEN)});
     setText(tr("Порт"));
+    setToolTip(tr("Подключение: зелёный — связь установлена, красный — её нет. Щелчок открывает "
+                  "настройки связи"));
     connect(app::Application::instance()->client(), &AsyncModbus::stateUpdate, this,
             &PortIndicator::handleClientStateChanged);
 }

@@ -469,6 +469,62 @@ p, li { white-space: pre-wrap; }
         <source>Отчёт не сохранён в %1: %2</source>
         <translation>The report was not saved to %1: %2</translation>
     </message>
+    <message>
+        <source>%1
+Регистр %2, единица: %3</source>
+        <translation>%1
+Register %2, unit: %3</translation>
+    </message>
+    <message>
+        <source>%1
+Регистр %2, десятичное число</source>
+        <translation>%1
+Register %2, decimal number</translation>
+    </message>
+    <message>
+        <source>%1
+Регистр %2: старший байт — основной номер версии, младший — дополнительный</source>
+        <translation>%1
+Register %2: high byte the major version, low byte the minor</translation>
+    </message>
+    <message>
+        <source>%1
+Регистр %2, шестнадцатеричный код</source>
+        <translation>%1
+Register %2, hexadecimal code</translation>
+    </message>
+    <message>
+        <source>%1
+Регистр %2, бит %3: зелёный — 1, серый — 0</source>
+        <translation>%1
+Register %2, bit %3: green 1, grey 0</translation>
+    </message>
+    <message>
+        <source>Реле %1
+Регистр %2, бит %3: отмечено — устройство сообщает, что реле включено. Щелчок посылает команду со следующим обменом.</source>
+        <translation>Relay %1
+Register %2, bit %3: checked when the device reports the relay on. A click sends the command with the next exchange.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Сборка&lt;/b&gt;: %1</source>
+        <translation>&lt;b&gt;Build&lt;/b&gt;: %1</translation>
+    </message>
+    <message>
+        <source>неизвестна (собрано не из репозитория git)</source>
+        <translation>unknown (not built from a git checkout)</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Qt&lt;/b&gt;: %1</source>
+        <translation>&lt;b&gt;Qt&lt;/b&gt;: %1</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;libmodbus&lt;/b&gt;: %1</source>
+        <translation>&lt;b&gt;libmodbus&lt;/b&gt;: %1</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Файл настроек&lt;/b&gt;: %1</source>
+        <translation>&lt;b&gt;Settings file&lt;/b&gt;: %1</translation>
+    </message>
 </context>
 <context>
     <name>UNITS</name>
@@ -691,79 +747,79 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <name>device::ExchangeMeaning</name>
     <message>
         <source>Код изделия</source>
-        <translation>Product code</translation>
+        <translation type="vanished">Product code</translation>
     </message>
     <message>
         <source>Версия протокола</source>
-        <translation>Protocol version</translation>
+        <translation type="vanished">Protocol version</translation>
     </message>
     <message>
         <source>Версия ПО</source>
-        <translation>Software version</translation>
+        <translation type="vanished">Software version</translation>
     </message>
     <message>
         <source>Дискретные сигналы</source>
-        <translation>Discrete signals</translation>
+        <translation type="vanished">Discrete signals</translation>
     </message>
     <message>
         <source>Напряжение A</source>
-        <translation>Voltage A</translation>
+        <translation type="vanished">Voltage A</translation>
     </message>
     <message>
         <source>Напряжение B</source>
-        <translation>Voltage B</translation>
+        <translation type="vanished">Voltage B</translation>
     </message>
     <message>
         <source>Напряжение C</source>
-        <translation>Voltage C</translation>
+        <translation type="vanished">Voltage C</translation>
     </message>
     <message>
         <source>Ток A</source>
-        <translation>Current A</translation>
+        <translation type="vanished">Current A</translation>
     </message>
     <message>
         <source>Ток B</source>
-        <translation>Current B</translation>
+        <translation type="vanished">Current B</translation>
     </message>
     <message>
         <source>Ток C</source>
-        <translation>Current C</translation>
+        <translation type="vanished">Current C</translation>
     </message>
     <message>
         <source>Мощность активная</source>
-        <translation>Active power</translation>
+        <translation type="vanished">Active power</translation>
     </message>
     <message>
         <source>Мощность полная</source>
-        <translation>Apparent power</translation>
+        <translation type="vanished">Apparent power</translation>
     </message>
     <message>
         <source>Мощность реактивная</source>
-        <translation>Reactive power</translation>
+        <translation type="vanished">Reactive power</translation>
     </message>
     <message>
         <source>Частота</source>
-        <translation>Frequency</translation>
+        <translation type="vanished">Frequency</translation>
     </message>
     <message>
         <source>Дополнительный канал 1</source>
-        <translation>Additional channel 1</translation>
+        <translation type="vanished">Additional channel 1</translation>
     </message>
     <message>
         <source>Дополнительный канал 2</source>
-        <translation>Additional channel 2</translation>
+        <translation type="vanished">Additional channel 2</translation>
     </message>
     <message>
         <source>Код нажатой клавиши</source>
-        <translation>Key code</translation>
+        <translation type="vanished">Key code</translation>
     </message>
     <message>
         <source>Реле</source>
-        <translation>Relays</translation>
+        <translation type="vanished">Relays</translation>
     </message>
     <message>
         <source>Код транзакции</source>
-        <translation>Transaction code</translation>
+        <translation type="vanished">Transaction code</translation>
     </message>
     <message>
         <source>Калибровка напряжения фазы A</source>
@@ -1100,6 +1156,183 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
 %1</source>
         <translation>The device confirmed the write but holds other values:
 %1</translation>
+    </message>
+    <message>
+        <source>Поправочный коэффициент измерения напряжения каждой фазы, в процентах.</source>
+        <translation>Correction factor of each phase&apos;s voltage measurement, in percent.</translation>
+    </message>
+    <message>
+        <source>Поправочный коэффициент измерения тока каждой фазы, в процентах.</source>
+        <translation>Correction factor of each phase&apos;s current measurement, in percent.</translation>
+    </message>
+    <message>
+        <source>Фильтр измерения напряжения: сглаживает показания напряжения.</source>
+        <translation>Voltage measurement filter: smooths the voltage readings.</translation>
+    </message>
+    <message>
+        <source>Фильтр измерения тока: сглаживает показания тока.</source>
+        <translation>Current measurement filter: smooths the current readings.</translation>
+    </message>
+    <message>
+        <source>Номинальный первичный ток трансформатора тока, по которому устройство пересчитывает измеренный ток.</source>
+        <translation>Rated primary current of the current transformer, by which the device scales the measured current.</translation>
+    </message>
+    <message>
+        <source>%1
+Диапазон: от %2 до %3, шаг %4.</source>
+        <translation>%1
+Range: %2 to %3, step %4.</translation>
+    </message>
+    <message>
+        <source>ответ устройства не соответствует запросу</source>
+        <translation>the device&apos;s answer does not match the request</translation>
+    </message>
+    <message>
+        <source>ошибка %1</source>
+        <translation>error %1</translation>
+    </message>
+    <message>
+        <source>Прочитать параметры</source>
+        <translation>Read the parameters</translation>
+    </message>
+    <message>
+        <source>Изменённые значения (серые ячейки) ещё не записаны в устройство. Прочитать параметры и заменить их значениями устройства?</source>
+        <translation>The changed values (grey cells) have not been written to the device yet. Read the parameters and replace them with the device&apos;s values?</translation>
+    </message>
+    <message>
+        <source>Запись не выполнена: %1.</source>
+        <translation>Not written: %1.</translation>
+    </message>
+    <message>
+        <source>Запись не выполнена: параметры устройства не прочитаны перед записью, %1.</source>
+        <translation>Not written: the device&apos;s parameters could not be read before the write, %1.</translation>
+    </message>
+    <message>
+        <source>Запись подтверждена, но не проверена: параметры не прочитаны после неё, %1.</source>
+        <translation>Write confirmed but not checked: the parameters could not be read after it, %1.</translation>
+    </message>
+    <message>
+        <source>Параметры не прочитаны: %1.</source>
+        <translation>Parameters not read: %1.</translation>
+    </message>
+    <message>
+        <source>из устройства</source>
+        <translation>from the device</translation>
+    </message>
+    <message>
+        <source>Значение прочитано из устройства или подтверждено им после записи</source>
+        <translation>Value read from the device or confirmed by it after a write</translation>
+    </message>
+    <message>
+        <source>изменено, не записано</source>
+        <translation>changed, not written</translation>
+    </message>
+    <message>
+        <source>Значение изменено здесь и ещё не записано в устройство</source>
+        <translation>Value changed here and not yet written to the device</translation>
+    </message>
+    <message>
+        <source>неизвестно</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>Значение неизвестно: запрос ещё выполняется или не удался. Такие ячейки не записываются</source>
+        <translation>Value unknown: a request is still running or failed. Such cells are not written</translation>
+    </message>
+</context>
+<context>
+    <name>device::main_data</name>
+    <message>
+        <source>Код изделия</source>
+        <translation>Product code</translation>
+    </message>
+    <message>
+        <source>Версия протокола</source>
+        <translation>Protocol version</translation>
+    </message>
+    <message>
+        <source>Версия ПО</source>
+        <translation>Software version</translation>
+    </message>
+    <message>
+        <source>Дискретные сигналы</source>
+        <translation>Discrete signals</translation>
+    </message>
+    <message>
+        <source>Напряжение A</source>
+        <translation>Voltage A</translation>
+    </message>
+    <message>
+        <source>Напряжение B</source>
+        <translation>Voltage B</translation>
+    </message>
+    <message>
+        <source>Напряжение C</source>
+        <translation>Voltage C</translation>
+    </message>
+    <message>
+        <source>Ток A</source>
+        <translation>Current A</translation>
+    </message>
+    <message>
+        <source>Ток B</source>
+        <translation>Current B</translation>
+    </message>
+    <message>
+        <source>Ток C</source>
+        <translation>Current C</translation>
+    </message>
+    <message>
+        <source>Мощность активная</source>
+        <translation>Active power</translation>
+    </message>
+    <message>
+        <source>Мощность полная</source>
+        <translation>Apparent power</translation>
+    </message>
+    <message>
+        <source>Мощность реактивная</source>
+        <translation>Reactive power</translation>
+    </message>
+    <message>
+        <source>Частота</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Дополнительный канал 1</source>
+        <translation>Additional channel 1</translation>
+    </message>
+    <message>
+        <source>Дополнительный канал 2</source>
+        <translation>Additional channel 2</translation>
+    </message>
+    <message>
+        <source>Код нажатой клавиши</source>
+        <translation>Pressed key code</translation>
+    </message>
+    <message>
+        <source>Реле</source>
+        <translation>Relays</translation>
+    </message>
+    <message>
+        <source>Код транзакции</source>
+        <translation>Transaction code</translation>
+    </message>
+    <message>
+        <source>Дискретный выход 1</source>
+        <translation>Discrete output 1</translation>
+    </message>
+    <message>
+        <source>Дискретный выход 2</source>
+        <translation>Discrete output 2</translation>
+    </message>
+    <message>
+        <source>Чередование фаз определено достоверно</source>
+        <translation>Phase sequence determined reliably</translation>
+    </message>
+    <message>
+        <source>Чередование фаз прямое</source>
+        <translation>Phase sequence direct</translation>
     </message>
 </context>
 <context>
@@ -1587,6 +1820,13 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
 </context>
 <context>
+    <name>modbus::Indicator</name>
+    <message>
+        <source>Обмен с устройством: зелёный — последний обмен удался, красный — не удался, серый — обменов после подключения ещё не было</source>
+        <translation>Exchange with the device: green, the last exchange succeeded; red, it failed; grey, no exchange since connecting</translation>
+    </message>
+</context>
+<context>
     <name>modbus::LinkStatistics</name>
     <message>
         <source>успешно</source>
@@ -1690,6 +1930,10 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>Порт</source>
         <translation>Port</translation>
+    </message>
+    <message>
+        <source>Подключение: зелёный — связь установлена, красный — её нет. Щелчок открывает настройки связи</source>
+        <translation>Connection: green, connected; red, not connected. A click opens the communication settings</translation>
     </message>
 </context>
 <context>

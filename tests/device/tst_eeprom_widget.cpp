@@ -23,10 +23,14 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <modbus.h>
+
 #include <memory>
 #include <vector>
 
 using device::eeprom::EepromWidget;
+
+Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 
 namespace {
 
@@ -39,6 +43,7 @@ const std::vector<double> FACTORY = {100, 100, 100, 100, 100, 100, 12.3, 1.2, 10
 const QByteArray FACTORY_BYTES = QByteArray::fromHex("6464646464647B18E803");
 
 const QString MISSING_VALUES_TITLE = QStringLiteral("Запись невозможна");
+const QString READ_QUESTION_TITLE = QStringLiteral("Прочитать параметры");
 
 QTableWidget *table(const EepromWidget &widget, const QString &name)
 {
@@ -427,7 +432,8 @@ private slots:
     // Values the user typed in, then a read that fails: they are no longer known either.
     void writeAllRefusedAfterFailedRead()
     {
-        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        // Yes to the question before the edits are dropped; the warning has only OK.
+        MessageBoxAnswerer answerer(QMessageBox::Yes);
         QVERIFY(connectToSimulator({QStringLiteral("--exception"), QStringLiteral("100:4")}));
         m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(requests().isEmpty(), 10000);
@@ -446,8 +452,9 @@ private slots:
         QCOMPARE(cells(*m_widget).front()->text(), QStringLiteral("1"));
         child<QPushButton>("writeB")->click();
         QVERIFY(requests().isEmpty());
-        QCOMPARE(answerer.count(), 1);
-        QCOMPARE(answerer.questions().first().title, MISSING_VALUES_TITLE);
+        QCOMPARE(answerer.count(), 2);
+        QCOMPARE(answerer.questions().at(0).title, READ_QUESTION_TITLE);
+        QCOMPARE(answerer.questions().at(1).title, MISSING_VALUES_TITLE);
     }
 
     // At a new connection an open window reads everything again by itself; a hidden one waits.
@@ -538,6 +545,183 @@ private slots:
         // The next request starts with a clean slate.
         child<QPushButton>("readB")->click();
         QVERIFY(status->isHidden());
+    }
+
+    // A request that fails says why under the tables, in words; its cells stay red.
+    void failedRequestSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("simulator");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("read, exception")
+            << QStringList{"--exception", "100:2"} << false
+            << QStringLiteral("Параметры не прочитаны: ошибка %1 — исключение 02: недопустимый "
+                              "адрес данных.")
+                   .arg(MODBUS_ENOBASE + 2);
+        QTest::newRow("read, answer not fitting")
+            << QStringList{"--mismatch"} << false
+            << QStringLiteral("Параметры не прочитаны: ответ устройства не соответствует запросу.");
+        QTest::newRow("write, exception")
+            << QStringList{"--exception", "101:4"} << true
+            << QStringLiteral("Запись не выполнена: ошибка %1 — исключение 04: отказ устройства.")
+                   .arg(MODBUS_ENOBASE + 4);
+    }
+    void failedRequestSaysWhy()
+    {
+        QFETCH(QStringList, simulator);
+        QFETCH(bool, write);
+        QFETCH(QString, line);
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator(simulator));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        auto *status = child<QLabel>("statusL");
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        if (write) {
+            QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+            QVERIFY(status->isHidden());
+            QVERIFY(enterValue(*filters, 0, 0, 20.0));
+            activate(*filters, 0, 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(requests().isEmpty(), 10000);
+        QVERIFY(!status->isHidden());
+        QCOMPARE(status->text(), line);
+        QCOMPARE(filters->item(0, 0)->background().color(), RED);
+        // The next request starts with a clean slate.
+        child<QPushButton>("readB")->click();
+        QVERIFY(status->isHidden());
+    }
+
+    // "Прочитать" would replace edits not yet written: it asks first, and No keeps them.
+    void readAsksBeforeDroppingEdits_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("yes") << QMessageBox::Yes;
+        QTest::newRow("no") << QMessageBox::No;
+    }
+    void readAsksBeforeDroppingEdits()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        MessageBoxAnswerer answerer(answer);
+        // Without edits it reads at once.
+        child<QPushButton>("readB")->click();
+        QCOMPARE(answerer.count(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        QVERIFY(enterValue(*filters, 2, 0, 250.5));
+        const QList<modbus::Transaction *> before = requests();
+        child<QPushButton>("readB")->click();
+        QCOMPARE(answerer.count(), 1);
+        const MessageBoxAnswerer::Question question = answerer.questions().first();
+        QCOMPARE(question.title, READ_QUESTION_TITLE);
+        QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::No) {
+            QVERIFY(newRequests(before).isEmpty());
+            QCOMPARE(filters->item(2, 0)->background().color(), GREY);
+            QCOMPARE(filters->item(2, 0)->data(Qt::DisplayRole).toDouble(), 250.5);
+            return;
+        }
+        QCOMPARE(newRequests(before).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QCOMPARE(filters->item(2, 0)->data(Qt::DisplayRole).toDouble(), FACTORY[8]);
+    }
+
+    // Each cell shows its unit's decimals with a point, as the main window does, and its editor
+    // takes and shows the same form.
+    void valuesShownWithUnitDecimals_data()
+    {
+        QTest::addColumn<QString>("tableName");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("phase calibration") << "phaseTW" << 1 << 1 << 100.0 << "100";
+        QTest::newRow("voltage filter") << "filterTW" << 0 << 0 << 12.3 << "12.3";
+        QTest::newRow("current filter") << "filterTW" << 1 << 0 << 1.2 << "1.20";
+        QTest::newRow("transformer") << "filterTW" << 2 << 0 << 100.0 << "100.0";
+        QTest::newRow("transformer, no grouping") << "filterTW" << 2 << 0 << 6553.5 << "6553.5";
+    }
+    void valuesShownWithUnitDecimals()
+    {
+        QFETCH(QString, tableName);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        // A language whose numbers have a decimal comma and grouped thousands; the next test's
+        // start chooses the default again.
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTableWidget *t = table(*m_widget, tableName);
+        QTableWidgetItem *item = t->item(row, column);
+        item->setData(Qt::DisplayRole, value);
+        // The view asks its delegate for the text with the view's own locale.
+        const auto *delegate =
+            qobject_cast<DoubleSpinBoxDelegate *>(t->itemDelegate(t->model()->index(row, column)));
+        QVERIFY(delegate);
+        QCOMPARE(delegate->displayText(item->data(Qt::DisplayRole), t->locale()), shown);
+
+        t->editItem(item);
+        auto *editor = t->viewport()->findChild<QDoubleSpinBox *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->cleanText(), shown);
+    }
+
+    // Each row says what its parameter does and which values it takes.
+    void rowsExplainTheirParameter_data()
+    {
+        QTest::addColumn<QString>("tableName");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("phase voltage")
+            << "phaseTW" << 0
+            << "Поправочный коэффициент измерения напряжения каждой фазы, в процентах.\n"
+               "Диапазон: от 0 % до 255 %, шаг 1 %.";
+        QTest::newRow("current filter") << "filterTW" << 1
+                                        << "Фильтр измерения тока: сглаживает показания тока.\n"
+                                           "Диапазон: от 0.00 % до 12.75 %, шаг 0.05 %.";
+        QTest::newRow("transformer")
+            << "filterTW" << 2
+            << "Номинальный первичный ток трансформатора тока, по которому устройство "
+               "пересчитывает измеренный ток.\nДиапазон: от 0.0 А до 6553.5 А, шаг 0.1 А.";
+    }
+    void rowsExplainTheirParameter()
+    {
+        QFETCH(QString, tableName);
+        QFETCH(int, row);
+        QFETCH(QString, toolTip);
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QTableWidget *t = table(*m_widget, tableName);
+        QCOMPARE(t->verticalHeaderItem(row)->toolTip(), toolTip);
+        for (int column = 0; column < t->columnCount(); ++column) {
+            const QString cell = t->item(row, column)->toolTip();
+            QVERIFY2(cell.startsWith(toolTip + QLatin1Char('\n')), qPrintable(cell));
+        }
+    }
+
+    // The legend names the three cell colours.
+    void legendNamesTheColours()
+    {
+        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        QStringList texts;
+        QStringList colours;
+        for (const QLabel *label : m_widget->findChildren<QLabel *>()) {
+            if (label->isHidden())
+                continue;
+            const QString sheet = label->styleSheet();
+            const int at = sheet.indexOf(QLatin1String("background-color: "));
+            if (at >= 0) {
+                colours << sheet.mid(at + 18, 7);
+                QVERIFY(!label->toolTip().isEmpty());
+            } else if (!label->text().isEmpty()) {
+                texts << label->text();
+            }
+        }
+        QCOMPARE(colours, (QStringList{"#00b206", "#e5e5e5", "#f03621"}));
+        QCOMPARE(texts, (QStringList{"из устройства", "изменено, не записано", "неизвестно"}));
     }
 
     // A device that answers after the time-out on a serial line, where nothing tells an earlier

@@ -350,6 +350,34 @@ private slots:
         QCOMPARE(m_model.data(index, Qt::EditRole).toDouble(), 42.42);
     }
 
+    // A number reads as its editor would show it: the delegate's decimals, the view's locale.
+    void displayText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("shown");
+        const QLocale russian(QLocale::Russian, QLocale::Russia);
+        QTest::newRow("padded to the decimals") << QVariant(1.2) << 2 << QLocale::c() << "1.20";
+        QTest::newRow("rounded to the decimals") << QVariant(5.678) << 2 << QLocale::c() << "5.68";
+        QTest::newRow("no decimals") << QVariant(100.0) << 0 << QLocale::c() << "100";
+        QTest::newRow("an integer") << QVariant(7) << 1 << QLocale::c() << "7.0";
+        QTest::newRow("decimal comma") << QVariant(12.3) << 1 << russian << "12,3";
+        QTest::newRow("text stays text")
+            << QVariant(QStringLiteral("n/a")) << 2 << QLocale::c() << "n/a";
+        QTest::newRow("empty cell") << QVariant(QString()) << 2 << QLocale::c() << "";
+    }
+    void displayText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, decimals);
+        QFETCH(QLocale, locale);
+        QFETCH(QString, shown);
+        DoubleSpinBoxDelegate delegate;
+        delegate.setDecimals(decimals);
+        QCOMPARE(delegate.displayText(value, locale), shown);
+    }
+
     void geometryIsCellRect()
     {
         DoubleSpinBoxDelegate delegate;

@@ -1,3 +1,4 @@
+#include "app/build_commit.h"
 #include "app/core.h"
 #include "common/app_fixture.h"
 #include "common/message_box_answerer.h"
@@ -18,8 +19,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -409,7 +413,83 @@ private slots:
         m_window->findChild<QAction *>("actionAbout")->trigger();
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(answerer.questions().first().title, QStringLiteral("О приложении"));
-        QCOMPARE(answerer.questions().first().text, QStringLiteral("<b>Версия</b>: 1.1.1"));
+        const QStringList lines = answerer.questions().first().text.split(QStringLiteral("<br>"));
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.at(0), QStringLiteral("<b>Версия</b>: 1.1.1"));
+        // A build from a git checkout names its commit; any other build says it cannot.
+        const QString commit = QString::fromLatin1(app::BUILD_COMMIT);
+        QVERIFY(commit.isEmpty()
+                || QRegularExpression(QStringLiteral("^[0-9a-f]{12}$")).match(commit).hasMatch());
+        QCOMPARE(lines.at(1), QStringLiteral("<b>Сборка</b>: %1")
+                                  .arg(commit.isEmpty() ? QStringLiteral(
+                                           "неизвестна (собрано не из репозитория git)")
+                                                        : commit));
+        QCOMPARE(lines.at(2), QStringLiteral("<b>Qt</b>: %1").arg(qVersion()));
+        QCOMPARE(lines.at(3), QStringLiteral("<b>libmodbus</b>: %1.%2.%3")
+                                  .arg(libmodbus_version_major)
+                                  .arg(libmodbus_version_minor)
+                                  .arg(libmodbus_version_micro));
+        QCOMPARE(lines.at(4),
+                 QStringLiteral("<b>Файл настроек</b>: %1")
+                     .arg(QDir::toNativeSeparators(QSettings().fileName()).toHtmlEscaped()));
+        QVERIFY(QSettings().fileName().endsWith(QLatin1String("RVT52.ini")));
+    }
+
+    // Every value, code, lamp and relay box says what it is, its register and its unit.
+    void toolTipsNameRegisterAndUnit_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("voltage") << "voltageB"
+                                 << "Напряжение B\nРегистр 202, единица: В";
+        QTest::newRow("current") << "currentC"
+                                 << "Ток C\nРегистр 206, единица: А";
+        QTest::newRow("frequency") << "freqA"
+                                   << "Частота\nРегистр 210, единица: Гц";
+        QTest::newRow("active power") << "powerActiveL"
+                                      << "Мощность активная\nРегистр 207, единица: кВт";
+        QTest::newRow("product code") << "productL"
+                                      << "Код изделия\nРегистр 197, десятичное число";
+        QTest::newRow("software version")
+            << "cVersionL"
+            << "Версия ПО\nРегистр 199: старший байт — основной номер версии, младший — "
+               "дополнительный";
+        QTest::newRow("key code") << "bCL"
+                                  << "Код нажатой клавиши\nРегистр 213, шестнадцатеричный код";
+        QTest::newRow("channel 1") << "aC1L"
+                                   << "Дополнительный канал 1\nРегистр 211, шестнадцатеричный код";
+        QTest::newRow("lamp J3") << "j3LI"
+                                 << "J3\nРегистр 200, бит 1: зелёный — 1, серый — 0";
+        QTest::newRow("lamp phase order")
+            << "pADLI"
+            << "Чередование фаз прямое\nРегистр 200, бит 6: зелёный — 1, серый — 0";
+        QTest::newRow("relay 2") << "r2CB"
+                                 << "Реле 2\nРегистр 214, бит 1: отмечено — устройство сообщает, "
+                                    "что реле включено. Щелчок посылает команду со следующим "
+                                    "обменом.";
+    }
+    void toolTipsNameRegisterAndUnit()
+    {
+        QFETCH(QString, widget);
+        QFETCH(QString, toolTip);
+        createWindow();
+        auto *found = m_window->findChild<QWidget *>(widget);
+        QVERIFY(found);
+        QCOMPARE(found->toolTip(), toolTip);
+    }
+
+    void everyShownValueHasAToolTip()
+    {
+        createWindow();
+        QStringList names = VALUE_LABELS + LAMPS;
+        names << "r1CB"
+              << "r2CB";
+        for (const QString &name : names) {
+            const QString toolTip = m_window->findChild<QWidget *>(name)->toolTip();
+            QVERIFY2(toolTip.contains(QStringLiteral("\nРегистр ")), qPrintable(name));
+        }
+        QVERIFY(!m_window->statusBar()->findChild<modbus::Indicator *>()->toolTip().isEmpty());
+        QVERIFY(!m_window->statusBar()->findChild<modbus::PortIndicator *>()->toolTip().isEmpty());
     }
 
     // The menu opens the dialog on its language page; the port button switches the open one
