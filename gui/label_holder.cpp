@@ -66,6 +66,15 @@ void LabelHolder::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+bool LabelHolder::event(QEvent *event)
+{
+    // The parent paints with its palette's active or inactive colours as the window gains or
+    // loses the focus: a copy from before would show as a patch of the other shade.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        m_background = QPixmap();
+    return QWidget::event(event);
+}
+
 void LabelHolder::paintEvent(QPaintEvent *)
 {
     if (m_background.isNull() && parentWidget()) {
