@@ -1,13 +1,25 @@
 #include "gui/link_health_field.h"
 
+#include <QEvent>
 #include <QLocale>
+#include <QStatusBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace gui {
 
 namespace {
 
 constexpr int TICK_MS = 250;
+// The status bar draws its message from this far in, and ends it this far before the first
+// permanent widget.
+constexpr int MESSAGE_LEFT = 6;
+constexpr int MESSAGE_GAP = 2;
+// Room kept after the message, so that it does not end against the field.
+constexpr int MESSAGE_SLACK = 12;
 const QString NONE = QStringLiteral("—");
 
 QString number(std::optional<double> value, int decimals)
@@ -22,6 +34,7 @@ LinkHealthField::LinkHealthField(modbus::LinkStatistics &statistics, QWidget *pa
 {
     setFlat(true);
     setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     connect(m_timer, &QTimer::timeout, this, &LinkHealthField::handleTick);
     m_timer->start(TICK_MS);
     handleTick();
@@ -82,6 +95,67 @@ void LinkHealthField::handleTick()
     bold.setBold(stale);
     setFont(bold);
     emit staleChanged(stale);
+}
+
+QSize LinkHealthField::minimumSizeHint() const
+{
+    // Enough for the rate, the first count the eye looks for.
+    QSize hint = QPushButton::sizeHint();
+    hint.setWidth(textMargins() + fontMetrics().horizontalAdvance(QStringLiteral("0000,0 …")));
+    return hint;
+}
+
+int LinkHealthField::textMargins() const
+{
+    return QPushButton::sizeHint().width() - fontMetrics().horizontalAdvance(text());
+}
+
+void LinkHealthField::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() != QEvent::ParentAboutToChange && event->type() != QEvent::ParentChange)
+        return;
+    auto *bar = qobject_cast<QStatusBar *>(parentWidget());
+    if (event->type() == QEvent::ParentAboutToChange || !bar) {
+        if (parentWidget())
+            parentWidget()->removeEventFilter(this);
+        return;
+    }
+    bar->installEventFilter(this);
+    connect(bar, &QStatusBar::messageChanged, this, &LinkHealthField::leaveRoomForMessage,
+            Qt::UniqueConnection);
+}
+
+bool LinkHealthField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        leaveRoomForMessage();
+    return false;
+}
+
+void LinkHealthField::leaveRoomForMessage()
+{
+    const auto *bar = qobject_cast<const QStatusBar *>(parentWidget());
+    if (!bar || bar->currentMessage().isEmpty()) {
+        setMaximumWidth(QWIDGETSIZE_MAX);
+        return;
+    }
+    // The field's right edge stays where it is: the bar's stretch before the field takes up
+    // whatever the field gives back.
+    const int right = x() + width();
+    const int message = bar->fontMetrics().horizontalAdvance(bar->currentMessage());
+    const int room = right - MESSAGE_LEFT - message - MESSAGE_GAP - MESSAGE_SLACK;
+    setMaximumWidth(std::max(minimumSizeHint().width(), room));
+}
+
+void LinkHealthField::paintEvent(QPaintEvent * /*event*/)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text =
+        fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, width() - textMargins()));
+    painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 } // namespace gui

@@ -10,7 +10,8 @@ namespace gui {
 // The status-bar field that tells how the link is doing: exchanges per second, the round
 // trip, the good and failed exchanges since the connection, and how old the shown values are.
 // It looks a few times a second, so the exchange loop itself formats nothing. A click opens
-// the traffic monitor.
+// the traffic monitor. Narrower than its text, it shows the text's start and an ellipsis;
+// text() stays whole.
 class LinkHealthField : public QPushButton
 {
     Q_OBJECT
@@ -23,12 +24,23 @@ public:
     static QString healthText(const modbus::LinkHealth &health, bool stale);
     static QString healthToolTip(const modbus::LinkHealth &health);
 
+    QSize minimumSizeHint() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The values on screen have become too old, or fresh again.
     void staleChanged(bool stale);
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void handleTick();
+    // Narrows the field, when the status bar is short of room, so that the bar's message shows
+    // whole beside it: an error's words matter more than the counts.
+    void leaveRoomForMessage();
+    int textMargins() const;
 
     modbus::LinkStatistics &m_statistics;
     QTimer *m_timer = nullptr;

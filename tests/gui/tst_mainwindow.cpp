@@ -645,6 +645,33 @@ private slots:
         QCOMPARE(monitor->windowTitle(), QStringLiteral("Монитор обмена"));
     }
 
+    // In a narrow window the link-health field gives way, so that the status bar's message
+    // (an error in words) shows whole; the field keeps its whole text, and takes its room back
+    // when the message goes.
+    void healthFieldLeavesRoomForMessage()
+    {
+        createWindow();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->resize(m_window->minimumSizeHint().width(), m_window->height());
+        auto *field = m_window->statusBar()->findChild<gui::LinkHealthField *>();
+        QVERIFY(field);
+        modbus::State state;
+        state.status = modbus::Status::NoConnection;
+        state.error.errnum = ECONNREFUSED;
+        emit m_fixture->client()->stateUpdate(state, std::nullopt);
+        QStatusBar *bar = m_window->statusBar();
+        const int needed = bar->fontMetrics().horizontalAdvance(bar->currentMessage());
+        // The bar draws its message from 6 px in to 2 px before its first permanent widget.
+        QTRY_VERIFY2(
+            field->x() - 2 - 6 >= needed,
+            qPrintable(
+                QStringLiteral("%1 px for a message of %2 px").arg(field->x() - 8).arg(needed)));
+        QVERIFY2(!field->text().contains(QChar(0x2026)), qPrintable(field->text()));
+        bar->clearMessage();
+        QTRY_COMPARE(field->maximumWidth(), QWIDGETSIZE_MAX);
+    }
+
 private:
     void createWindow() { m_window = std::make_unique<MainWindow>(); }
     // Runs the event loop until the window has drawn the next block. The window draws after
