@@ -15,6 +15,9 @@
 #include <thread>
 
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +108,13 @@ RawRun fc23Loop(modbus_t *ctx, double seconds, std::chrono::nanoseconds silence)
     modbus_set_response_timeout(ctx, 0, 250000);
     std::uint16_t words[2] = {0, 0};
     std::uint16_t block[19];
+#ifdef __linux__
+    // The program's worker waits out the silence with the same one-microsecond slack; the
+    // thread's own slack is restored for whatever runs in it next.
+    const int slack = silence.count() != 0 ? ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0) : -1;
+    if (slack >= 0)
+        ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+#endif
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     auto frameEnd = start - silence;
@@ -118,6 +128,10 @@ RawRun fc23Loop(modbus_t *ctx, double seconds, std::chrono::nanoseconds silence)
             frameEnd = Clock::now();
     }
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+#ifdef __linux__
+    if (slack >= 0)
+        ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
+#endif
     modbus_close(ctx);
     modbus_free(ctx);
     return run;

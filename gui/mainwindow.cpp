@@ -269,21 +269,25 @@ void MainWindow::setRelayToWrite()
 
 void MainWindow::handleClientStateChanged(modbus::State state, std::optional<quint8> /*slaveId*/)
 {
-    // The "C" of "Cоединение" is Latin, as the design fixes the text; kept on purpose.
-    const QString text = QStringLiteral("%1: %2").arg(tr("Cоединение"), state.explained());
+    // The text follows from the status and the error number alone.
+    const std::pair<modbus::Status, modbus::ErrNum> of{state.status, state.error.errnum};
+    if (m_stateMessageOf != of) {
+        // The "C" of "Cоединение" is Latin, as the design fixes the text; kept on purpose.
+        m_stateMessage = QStringLiteral("%1: %2").arg(tr("Cоединение"), state.explained());
+        m_stateMessageOf = of;
+    }
     if (state.error.errnum != 0 && state.error.source == modbus::ErrorSource::Settings) {
         // Nothing is tried again until the settings change, so the message stays until then.
         m_stateMessageExpiry->stop();
-        statusBar()->showMessage(
-            QStringLiteral("%1. %2").arg(text, tr("Настройки связи не приняты: исправьте их.")));
+        statusBar()->showMessage(QStringLiteral("%1. %2").arg(
+            m_stateMessage, tr("Настройки связи не приняты: исправьте их.")));
         return;
     }
     // The loop reports a state after every exchange; the status bar changes only when the text
     // does.
     m_sinceStateMessage.start();
-    m_stateMessage = text;
-    if (statusBar()->currentMessage() != text)
-        statusBar()->showMessage(text);
+    if (statusBar()->currentMessage() != m_stateMessage)
+        statusBar()->showMessage(m_stateMessage);
     if (!m_stateMessageExpiry->isActive())
         m_stateMessageExpiry->start(STATUS_MESSAGE_MS);
 }

@@ -92,6 +92,9 @@ private:
     // The connection's message stays until STATUS_MESSAGE_MS after the last state: one timer
     // for the whole run instead of a new one per exchange.
     QString m_stateMessage;
+    // What m_stateMessage says: the loop reports the same state after every exchange, and its
+    // text is made again only when the state differs.
+    std::optional<std::pair<modbus::Status, modbus::ErrNum>> m_stateMessageOf;
     QElapsedTimer m_sinceStateMessage;
     QTimer *m_stateMessageExpiry = nullptr;
     // The calibration parameters as the store last reported them, for the report.

@@ -17,6 +17,9 @@
 #include <utility>
 
 #include <poll.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 namespace modbus {
@@ -153,6 +156,11 @@ void ModbusThread::run()
 {
     Q_ASSERT(QThread::currentThread() == this);
     qCDebug(WorkThreadLog, "Run: start");
+#ifdef Q_OS_LINUX
+    // The silence between frames is a third of a millisecond at 115200 baud; the default slack
+    // of 50 us on each such wait would cost the line several per cent of its exchanges.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL);
+#endif
     QMutexLocker lock(&m_taskMutex);
     if (m_stop) {
         m_runEnded.store(true, std::memory_order_release);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -36,6 +37,9 @@ constexpr std::int64_t LATE_US = 400000;
 constexpr std::int64_t US_PER_MS = 1000;
 constexpr std::size_t MAX_QUEUED_ANSWERS = 64;
 constexpr std::size_t MAX_CLIENTS = 32;
+// How long before a paced answer falls due the loop stops sleeping; about what a wake-up on a
+// virtual machine is late by.
+constexpr std::int64_t PACED_SPIN_US = 200;
 
 std::int64_t nowUs()
 {
@@ -250,10 +254,17 @@ bool Server::run(volatile std::sig_atomic_t &stop, std::string &error)
             nextTick = now + TICK_US;
         }
         std::int64_t wake = nextTick;
+        m_nextAnswerUs = std::numeric_limits<std::int64_t>::max();
         if (!runTimers(now, wake, error))
             return false;
         buildPollSet();
-        const std::int64_t waitUs = std::max<std::int64_t>(0, wake - now);
+        std::int64_t waitUs = std::max<std::int64_t>(0, wake - now);
+        // A sleeping process wakes a little late, often by a hundred microseconds or more on a
+        // virtual machine, and a line does not: the last stretch before a paced answer is
+        // polled without sleeping, so that the answer leaves when its last character would
+        // arrive.
+        if (m_options.serial && m_options.serial->lineRate && m_nextAnswerUs == wake)
+            waitUs = std::max<std::int64_t>(0, waitUs - PACED_SPIN_US);
         const timespec timeout{static_cast<time_t>(waitUs / 1000000),
                                static_cast<long>(waitUs % 1000000) * 1000};
         const int ready = ::ppoll(m_pollSet.data(), m_pollSet.size(), &timeout, &unblocked);
@@ -283,8 +294,10 @@ bool Server::runTimers(Endpoint &ep, std::int64_t now, std::int64_t &wake)
     expireInput(ep, now);
     if (!flush(ep, now))
         return false;
-    if (!ep.output.empty() && !ep.waitingToWrite)
+    if (!ep.output.empty() && !ep.waitingToWrite) {
         wake = std::min(wake, ep.output.front().dueUs);
+        m_nextAnswerUs = std::min(m_nextAnswerUs, ep.output.front().dueUs);
+    }
     if (!ep.input.empty() || ep.discarding)
         wake = std::min(wake, ep.lastInputUs + FRAME_GAP_US);
     return true;

@@ -99,7 +99,9 @@ private:
     Clients m_clients;
     std::vector<pollfd> m_pollSet;
     std::vector<Endpoint *> m_pollOwners; // beside m_pollSet; null for the listening socket
-    unsigned m_requests = 0;              // over every endpoint, for the fault options
+    // The earliest time an answer falls due in this turn of the loop; the largest time when none.
+    std::int64_t m_nextAnswerUs = 0;
+    unsigned m_requests = 0; // over every endpoint, for the fault options
     unsigned m_answers = 0;
     unsigned m_connections = 0;
     std::vector<std::uint8_t> m_response; // reused so that a request allocates nothing
