@@ -1,5 +1,6 @@
 #include "gui/frame_pacer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScreen>
@@ -20,11 +21,11 @@ FramePacer *FramePacer::pace(QWidget &window)
 
 FramePacer::FramePacer(QWidget &window) : QObject(&window), m_window(window)
 {
-    m_frameDue.setSingleShot(true);
-    // A coarse timer may fire a little early, and the frame would then wait for one more turn.
-    m_frameDue.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameDue, &QTimer::timeout, this, &FramePacer::handleFrameDue);
+    m_quietFallback.setSingleShot(true);
+    connect(&m_quietFallback, &QTimer::timeout, this, &FramePacer::paintHeldBack);
     window.installEventFilter(this);
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &FramePacer::paintIfDue);
 }
 
 int FramePacer::frameMs() const
@@ -41,18 +42,31 @@ bool FramePacer::eventFilter(QObject *watched, QEvent *event)
     const int frame = frameMs();
     if (!m_sinceLastPaint.isValid() || m_sinceLastPaint.elapsed() >= frame) {
         m_sinceLastPaint.start();
+        m_heldBack = false;
+        m_quietFallback.stop();
         return false;
     }
-    // The dirty regions stay with the window; the request that is posted when the frame falls
-    // due paints them all at once.
-    if (!m_frameDue.isActive())
-        m_frameDue.start(int(frame - m_sinceLastPaint.elapsed()));
+    // The dirty regions stay with the window, and Qt posts no further request for them until
+    // this one has been served: the pacer owes the window that paint.
+    m_heldBack = true;
+    if (!m_quietFallback.isActive())
+        m_quietFallback.start(int(frame - m_sinceLastPaint.elapsed()) + frame / 2);
     return true;
 }
 
-void FramePacer::handleFrameDue()
+void FramePacer::paintIfDue()
 {
-    QCoreApplication::postEvent(&m_window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    if (m_heldBack && m_sinceLastPaint.elapsed() >= frameMs())
+        paintHeldBack();
+}
+
+void FramePacer::paintHeldBack()
+{
+    if (!m_heldBack)
+        return;
+    // Sent, not posted: the loop is between events, and a posted request would wake it again.
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&m_window, &request);
 }
 
 } // namespace gui
