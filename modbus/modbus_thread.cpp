@@ -134,9 +134,15 @@ void ModbusThread::performTransaction(Transaction &t)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Set task: transaction");
-    QMutexLocker lock(&m_taskMutex);
-    m_task = Task::PerformTransaction;
-    m_transaction = &t;
+    {
+        QMutexLocker lock(&m_taskMutex);
+        m_task = Task::PerformTransaction;
+        m_transaction = &t;
+    }
+    // Woken after the lock is released: woken under it, the worker would at once sleep again
+    // until this thread let go of the lock, two wake-ups per exchange instead of one. The wake
+    // is not lost: holding the lock a moment ago means the worker was already waiting, and the
+    // condition counts a wake that comes before the wait has quite begun.
     m_taskCondition.wakeOne();
 }
 
