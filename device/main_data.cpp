@@ -136,9 +136,12 @@ QString paramStr(const Block &block, Param param, bool withUnit)
 }
 
 MainData::MainData(QObject *parent)
-    : QObject(parent), m_transaction(new modbus::Transaction(this)), m_retryTimer(new QTimer(this))
+    : QObject(parent), m_transaction(new modbus::Transaction(this)),
+      m_spare(new modbus::Transaction(this)), m_retryTimer(new QTimer(this))
 {
+    // Whichever of the two is with the client finishes next: answers come in order.
     connect(m_transaction, &modbus::Transaction::finished, this, &MainData::processResponse);
+    connect(m_spare, &modbus::Transaction::finished, this, &MainData::processResponse);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &MainData::sendReadWriteRequest);
 }
@@ -181,6 +184,9 @@ void MainData::startLoop()
 void MainData::forgetRelays()
 {
     m_relaysKnown = false;
+    // An armed exchange would write the relay word of the device addressed before.
+    if (m_client)
+        m_client->dropFollowUp();
 }
 
 void MainData::sendReadWriteRequest()
@@ -205,6 +211,25 @@ void MainData::sendReadWriteRequest()
     // Set before enqueueing: a refusal calls processResponse before enqueueTransaction returns.
     m_pending = true;
     m_client->enqueueTransaction(*m_transaction);
+    armFollowUp();
+}
+
+void MainData::armFollowUp()
+{
+    // Only the steady loop goes on by itself: a relay read, a restart or a poll period leaves
+    // the next step to the answer, as does a failure, which the worker never follows up.
+    if (!m_client || !m_pending || !m_relaysKnown || m_restartRequested
+        || m_transaction->functionCode() != WRITE_READ_FUNCTION
+        || m_client->settings().pollPeriodMs > 0)
+        return;
+    // What sendReadWriteRequest() would send once the exchange with the client has succeeded.
+    const std::vector<std::uint16_t> values{static_cast<std::uint16_t>(m_relaysToWrite & 0xFFFF),
+                                            static_cast<std::uint16_t>(m_transactionCode + 1)};
+    m_spare->setWritingReadingHoldingRegistersRequest(WRITE_ADDRESS, values, READ_ADDRESS,
+                                                      READ_COUNT, device()->slaveId());
+    m_spare->setNRetries(m_client->settings().attempts);
+    m_relaysChosenInSpare = m_relaysChosen;
+    m_client->setFollowUp(*m_transaction, *m_spare);
 }
 
 void MainData::processResponse(modbus::TransactionStatus status)
@@ -229,6 +254,18 @@ void MainData::processResponse(modbus::TransactionStatus status)
                 takeRelays(block);
         } else {
             storeBlock(block, restarted);
+        }
+        if (m_transaction->followedUp()) {
+            // The worker went on with the armed exchange, which now is the one with the client;
+            // the one after it is armed in turn.
+            std::swap(m_transaction, m_spare);
+            m_relaysChosenInFlight = m_relaysChosenInSpare;
+            m_pending = true;
+            // A restart asked for meanwhile waits for this one's answer, as for any exchange
+            // in flight.
+            m_restartRequested = restarted;
+            armFollowUp();
+            return;
         }
     } else if (errnum != ETIMEDOUT) {
         // A device that refuses at once would otherwise be asked thousands of times a second;
@@ -304,6 +341,10 @@ void MainData::setRelayToWrite(std::uint8_t index, bool on)
     else
         m_relaysToWrite &= ~(1u << index);
     m_relaysChosen |= 1u << index;
+    // An exchange armed but not yet taken is armed again with the new word; one already on the
+    // line carries the old word, as an exchange in flight always did.
+    if (m_client && m_client->dropFollowUp())
+        armFollowUp();
 }
 
 } // namespace device::main_data

@@ -2,6 +2,7 @@
 #include "modbus/transaction.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QTimer;
@@ -138,9 +139,14 @@ private:
     void takeRelays(const std::vector<std::uint16_t> &block);
     void storeBlock(const std::vector<std::uint16_t> &block, bool restarted);
     void sendAfter(int delayMs);
+    // Arms the exchange after the one with the client, to go at once if that one succeeds.
+    void armFollowUp();
 
-    modbus::AsyncModbus *m_client = nullptr;
-    modbus::Transaction *m_transaction = nullptr;
+    QPointer<modbus::AsyncModbus> m_client;
+    modbus::Transaction *m_transaction = nullptr; // the one with the client, or the next to go
+    // The exchange armed to follow m_transaction, or free; the two swap when it goes.
+    modbus::Transaction *m_spare = nullptr;
+    std::uint32_t m_relaysChosenInSpare = 0;
     Block m_data; // element i is register READ_ADDRESS + i
     std::uint32_t m_relaysToWrite = 0;
     // Whether m_relaysToWrite starts from the device's own word for the device now addressed.

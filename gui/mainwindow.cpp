@@ -156,11 +156,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(m_ui->r1CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
     connect(m_ui->r2CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
-    // Queued: the poller hands the next exchange to the worker first, and the window draws this
-    // block while the line carries the next one. Every block is still drawn, in order, before
-    // the next one is stored.
+    // Direct: the worker may already have the next exchange on the line, and its answer may be
+    // stored before a queued call would run. Drawn at once, every block is drawn, in order.
     connect(device::main_data::mainData(), &device::main_data::MainData::updated, this,
-            &MainWindow::handleMainDataUpdate, Qt::QueuedConnection);
+            &MainWindow::handleMainDataUpdate);
     initServiceUi();
 
     setPreferredWindowSettings();

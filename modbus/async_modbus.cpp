@@ -61,6 +61,7 @@ AsyncModbus::AsyncModbus(QObject *parent)
     // Automatic, hence queued: the worker emits from its own thread while holding its task mutex,
     // and the slot hands over the next task under that same mutex.
     connect(m_worker, &ModbusThread::workFinished, this, &AsyncModbus::handleWorkFinished);
+    connect(m_worker, &ModbusThread::workContinued, this, &AsyncModbus::handleWorkContinued);
     m_reconnectTimer->setSingleShot(true);
     m_reconnectTimer->setInterval(RECONNECT_INTERVAL_MS);
     connect(m_reconnectTimer, &QTimer::timeout, this, &AsyncModbus::reconnect);
@@ -78,6 +79,7 @@ void AsyncModbus::createConnection(Settings settings)
         m_reconnectTimer->stop();
         m_busy = false;
     }
+    dropFollowUp();
     m_plannedSettings = std::move(settings);
     m_plan = Plan::Connect;
     m_settingsRefused = false; // new settings get their chance
@@ -90,6 +92,7 @@ void AsyncModbus::closeConnection()
     Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Plan: disconnect");
     m_cancellation = {};
+    dropFollowUp();
     if (m_plan == Plan::Reconnect) {
         m_reconnectTimer->stop();
         m_busy = false;
@@ -124,6 +127,35 @@ void AsyncModbus::enqueueTransaction(Transaction &transaction)
     m_queue.append(&transaction);
     if (!m_busy)
         doPlan();
+    else
+        dropFollowUp(); // its turn comes after the exchange on the line
+}
+
+bool AsyncModbus::setFollowUp(Transaction &after, Transaction &next)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (&after == &next || m_settingsRefused || m_plan == Plan::Connect
+        || m_plan == Plan::Disconnect || m_plan == Plan::Reconnect)
+        return false;
+    if (!m_queue.isEmpty()) {
+        // Armed for what is queued after it, the follow-up would jump that queue.
+        if (m_queue.last() != &after)
+            return false;
+        m_queuedAfter = &after;
+        m_queuedFollowUp = &next;
+        return true;
+    }
+    // Whether `after` is still unfinished only the worker knows for sure: the finish of the one
+    // in flight may be on its way here.
+    return m_busy && m_worker->setFollowUp(after, next);
+}
+
+bool AsyncModbus::dropFollowUp()
+{
+    const bool queued = m_queuedFollowUp != nullptr;
+    m_queuedAfter = nullptr;
+    m_queuedFollowUp = nullptr;
+    return m_worker->dropFollowUp() || queued;
 }
 
 Settings AsyncModbus::settings() const
@@ -265,7 +297,16 @@ void AsyncModbus::doPlan()
             qCDebug(ParentThreadLog, "Do plan: transaction queue is empty");
             return;
         }
-        m_worker->performTransaction(*m_queue.takeFirst());
+        {
+            Transaction *t = m_queue.takeFirst();
+            Transaction *followUp =
+                t == m_queuedAfter && m_queue.isEmpty() ? m_queuedFollowUp : nullptr;
+            if (t == m_queuedAfter) {
+                m_queuedAfter = nullptr;
+                m_queuedFollowUp = nullptr;
+            }
+            m_worker->performTransaction(*t, followUp);
+        }
         m_plan = Plan::None;
         m_busy = true;
         return;
@@ -278,6 +319,8 @@ void AsyncModbus::clearQueue()
     // Taken out first: a receiver that queues again from its cancellation handler must not
     // change the list being walked.
     const QList<Transaction *> cancelled = std::exchange(m_queue, {});
+    m_queuedAfter = nullptr;
+    m_queuedFollowUp = nullptr;
     for (Transaction *t : cancelled)
         t->setFinished(TransactionStatus::Cancelled);
 }
@@ -345,6 +388,15 @@ void AsyncModbus::handleWorkFinished(ModbusThread::Task task, State state,
             doPlan();
         break;
     }
+    emit stateUpdate(state, slaveId);
+}
+
+void AsyncModbus::handleWorkContinued(State state, std::optional<quint8> slaveId)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    // Still busy with the follow-up: nothing to hand over. A change of connection asked for
+    // meanwhile waits for its end, as for any exchange.
+    m_state = state;
     emit stateUpdate(state, slaveId);
 }
 

@@ -71,6 +71,16 @@ public:
     // Queues the transaction, or refuses it at once with finished(Cancelled) while a connect or
     // disconnect is planned. The transaction must outlive its finished() delivery.
     void enqueueTransaction(modbus::Transaction &transaction);
+    // Arms `next` to be performed by the worker right after `after` if `after` succeeds, with no
+    // round trip through this thread in between: a polling loop keeps the line busy while this
+    // thread is. `next` then counts as handed over, and its finished() comes like any other;
+    // `after` reports followedUp(). `after` must be the last one queued, or with the worker and
+    // not finished, and no change of connection may be planned; false otherwise. Queueing
+    // another transaction or asking for a connection change disarms it, so that they are not
+    // held back.
+    bool setFollowUp(modbus::Transaction &after, modbus::Transaction &next);
+    // Disarms the follow-up; true when one was armed and the worker had not taken it.
+    bool dropFollowUp();
 
     Settings settings() const;
     State state() const;
@@ -98,9 +108,13 @@ private:
     void reconnect();
     void handleWorkFinished(modbus::ModbusThread::Task task, modbus::State state,
                             std::optional<quint8> slaveId);
+    void handleWorkContinued(modbus::State state, std::optional<quint8> slaveId);
 
     ModbusThread *m_worker = nullptr;
     QList<Transaction *> m_queue;
+    // A follow-up armed for the last queued transaction, handed to the worker with it.
+    Transaction *m_queuedAfter = nullptr;
+    Transaction *m_queuedFollowUp = nullptr;
     QTimer *m_reconnectTimer = nullptr;
     // Reads the worker's log; Qt deletes children in creation order, so nothing reads it after
     // the worker is gone.

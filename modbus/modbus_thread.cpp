@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -74,6 +75,8 @@ ModbusThread::ModbusThread(QObject *parent) : QThread(parent)
 ModbusThread::~ModbusThread()
 {
     qCDebug(ParentThreadLog, "Destruction");
+    // A chain of follow-ups would keep the worker from ever waiting for the lock to be free.
+    dropFollowUp();
     {
         QMutexLocker lock(&m_taskMutex);
         m_stop = true;
@@ -130,7 +133,7 @@ void ModbusThread::closeConnection()
     m_taskCondition.wakeOne();
 }
 
-void ModbusThread::performTransaction(Transaction &t)
+void ModbusThread::performTransaction(Transaction &t, Transaction *followUp)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Set task: transaction");
@@ -139,11 +142,34 @@ void ModbusThread::performTransaction(Transaction &t)
         m_task = Task::PerformTransaction;
         m_transaction = &t;
     }
+    {
+        const std::lock_guard<std::mutex> lock(m_followUpMutex);
+        m_unfinished = &t;
+        m_followUp = followUp != &t ? followUp : nullptr;
+    }
     // Woken after the lock is released: woken under it, the worker would at once sleep again
     // until this thread let go of the lock, two wake-ups per exchange instead of one. The wake
     // is not lost: holding the lock a moment ago means the worker was already waiting, and the
     // condition counts a wake that comes before the wait has quite begun.
     m_taskCondition.wakeOne();
+}
+
+bool ModbusThread::setFollowUp(Transaction &after, Transaction &next)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    const std::lock_guard<std::mutex> lock(m_followUpMutex);
+    // A transaction object is used again and again: arming one that has finished would pair
+    // the follow-up with its next, unrelated use.
+    if (m_unfinished != &after || &next == &after)
+        return false;
+    m_followUp = &next;
+    return true;
+}
+
+bool ModbusThread::dropFollowUp()
+{
+    const std::lock_guard<std::mutex> lock(m_followUpMutex);
+    return std::exchange(m_followUp, nullptr) != nullptr;
 }
 
 Settings ModbusThread::settings() const
@@ -174,6 +200,7 @@ void ModbusThread::run()
     }
     for (;;) {
         std::optional<quint8> slaveId;
+        Transaction *next = nullptr;
         switch (m_task) {
         case Task::Disconnect:
             qCDebug(WorkThreadLog, "Run: disconnect");
@@ -184,7 +211,7 @@ void ModbusThread::run()
             // Read before the performance: once finished() is out, the issuer may refill the
             // transaction in the GUI thread.
             slaveId = m_transaction->slaveId();
-            if (execTransaction(*m_transaction).errnum != 0)
+            if (execTransaction(*m_transaction, next).errnum != 0)
                 qCDebug(WorkThreadLog, "Run: error");
             break;
         case Task::Connect:
@@ -197,6 +224,14 @@ void ModbusThread::run()
         qCDebug(WorkThreadLog, "Run: finished");
         // Emitted under the lock: the client's next hand-over blocks until wait() releases the
         // mutex, so its wakeOne() cannot be lost.
+        if (next) {
+            // The client stays busy with a followed-up transaction: no hand-over comes
+            // meanwhile, and the line goes on without waiting for the GUI thread.
+            qCDebug(WorkThreadLog, "Run: follow-up");
+            emit workContinued(m_state, slaveId);
+            m_transaction = next;
+            continue;
+        }
         emit workFinished(m_task, m_state, slaveId);
         m_taskCondition.wait(&m_taskMutex);
         if (m_stop) {
@@ -296,7 +331,7 @@ void ModbusThread::closeBackendConnection()
     setState(Status::NoConnection, {}, std::nullopt);
 }
 
-Error ModbusThread::execTransaction(Transaction &t)
+Error ModbusThread::execTransaction(Transaction &t, Transaction *&next)
 {
     const int slaveId = t.m_slaveId;
     const int fnc = t.m_functionCode;
@@ -319,6 +354,7 @@ Error ModbusThread::execTransaction(Transaction &t)
     } else {
         error = performAttempts(t);
     }
+    next = finishAndTakeFollowUp(t, error.errnum == 0);
     if (error.errnum == 0) {
         qCDebug(WorkThreadLog,
                 "Transaction (slaveId: %d, fnc: %d): Transaction successfully finished", slaveId,
@@ -379,6 +415,18 @@ void ModbusThread::recordExchange(const Transaction &t, const QByteArray &reques
         record.answer = answerPdu(t, errnum);
     }
     m_exchangeLog.record(std::move(record));
+}
+
+Transaction *ModbusThread::finishAndTakeFollowUp(Transaction &t, bool succeeded)
+{
+    const std::lock_guard<std::mutex> lock(m_followUpMutex);
+    Transaction *next = std::exchange(m_followUp, nullptr);
+    if (!succeeded)
+        next = nullptr; // after a failure the issuer decides what goes next
+    // Written before finished() is emitted, which hands t back to its issuer.
+    t.m_followedUp = next != nullptr;
+    m_unfinished = next;
+    return next;
 }
 
 void ModbusThread::keepLineSilence()

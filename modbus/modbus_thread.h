@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -40,7 +41,14 @@ public:
     // The only hand-over that starts the thread.
     void createConnection(modbus::Settings settings, std::vector<Stepper> steppers);
     void closeConnection();
-    void performTransaction(modbus::Transaction &t);
+    // With `followUp`, armed at once as by setFollowUp().
+    void performTransaction(modbus::Transaction &t, modbus::Transaction *followUp = nullptr);
+    // Arms `next` to be performed right after `after`, without a new hand-over, if `after`
+    // succeeds. Only while `after` is with the worker and not yet finished; false otherwise.
+    // The worker marks `after` followedUp() when it goes on with `next`.
+    bool setFollowUp(modbus::Transaction &after, modbus::Transaction &next);
+    // Disarms the follow-up, if any; true when one was armed and not yet taken.
+    bool dropFollowUp();
 
     // What the last Connect task applied; pending settings show only after it has run.
     Settings settings() const;
@@ -57,6 +65,9 @@ public:
 signals:
     void workFinished(modbus::ModbusThread::Task task, modbus::State state,
                       std::optional<quint8> slaveId);
+    // In place of workFinished() when a transaction ended and the worker went on with its
+    // follow-up: the client stays busy.
+    void workContinued(modbus::State state, std::optional<quint8> slaveId);
 
 protected:
     void run() override;
@@ -67,8 +78,11 @@ private:
     Error applySettings();
     Error createBackendConnection();
     void closeBackendConnection();
-    Error execTransaction(Transaction &t);
+    // Performs t; `next` is the follow-up the worker takes after it, if any.
+    Error execTransaction(Transaction &t, Transaction *&next);
     Error performAttempts(Transaction &t);
+    // Ends t's time with the worker: the armed follow-up, taken when t succeeded, else dropped.
+    Transaction *finishAndTakeFollowUp(Transaction &t, bool succeeded);
     Error tryPerformTransaction(Transaction &t, std::chrono::microseconds &roundTrip);
     enum class Response { None, Words, Bytes }; // which of the transaction's vectors answers
     // One library call for the transaction's function code; -1 with errno on failure.
@@ -85,6 +99,12 @@ private:
     Settings m_appliedSettings;
     std::vector<Stepper> m_appliedSteppers;
     Transaction *m_transaction = nullptr;
+    // The transaction with the worker that is not finished yet, and the one armed to follow it.
+    // Under their own lock: the task lock is held for a whole exchange. A standard mutex, whose
+    // ordering ThreadSanitizer sees.
+    std::mutex m_followUpMutex;
+    Transaction *m_unfinished = nullptr;
+    Transaction *m_followUp = nullptr;
     mutable QMutex m_settingsMutex;
     QMutex m_taskMutex;
     QWaitCondition m_taskCondition;

@@ -76,6 +76,7 @@ void Transaction::startRequest(std::uint8_t functionCode, std::uint8_t slaveId)
     m_slaveId = slaveId;
     m_functionCode = functionCode;
     m_errnum = 0;
+    m_followedUp = false;
 }
 
 void Transaction::setReadingRequest(std::uint8_t functionCode, std::uint16_t address,

@@ -49,6 +49,9 @@ public:
     std::uint8_t slaveId() const { return m_slaveId; }
     std::uint8_t functionCode() const { return m_functionCode; }
     ErrNum errnum() const { return m_errnum; }
+    // The worker went on at once with the follow-up armed for this transaction (see
+    // AsyncModbus::setFollowUp); only a success is followed up.
+    bool followedUp() const { return m_followedUp; }
     int nRetries() const { return m_nRetries; }
     const std::vector<std::uint16_t> &request() const { return m_request; }
     const std::vector<std::uint16_t> &unitResponse() const { return m_unitResponse; }
@@ -82,6 +85,7 @@ private:
 
     std::uint8_t m_slaveId = 255;
     ErrNum m_errnum = 0;
+    bool m_followedUp = false;
     int m_nRetries = 3;
     std::uint8_t m_functionCode = 0;
     std::vector<std::uint16_t> m_request;

@@ -171,9 +171,10 @@ void TestDevice::stateUpdates()
 
     QStringList after = trace.events.mid(before);
     if (restarts) {
-        // The block in flight carries the old count; the next request starts again at 1.
+        // The blocks already on the line carry the old count: the one in flight, and the one
+        // the worker may have gone on with after it. The next request starts again at 1.
         const int restart = after.indexOf(QStringLiteral("0001"));
-        QVERIFY2(restart == 0 || restart == 1, qPrintable(after.join(' ')));
+        QVERIFY2(restart >= 0 && restart <= 2, qPrintable(after.join(' ')));
         after = after.mid(restart);
         after.prepend(QStringLiteral("connected"));
     } else {

@@ -6,6 +6,8 @@
 #include "loop_trace.h"
 #include "modbus/async_modbus.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QtTest>
 
 #include <modbus.h>
@@ -93,6 +95,8 @@ private slots:
     void retryDelay();
     void refusingDeviceIsNotFlooded();
     void pollPeriodPacesLoop();
+    void lineStaysBusyWhileThisThreadIs_data();
+    void lineStaysBusyWhileThisThreadIs();
     void attemptsComeFromSettings();
     void textForms_data();
     void textForms();
@@ -255,9 +259,10 @@ void TestMainData::relayCommandsComeBackInBlock()
     QVERIFY(!mainData()->relay(0));
     QVERIFY(!mainData()->relay(1));
 
-    // The exchange in flight may still carry the old word; the one after it carries the new.
+    // The exchanges already on the line may still carry the old word: the one in flight, and
+    // the one the worker may have gone on with after it. The one after them carries the new.
     const int before = trace.updates;
-    QTRY_VERIFY_WITH_TIMEOUT(trace.updates >= before + 2, WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updates >= before + 3, WAIT_MS);
     QCOMPARE(mainData()->relay(0), relay1);
     QCOMPARE(mainData()->relay(1), relay2);
     // The word read back is exactly the word written: no other bit set.
@@ -453,6 +458,50 @@ void TestMainData::pollPeriodPacesLoop()
     QTest::qWait(2000);
     QVERIFY2(updates.size() >= 1 && updates.size() <= 5,
              qPrintable(QString::number(updates.size())));
+}
+
+void TestMainData::lineStaysBusyWhileThisThreadIs_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("tcp") << QStringLiteral("tcp");
+    QTest::newRow("pty") << QStringLiteral("pty");
+}
+
+// The exchange after a good one is already armed with the worker: while this thread is busy
+// (here, inside the handler of a block), the line carries it without waiting for this thread.
+void TestMainData::lineStaysBusyWhileThisThreadIs()
+{
+    QFETCH(QString, transport);
+    Simulator sim;
+    LoopTrace trace(m_fixture->client(), mainData());
+    // Slow answers: the exchange after a block is still on the line when the block arrives here.
+    const QStringList slow{"--static", "--delay-ms", "300"};
+    const bool tcp = transport == QLatin1String("tcp");
+    QVERIFY2(tcp ? sim.startTcp(slow) : sim.startPty(slow), qPrintable(sim.errorString()));
+    modbus::Settings s = tcp ? tcpSettings(sim.port()) : rtuSettings(sim.serialPort());
+    modbus::setResponseTimeoutMs(s, 3000);
+    m_fixture->client()->createConnection(s);
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 2, WAIT_MS);
+
+    const modbus::ExchangeLog &log = m_fixture->client()->linkStatistics()->exchangeLog();
+    bool checked = false;
+    bool wentOn = false;
+    QObject handler;
+    connect(mainData(), &MainData::updated, &handler, [&] {
+        if (std::exchange(checked, true))
+            return;
+        // No event of this thread is handled until the handler returns.
+        const std::uint64_t exchanges = log.totals().exchanges;
+        QDeadlineTimer deadline(WAIT_MS);
+        while (!(wentOn = log.totals().exchanges > exchanges) && !deadline.hasExpired())
+            QThread::msleep(1);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(checked, WAIT_MS);
+    QVERIFY(wentOn);
+    // The block of that exchange still comes, and the codes keep their order.
+    const int after = trace.updates;
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updates >= after + 3, WAIT_MS);
+    QVERIFY2(trace.violation().isEmpty(), qPrintable(trace.violation()));
 }
 
 // Each failed exchange is as many requests as the settings allow attempts.

@@ -32,8 +32,10 @@
 #include <modbus.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 
@@ -175,8 +177,9 @@ private slots:
         QVERIFY2(sim.startTcp(arguments), qPrintable(sim.errorString()));
         createWindow();
         connectTo(sim);
-        QVERIFY(waitForDrawnBlock());
-        QCOMPARE(this->label(label)->text(), expected);
+        QString shown;
+        QVERIFY(waitForDrawnBlock([&] { shown = this->label(label)->text(); }));
+        QCOMPARE(shown, expected);
     }
 
     // Each row's word comes from one simulator; then the program moves to a second one whose
@@ -251,22 +254,19 @@ private slots:
         QStringList notShown;
         QStringList cut;
         QObject checker; // goes before what the check writes to
-        // Queued after the window's own call for the same block: runs right after it, before
-        // the next block arrives.
-        connect(
-            &data, &device::main_data::MainData::updated, &checker,
-            [&] {
-                ++blocks;
-                const QString code = data.paramStr(Param::TransactionCode, false);
-                if (label("tCL")->text() != code
-                    || label("voltageB")->text() != data.paramStr(Param::VoltageB, false))
-                    notShown << code;
-                for (const QString &name : VALUE_LABELS) {
-                    if (label(name)->sizeHint().width() > label(name)->width())
-                        cut << name + ": " + label(name)->text();
-                }
-            },
-            Qt::QueuedConnection);
+        // Connected after the window's own call for the same block: runs right after it, before
+        // the next block is stored.
+        connect(&data, &device::main_data::MainData::updated, &checker, [&] {
+            ++blocks;
+            const QString code = data.paramStr(Param::TransactionCode, false);
+            if (label("tCL")->text() != code
+                || label("voltageB")->text() != data.paramStr(Param::VoltageB, false))
+                notShown << code;
+            for (const QString &name : VALUE_LABELS) {
+                if (label(name)->sizeHint().width() > label(name)->width())
+                    cut << name + ": " + label(name)->text();
+            }
+        });
         connectTo(sim);
         QTRY_VERIFY_WITH_TIMEOUT(blocks >= 300, 30000);
         QVERIFY2(notShown.isEmpty(), qPrintable(notShown.join(", ")));
@@ -674,20 +674,23 @@ private slots:
 
 private:
     void createWindow() { m_window = std::make_unique<MainWindow>(); }
-    // Runs the event loop until the window has drawn the next block. The window draws after
-    // the poller's signal, queued; a queued call made after the window's runs right after it,
-    // before the next block comes in, so what the test then sees is that block.
-    bool waitForDrawnBlock()
+    // Runs the event loop until the window has drawn the next block. The window draws in the
+    // poller's signal; connected after the window's, `whenDrawn` runs right after it, while the
+    // window shows that block. Blocks that were on the line meanwhile may be drawn before this
+    // returns.
+    bool waitForDrawnBlock(const std::function<void()> &whenDrawn = {})
     {
         QEventLoop loop;
         bool drawn = false;
-        connect(
-            device::main_data::mainData(), &device::main_data::MainData::updated, &loop,
-            [&] {
-                drawn = true;
-                loop.quit();
-            },
-            Qt::QueuedConnection);
+        QObject receiver;
+        connect(device::main_data::mainData(), &device::main_data::MainData::updated, &receiver,
+                [&] {
+                    if (std::exchange(drawn, true))
+                        return;
+                    if (whenDrawn)
+                        whenDrawn();
+                    loop.quit();
+                });
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
         loop.exec();
         return drawn;

@@ -63,6 +63,9 @@ private slots:
     void lastOfTwoConnectsWins();
     void pollingLoop();
     void connectDuringPollingLoop();
+    void followUp_data();
+    void followUp();
+    void followUpOfFinishedTransactionIsRefused();
     void connectingError_data();
     void connectingError();
     void protocolFailureIsOnlyReported();
@@ -364,6 +367,102 @@ void TestAsyncModbus::connectDuringPollingLoop()
     QCOMPARE(performed, 3);
     QTRY_COMPARE(stateEvents().last(), QStringLiteral("state 1 0"));
     QCOMPARE(m_client->state().status, Status::Connected);
+}
+
+void TestAsyncModbus::followUp_data()
+{
+    // What happens between arming the follow-up and the first answer, which the simulator
+    // holds back long enough for it to happen first.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<bool>("armed");
+    QTest::addColumn<QStringList>("events"); // outcomes in the order they reach this thread
+    const QStringList slow{"--static", "--delay-ms", "100"};
+    QTest::newRow("nothing: it goes after a success")
+        << QString() << slow << true
+        << QStringList{"first finished 0", "state 3 0", "next finished 0", "state 3 0"};
+    QTest::newRow("the first fails: nothing more")
+        << QString() << (slow + QStringList{"--exception", "23:2"}) << true
+        << QStringList{QStringLiteral("first finished %1").arg(EMBXILADD),
+                       QStringLiteral("state 2 %1").arg(EMBXILADD)};
+    QTest::newRow("another is queued: it goes instead")
+        << QStringLiteral("queue") << slow << true
+        << QStringList{"first finished 0", "state 3 0", "other finished 0", "state 3 0"};
+    QTest::newRow("a new connection is asked for: dropped")
+        << QStringLiteral("connect") << slow << true
+        << QStringList{"first finished 0", "state 3 0", "state 1 0"};
+    QTest::newRow("first queued behind another: armed with it")
+        << QStringLiteral("behind") << slow << true
+        << QStringList{"other finished 0", "state 3 0",       "first finished 0",
+                       "state 3 0",        "next finished 0", "state 3 0"};
+}
+
+void TestAsyncModbus::followUp()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, simulator);
+    QFETCH(bool, armed);
+    QFETCH(QStringList, events);
+    QVERIFY(m_sim->startTcp(simulator));
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(waitForState().status, Status::Connected);
+    m_events.clear();
+
+    Transaction first;
+    Transaction next;
+    Transaction other;
+    track(first, "first");
+    track(next, "next");
+    track(other, "other");
+    first.setWritingReadingHoldingRegistersRequest(214, {0, 7}, 197, 19, 1);
+    next.setWritingReadingHoldingRegistersRequest(214, {0, 8}, 197, 19, 1);
+    other.setReadingHoldingRegistersRequest(215, 1, 1);
+    if (meanwhile == QLatin1String("behind"))
+        m_client->enqueueTransaction(other);
+    m_client->enqueueTransaction(first);
+    QCOMPARE(m_client->setFollowUp(first, next), armed);
+    if (meanwhile == QLatin1String("queue"))
+        m_client->enqueueTransaction(other);
+    else if (meanwhile == QLatin1String("connect"))
+        m_client->createConnection(tcpSettings(m_sim->port()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_events.size(), events.size(), 10000);
+    // Nothing more comes: a dropped follow-up is never performed, and the client is idle.
+    QTest::qWait(700);
+    QCOMPARE(m_events, events);
+    QCOMPARE(first.followedUp(), events.contains(QStringLiteral("next finished 0")));
+    if (first.followedUp())
+        QCOMPARE(next.unitResponse().at(18), std::uint16_t(8)); // its own request went out
+    // The client takes the next transaction as usual.
+    other.setReadingHoldingRegistersRequest(215, 1, 1);
+    m_client->enqueueTransaction(other);
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.endsWith(QStringLiteral("state 3 0"))
+                                 && m_events.size() >= events.size() + 2,
+                             10000);
+}
+
+// A transaction object serves one exchange after another: armed once its exchange is over, the
+// follow-up would go with whatever the object is used for next.
+void TestAsyncModbus::followUpOfFinishedTransactionIsRefused()
+{
+    QVERIFY(m_sim->startTcp({"--static"}));
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(waitForState().status, Status::Connected);
+    Transaction first;
+    Transaction next;
+    track(first, "first");
+    track(next, "next");
+    first.setReadingHoldingRegistersRequest(215, 1, 1);
+    next.setReadingHoldingRegistersRequest(215, 1, 1);
+    m_client->enqueueTransaction(first);
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("first finished 0")), 10000);
+    QVERIFY(!m_client->setFollowUp(first, next));
+    QVERIFY(!m_client->setFollowUp(first, first));
+    first.setReadingHoldingRegistersRequest(215, 1, 1);
+    m_client->enqueueTransaction(first);
+    QTRY_COMPARE_WITH_TIMEOUT(m_events.count(QStringLiteral("first finished 0")), 2, 10000);
+    QTest::qWait(300);
+    QVERIFY(!m_events.contains(QStringLiteral("next finished 0")));
 }
 
 void TestAsyncModbus::connectingError_data()
