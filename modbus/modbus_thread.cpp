@@ -222,8 +222,6 @@ void ModbusThread::run()
             break;
         }
         qCDebug(WorkThreadLog, "Run: finished");
-        // Emitted under the lock: the client's next hand-over blocks until wait() releases the
-        // mutex, so its wakeOne() cannot be lost.
         if (next) {
             // The client stays busy with a followed-up transaction: no hand-over comes
             // meanwhile, and the line goes on without waiting for the GUI thread.
@@ -232,6 +230,8 @@ void ModbusThread::run()
             m_transaction = next;
             continue;
         }
+        // Emitted under the lock: the client's next hand-over blocks until wait() releases the
+        // mutex, so its wakeOne() cannot be lost.
         emit workFinished(m_task, m_state, slaveId);
         m_taskCondition.wait(&m_taskMutex);
         if (m_stop) {
