@@ -141,8 +141,7 @@ bool AsyncModbus::setFollowUp(Transaction &after, Transaction &next)
         // Armed for what is queued after it, the follow-up would jump that queue.
         if (m_queue.last() != &after)
             return false;
-        m_queuedAfter = &after;
-        m_queuedFollowUp = &next;
+        m_queuedFollowUp = {&after, &next};
         return true;
     }
     // Whether `after` is still unfinished only the worker knows for sure: the finish of the one
@@ -152,9 +151,7 @@ bool AsyncModbus::setFollowUp(Transaction &after, Transaction &next)
 
 bool AsyncModbus::dropFollowUp()
 {
-    const bool queued = m_queuedFollowUp != nullptr;
-    m_queuedAfter = nullptr;
-    m_queuedFollowUp = nullptr;
+    const bool queued = std::exchange(m_queuedFollowUp, {}).next != nullptr;
     return m_worker->dropFollowUp() || queued;
 }
 
@@ -299,11 +296,10 @@ void AsyncModbus::doPlan()
         }
         {
             Transaction *t = m_queue.takeFirst();
-            Transaction *followUp =
-                t == m_queuedAfter && m_queue.isEmpty() ? m_queuedFollowUp : nullptr;
-            if (t == m_queuedAfter) {
-                m_queuedAfter = nullptr;
-                m_queuedFollowUp = nullptr;
+            Transaction *followUp = nullptr;
+            if (t == m_queuedFollowUp.after) {
+                Transaction *next = std::exchange(m_queuedFollowUp, {}).next;
+                followUp = m_queue.isEmpty() ? next : nullptr;
             }
             m_worker->performTransaction(*t, followUp);
         }
@@ -319,8 +315,7 @@ void AsyncModbus::clearQueue()
     // Taken out first: a receiver that queues again from its cancellation handler must not
     // change the list being walked.
     const QList<Transaction *> cancelled = std::exchange(m_queue, {});
-    m_queuedAfter = nullptr;
-    m_queuedFollowUp = nullptr;
+    m_queuedFollowUp = {};
     for (Transaction *t : cancelled)
         t->setFinished(TransactionStatus::Cancelled);
 }

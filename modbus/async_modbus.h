@@ -113,8 +113,11 @@ private:
     ModbusThread *m_worker = nullptr;
     QList<Transaction *> m_queue;
     // A follow-up armed for the last queued transaction, handed to the worker with it.
-    Transaction *m_queuedAfter = nullptr;
-    Transaction *m_queuedFollowUp = nullptr;
+    struct QueuedFollowUp
+    {
+        Transaction *after = nullptr;
+        Transaction *next = nullptr;
+    } m_queuedFollowUp;
     QTimer *m_reconnectTimer = nullptr;
     // Reads the worker's log; Qt deletes children in creation order, so nothing reads it after
     // the worker is gone.

@@ -12,6 +12,7 @@
 
 #include <modbus.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -104,30 +105,42 @@ private slots:
     void discreteSignals();
 
 private:
-    // Starts a simulator on the given transport and connects the client to it.
-    bool connectTo(Simulator &sim, const QString &transport, const QStringList &arguments = {});
+    // Starts a simulator on the given transport and connects the client to it, with the
+    // transport's test settings as `adjust` leaves them.
+    bool connectTo(Simulator &sim, const QString &transport, const QStringList &arguments = {},
+                   const std::function<void(modbus::Settings &)> &adjust = {});
+    // The "transport" column with a row for each: "tcp" and "pty".
+    static void addTransportRows();
     MainData *mainData() const { return device::main_data::mainData(); }
 
     std::unique_ptr<AppFixture> m_fixture;
 };
 
-bool TestMainData::connectTo(Simulator &sim, const QString &transport, const QStringList &arguments)
+bool TestMainData::connectTo(Simulator &sim, const QString &transport, const QStringList &arguments,
+                             const std::function<void(modbus::Settings &)> &adjust)
 {
     const bool tcp = transport == QLatin1String("tcp");
     if (!(tcp ? sim.startTcp(arguments) : sim.startPty(arguments))) {
         qWarning() << sim.errorString();
         return false;
     }
-    m_fixture->client()->createConnection(tcp ? tcpSettings(sim.port())
-                                              : rtuSettings(sim.serialPort()));
+    modbus::Settings s = tcp ? tcpSettings(sim.port()) : rtuSettings(sim.serialPort());
+    if (adjust)
+        adjust(s);
+    m_fixture->client()->createConnection(s);
     return true;
 }
 
-void TestMainData::loopCountsFromOneAfterEachConnection_data()
+void TestMainData::addTransportRows()
 {
     QTest::addColumn<QString>("transport");
     QTest::newRow("tcp") << QStringLiteral("tcp");
     QTest::newRow("pty") << QStringLiteral("pty");
+}
+
+void TestMainData::loopCountsFromOneAfterEachConnection_data()
+{
+    addTransportRows();
 }
 
 void TestMainData::loopCountsFromOneAfterEachConnection()
@@ -462,9 +475,7 @@ void TestMainData::pollPeriodPacesLoop()
 
 void TestMainData::lineStaysBusyWhileThisThreadIs_data()
 {
-    QTest::addColumn<QString>("transport");
-    QTest::newRow("tcp") << QStringLiteral("tcp");
-    QTest::newRow("pty") << QStringLiteral("pty");
+    addTransportRows();
 }
 
 // The exchange after a good one is already armed with the worker: while this thread is busy
@@ -475,12 +486,8 @@ void TestMainData::lineStaysBusyWhileThisThreadIs()
     Simulator sim;
     LoopTrace trace(m_fixture->client(), mainData());
     // Slow answers: the exchange after a block is still on the line when the block arrives here.
-    const QStringList slow{"--static", "--delay-ms", "300"};
-    const bool tcp = transport == QLatin1String("tcp");
-    QVERIFY2(tcp ? sim.startTcp(slow) : sim.startPty(slow), qPrintable(sim.errorString()));
-    modbus::Settings s = tcp ? tcpSettings(sim.port()) : rtuSettings(sim.serialPort());
-    modbus::setResponseTimeoutMs(s, 3000);
-    m_fixture->client()->createConnection(s);
+    QVERIFY(connectTo(sim, transport, {"--static", "--delay-ms", "300"},
+                      [](modbus::Settings &s) { modbus::setResponseTimeoutMs(s, 3000); }));
     QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 2, WAIT_MS);
 
     const modbus::ExchangeLog &log = m_fixture->client()->linkStatistics()->exchangeLog();
