@@ -7,10 +7,10 @@
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
 #include "resources/resources.h"
+#include "settings/sync.h"
 
 #include <QCommandLineParser>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QLocale>
@@ -38,6 +38,8 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // The icon set below and the translations come from these collections.
     resources::init();
     setIdentity();
+    auto *syncReporter = new settings::SyncReporter(this);
+    connect(syncReporter, &settings::SyncReporter::notSaved, this, &Application::settingsNotSaved);
     m_client = new modbus::AsyncModbus(this);
     QSettings::setDefaultFormat(QSettings::IniFormat);
     setPreferredTranslationAndLocale();
@@ -48,15 +50,6 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 }
 
 Application::~Application() = default;
-
-void Application::reportSettingsNotSaved(const QString &fileName)
-{
-    if (m_settingsNotSavedReported)
-        return;
-    m_settingsNotSavedReported = true;
-    qWarning("Settings not saved: %s", qUtf8Printable(QDir::toNativeSeparators(fileName)));
-    emit settingsNotSaved(fileName);
-}
 
 Application *Application::instance()
 {
@@ -131,7 +124,12 @@ int runRestartLoop(int &argc, char **argv, const PassHook &hook)
         int code = 0;
         {
             Application application(argc, argv);
-            auto window = std::make_unique<MainWindow>();
+            auto window =
+                std::make_unique<MainWindow>(*application.client(), *application.device());
+            // Queued: told after the save that failed has returned, and never by a window that
+            // is being destroyed (the last save of its geometry).
+            QObject::connect(&application, &Application::settingsNotSaved, window.get(),
+                             &MainWindow::showSettingsNotSaved, Qt::QueuedConnection);
             application.client()->createConnection(application.client()->loadSettings());
             window->show();
             if (hook)

@@ -30,15 +30,13 @@ public:
 
     static Application *instance();
 
-    // The first time only: a warning line and settingsNotSaved(). app::syncSettings calls it.
-    void reportSettingsNotSaved(const QString &fileName);
-
     // Both are created in the constructor and never null afterwards.
     modbus::AsyncModbus *client() const { return m_client; }
     device::Device *device() const { return m_device; }
 
 signals:
-    // The settings file could not be written; emitted once per application object.
+    // The settings file could not be written; emitted once per application object, by the
+    // reporter that every save of this pass tells.
     void settingsNotSaved(const QString &fileName);
 
 private:
@@ -48,7 +46,6 @@ private:
     // before the device, whose transactions the worker may still point to.
     modbus::AsyncModbus *m_client = nullptr;
     device::Device *m_device = nullptr;
-    bool m_settingsNotSavedReported = false;
 };
 
 // Called in every pass once the window is shown, just before the event loop runs; lets a caller

@@ -1,8 +1,7 @@
 #include "app/core.h"
 
-#include "app/application.h"
+#include "settings/sync.h"
 
-#include <QFileInfo>
 #include <QSettings>
 
 namespace app {
@@ -40,23 +39,7 @@ void saveGuiSettings(const GuiSettings &settings)
     s.setValue(RESTORING_WINDOWS_GEOMETRY, settings.restoring_windows_geometry);
     s.setValue(USE_QSS, settings.use_qss);
     s.setValue(QSS_FILE_PATH, settings.qss_file_path);
-    syncSettings(s);
-}
-
-bool syncSettings(QSettings &settings)
-{
-    settings.sync();
-    // status() cannot tell: for an application without an organization name it reports an
-    // access error for every file, saved or not. A save needs a file it can write in a folder
-    // it can write (the file is replaced, not rewritten in place).
-    const QFileInfo file(settings.fileName());
-    const bool saved =
-        file.isFile() && file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
-    if (!saved) {
-        if (Application *application = Application::instance())
-            application->reportSettingsNotSaved(settings.fileName());
-    }
-    return saved;
+    ::settings::sync(s);
 }
 
 } // namespace app

@@ -1,6 +1,5 @@
 #include "device/core.h"
 
-#include "app/application.h"
 #include "device/device.h"
 
 #include <QCoreApplication>
@@ -21,10 +20,8 @@ QString isoTimeStr(const QDateTime &time)
 
 Device *device()
 {
-    if (const app::Application *application = app::Application::instance())
-        return application->device();
-    // A console program has no window application object; it makes its device a direct child
-    // of its core application object instead.
+    // The window program and the console one alike make their device a direct child of the
+    // application object.
     const QCoreApplication *instance = QCoreApplication::instance();
     return instance ? instance->findChild<Device *>(QString(), Qt::FindDirectChildrenOnly)
                     : nullptr;

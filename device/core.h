@@ -54,9 +54,9 @@ namespace eeprom {
 class Eeprom;
 } // namespace eeprom
 
-// The device object of the application instance and its two models. Valid once the
-// application object is constructed; null before that. In a console program, the device
-// object that is a direct child of the application object.
+// The device object that is a direct child of the application object, and its two models; null
+// before there is one. For callers that have no better way: the device is handed to whoever
+// is made with it.
 Device *device();
 namespace main_data {
 MainData *mainData();

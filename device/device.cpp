@@ -1,9 +1,9 @@
 #include "device/device.h"
 
-#include "app/core.h"
 #include "device/eeprom.h"
 #include "device/main_data.h"
 #include "modbus/async_modbus.h"
+#include "settings/sync.h"
 
 #include <QSettings>
 
@@ -44,7 +44,8 @@ void Device::setSlaveId(std::uint8_t slaveId)
     if (slaveId == m_slaveId)
         return;
     m_slaveId = slaveId;
-    m_mainData->forgetRelays();
+    m_mainData->setSlaveId(slaveId); // forgets the relay word of the device addressed before
+    m_eeprom->setSlaveId(slaveId);
     emit deviceChanged();
 }
 
@@ -65,7 +66,7 @@ void Device::saveSlaveId()
     QSettings settings;
     settings.beginGroup(GROUP);
     settings.setValue(SLAVE_ID_KEY, static_cast<int>(m_slaveId));
-    app::syncSettings(settings);
+    ::settings::sync(settings);
 }
 
 } // namespace device

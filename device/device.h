@@ -18,8 +18,8 @@ namespace eeprom {
 class Eeprom;
 } // namespace eeprom
 
-// The one monitored device: its slave address and the two models that talk to it. Reached
-// through device::device(), not passed around.
+// The one monitored device: its slave address and the two models that talk to it. Handed to
+// the windows and tools that work with it; it hands its slave address on to both models.
 class Device : public QObject
 {
     Q_OBJECT
@@ -33,8 +33,8 @@ public:
     void handleClientStateChange(modbus::State state);
 
     std::uint8_t slaveId() const { return m_slaveId; }
-    // Takes effect with the next request; not saved. A new address is announced with
-    // deviceChanged(): another device may answer there.
+    // Takes effect with the next request of either model; not saved. A new address is announced
+    // with deviceChanged(): another device may answer there.
     void setSlaveId(std::uint8_t slaveId);
     void loadSlaveId();
     void saveSlaveId();

@@ -2,7 +2,6 @@
 
 #include "device/calibration_file.h"
 #include "device/core.h"
-#include "device/device.h"
 #include "device/main_data.h"
 #include "modbus/async_modbus.h"
 #include "units/unit.h"
@@ -49,12 +48,6 @@ WriteResult ending(WriteResult::Outcome outcome, modbus::ErrNum errnum)
     result.outcome = outcome;
     result.errnum = errnum;
     return result;
-}
-
-// The slave address changed while the request was on its way: its answer is another device's.
-bool fromPreviousSlave(const modbus::Transaction &transaction)
-{
-    return transaction.slaveId() != device::device()->slaveId();
 }
 
 } // namespace
@@ -108,7 +101,7 @@ void Eeprom::sendReadAllRequest()
     clearData(FIRST, PARAM_COUNT);
     modbus::Transaction *transaction = newTransaction();
     modbus::eeprom::setReadRequest(*transaction, FIRST_ADDRESS, END_ADDRESS - FIRST_ADDRESS,
-                                   device::device()->slaveId());
+                                   m_slaveId);
     connect(transaction, &modbus::Transaction::finished, this, &Eeprom::processReadResponse);
     m_readSerials[transaction] = claim(FIRST, PARAM_COUNT);
     enqueue(transaction);
@@ -221,7 +214,7 @@ void Eeprom::startWrite(std::uint16_t address, const std::vector<std::uint8_t> &
     job->address = address;
     job->bytes = bytes;
     job->count = count;
-    job->slaveId = device::device()->slaveId();
+    job->slaveId = m_slaveId;
     job->generation = m_generation;
     job->serial = claim(static_cast<ParamAddress>(address), count);
     job->backup = !m_backupSaved;
@@ -450,6 +443,11 @@ std::uint64_t Eeprom::claim(ParamAddress address, unsigned int count)
 bool Eeprom::isNewest(ParamAddress address, std::uint64_t serial) const
 {
     return m_claims[parameterIndex(address)] <= serial;
+}
+
+bool Eeprom::fromPreviousSlave(const modbus::Transaction &transaction) const
+{
+    return transaction.slaveId() != m_slaveId;
 }
 
 } // namespace device::eeprom

@@ -90,6 +90,10 @@ public:
     ~Eeprom() override;
 
     void setClient(modbus::AsyncModbus *client);
+    // The address every request goes to; the device hands over each new one. An answer to a
+    // request for another address is no longer reported.
+    void setSlaveId(std::uint8_t slaveId) { m_slaveId = slaveId; }
+    std::uint8_t slaveId() const { return m_slaveId; }
 
     // All nine parameters in one request; each is first reported without value.
     void sendReadAllRequest();
@@ -162,8 +166,12 @@ private:
     std::uint64_t nextSerial() { return ++m_serial; }
     // Whether an answer to the request with `serial` may still report the parameter.
     bool isNewest(device::eeprom::ParamAddress address, std::uint64_t serial) const;
+    // The slave address changed while the request was on its way: its answer is another
+    // device's.
+    bool fromPreviousSlave(const modbus::Transaction &transaction) const;
 
     modbus::AsyncModbus *m_client = nullptr;
+    std::uint8_t m_slaveId = 1;
     // Counts the devices met: a stage of a write begun for an earlier one ends the write.
     std::uint64_t m_generation = 0;
     bool m_backupSaved = false; // for the device of this generation

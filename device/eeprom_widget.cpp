@@ -1,13 +1,12 @@
 #include "device/eeprom_widget.h"
 
-#include "app/application.h"
 #include "device/calibration_file.h"
 #include "device/core.h"
 #include "device/device.h"
 #include "device/main_data.h"
 #include "gui/double_spin_box_delegate.h"
-#include "gui/status_colors.h"
 #include "modbus/async_modbus.h"
+#include "modbus/status_colors.h"
 #include "ui_eeprom_widget.h"
 #include "units/unit.h"
 
@@ -33,9 +32,9 @@ namespace eeprom {
 
 namespace {
 
-constexpr QRgb CONFIRMED_COLOR = gui::STATUS_GREEN;
-constexpr QRgb UNKNOWN_COLOR = gui::STATUS_RED;
-constexpr QRgb EDITED_COLOR = gui::STATUS_GREY;
+constexpr QRgb CONFIRMED_COLOR = modbus::STATUS_GREEN;
+constexpr QRgb UNKNOWN_COLOR = modbus::STATUS_RED;
+constexpr QRgb EDITED_COLOR = modbus::STATUS_GREY;
 
 constexpr int FIRST_PHASE_ADDRESS = static_cast<int>(ParamAddress::UCalibrationA);
 constexpr int FIRST_FILTER_ADDRESS = static_cast<int>(ParamAddress::UFilter);
@@ -139,8 +138,10 @@ QString failureCause(modbus::ErrNum errnum)
 
 } // namespace
 
-EepromWidget::EepromWidget(QWidget *parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), m_ui(std::make_unique<Ui::EepromWidget>())
+EepromWidget::EepromWidget(modbus::AsyncModbus &client, Device &device, QWidget *parent,
+                           Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_client(client), m_device(device), m_store(*device.eeprom()),
+      m_ui(std::make_unique<Ui::EepromWidget>())
 {
     m_ui->setupUi(this);
     initLegend(); // before the window takes its size
@@ -153,7 +154,7 @@ EepromWidget::EepromWidget(QWidget *parent, Qt::WindowFlags flags)
     initPhaseTW();
     initFilterTW();
 
-    Eeprom *store = eeprom();
+    Eeprom *store = &m_store;
     connect(store, &Eeprom::updated, this, &EepromWidget::handleUpdate);
     connect(store, &Eeprom::readResponseErrorOccurred, this,
             &EepromWidget::handleReadResponseError);
@@ -162,7 +163,7 @@ EepromWidget::EepromWidget(QWidget *parent, Qt::WindowFlags flags)
     connect(store, &Eeprom::writeFinished, this, &EepromWidget::handleWriteFinished);
     connect(store, &Eeprom::undoAvailableChanged, m_ui->undoB, &QWidget::setEnabled);
     m_ui->undoB->setEnabled(store->canUndo());
-    connect(device::device(), &Device::deviceChanged, this, &EepromWidget::handleDeviceChange);
+    connect(&m_device, &Device::deviceChanged, this, &EepromWidget::handleDeviceChange);
     connect(store, &Eeprom::requestCancelled, this, &EepromWidget::handleRequestCancelled);
     connect(store, &Eeprom::readFailed, this, &EepromWidget::handleReadFailed);
     initFileMenu();
@@ -183,7 +184,7 @@ void EepromWidget::sendReadAllRequest()
                != QMessageBox::Yes)
         return;
     clearStatus();
-    eeprom()->sendReadAllRequest();
+    m_store.sendReadAllRequest();
 }
 
 void EepromWidget::sendWriteAllRequest()
@@ -200,7 +201,7 @@ void EepromWidget::sendWriteAllRequest()
         values.push_back(*value);
     }
     clearStatus();
-    eeprom()->sendWriteRequest(ParamAddress::UCalibrationA, values);
+    m_store.sendWriteRequest(ParamAddress::UCalibrationA, values);
 }
 
 void EepromWidget::sendWriteItemRequest(QTableWidgetItem *item)
@@ -211,13 +212,13 @@ void EepromWidget::sendWriteItemRequest(QTableWidgetItem *item)
     if (!value)
         return;
     clearStatus();
-    eeprom()->sendWriteRequest(itemAddress(*item), {*value});
+    m_store.sendWriteRequest(itemAddress(*item), {*value});
 }
 
 void EepromWidget::sendUndoRequest()
 {
     clearStatus();
-    eeprom()->sendUndoRequest();
+    m_store.sendUndoRequest();
 }
 
 bool EepromWidget::saveToFile(const QString &path)
@@ -233,9 +234,9 @@ bool EepromWidget::saveToFile(const QString &path)
         }
         file.values.push_back(*value);
     }
-    const std::optional<Identity> identity = Identity::fromBlock(
-        main_data::mainData()->block(), device::device()->slaveId(),
-        modbus::connectionStr(app::Application::instance()->client()->settings()));
+    const std::optional<Identity> identity =
+        Identity::fromBlock(m_device.mainData()->block(), m_device.slaveId(),
+                            modbus::connectionStr(m_client.settings()));
     if (!identity) {
         QMessageBox::warning(this, tr("Сохранение невозможно"),
                              tr("Устройство ещё не прислало свои данные: файл не может назвать "
@@ -281,7 +282,7 @@ bool EepromWidget::loadFromFile(const QString &path)
 bool EepromWidget::acceptIdentity(const Identity &file)
 {
     const std::optional<Identity> connected =
-        Identity::fromBlock(main_data::mainData()->block(), device::device()->slaveId(), QString());
+        Identity::fromBlock(m_device.mainData()->block(), m_device.slaveId(), QString());
     if (connected && connected->productCode == file.productCode
         && connected->protocolVersion == file.protocolVersion)
         return true;
@@ -422,7 +423,7 @@ void EepromWidget::handleDeviceChange()
     // Read past the window's own slot: what the line under the tables says about a request the
     // reconnect dropped stays until the user asks for something again.
     if (isVisible())
-        eeprom()->sendReadAllRequest();
+        m_store.sendReadAllRequest();
 }
 
 void EepromWidget::showCellMenu(QTableWidget &table, const QPoint &position)

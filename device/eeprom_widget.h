@@ -20,6 +20,7 @@ struct Unit;
 } // namespace units
 
 namespace device {
+class Device;
 namespace eeprom {
 
 struct Identity;
@@ -38,7 +39,10 @@ class EepromWidget : public QWidget
 {
     Q_OBJECT
 public:
-    EepromWidget(QWidget *parent, Qt::WindowFlags flags);
+    // Reads and writes through the device's calibration store; the client names the connection
+    // in a saved file.
+    EepromWidget(modbus::AsyncModbus &client, device::Device &device, QWidget *parent,
+                 Qt::WindowFlags flags);
     ~EepromWidget() override;
 
 public slots:
@@ -89,6 +93,9 @@ private:
     // The nine value cells in address order.
     std::vector<QTableWidgetItem *> valueItems() const;
 
+    modbus::AsyncModbus &m_client;
+    device::Device &m_device;
+    Eeprom &m_store;
     std::unique_ptr<Ui::EepromWidget> m_ui;
 };
 

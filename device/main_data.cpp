@@ -1,7 +1,6 @@
 #include "device/main_data.h"
 
 #include "device/core.h"
-#include "device/device.h"
 #include "modbus/async_modbus.h"
 #include "units/unit.h"
 
@@ -153,6 +152,14 @@ void MainData::setClient(modbus::AsyncModbus *client)
     m_client = client;
 }
 
+void MainData::setSlaveId(std::uint8_t slaveId)
+{
+    if (slaveId == m_slaveId)
+        return;
+    m_slaveId = slaveId;
+    forgetRelays();
+}
+
 int MainData::retryDelayMs(int failures)
 {
     constexpr int FIRST_DELAY_MS = 10;
@@ -196,15 +203,14 @@ void MainData::sendReadWriteRequest()
     m_retryTimer->stop();
     if (!m_relaysKnown) {
         // Function 3 of 197..215: nothing is written before the device's relay word is known.
-        m_transaction->setReadingHoldingRegistersRequest(READ_ADDRESS, READ_COUNT,
-                                                         device()->slaveId());
+        m_transaction->setReadingHoldingRegistersRequest(READ_ADDRESS, READ_COUNT, m_slaveId);
     } else {
         // Registers 214..215: the wanted relay word, then the transaction code. The read covers
         // 197..215, so the device's view of both comes back in the same exchange.
         const std::vector<std::uint16_t> values{
             static_cast<std::uint16_t>(m_relaysToWrite & 0xFFFF), m_transactionCode};
         m_transaction->setWritingReadingHoldingRegistersRequest(WRITE_ADDRESS, values, READ_ADDRESS,
-                                                                READ_COUNT, device()->slaveId());
+                                                                READ_COUNT, m_slaveId);
         m_relaysChosenInFlight = m_relaysChosen;
     }
     m_transaction->setNRetries(m_client->settings().attempts);
@@ -226,7 +232,7 @@ void MainData::armFollowUp()
     const std::vector<std::uint16_t> values{static_cast<std::uint16_t>(m_relaysToWrite & 0xFFFF),
                                             static_cast<std::uint16_t>(m_transactionCode + 1)};
     m_spare->setWritingReadingHoldingRegistersRequest(WRITE_ADDRESS, values, READ_ADDRESS,
-                                                      READ_COUNT, device()->slaveId());
+                                                      READ_COUNT, m_slaveId);
     m_spare->setNRetries(m_client->settings().attempts);
     m_relaysChosenInSpare = m_relaysChosen;
     m_client->setFollowUp(*m_transaction, *m_spare);
@@ -250,7 +256,7 @@ void MainData::processResponse(modbus::TransactionStatus status)
         if (m_transaction->functionCode() != WRITE_READ_FUNCTION) {
             // A relay word read before a restart, or from the previous slave address, may not
             // be the device's that the loop now talks to.
-            if (!restarted && m_transaction->slaveId() == device()->slaveId())
+            if (!restarted && m_transaction->slaveId() == m_slaveId)
                 takeRelays(block);
         } else {
             storeBlock(block, restarted);

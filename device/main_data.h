@@ -111,6 +111,10 @@ public:
     ~MainData() override;
 
     void setClient(modbus::AsyncModbus *client);
+    // The address every request goes to; the device hands over each new one. Another device
+    // answers from then on: its relay word is read before anything is written.
+    void setSlaveId(std::uint8_t slaveId);
+    std::uint8_t slaveId() const { return m_slaveId; }
 
     // Starts the loop with transaction code 1; the device calls it on every connected state.
     void startLoop();
@@ -143,6 +147,7 @@ private:
     void armFollowUp();
 
     QPointer<modbus::AsyncModbus> m_client;
+    std::uint8_t m_slaveId = 1;
     modbus::Transaction *m_transaction = nullptr; // the one with the client, or the next to go
     // The exchange armed to follow m_transaction, or free; the two swap when it goes.
     modbus::Transaction *m_spare = nullptr;

@@ -1,6 +1,5 @@
 #include "gui/mainwindow.h"
 
-#include "app/application.h"
 #include "app/build_commit.h"
 #include "app/core.h"
 #include "app/version.h"
@@ -13,17 +12,19 @@
 #include "gui/label_holder.h"
 #include "gui/link_health_field.h"
 #include "gui/service_report.h"
-#include "gui/status_colors.h"
 #include "gui/traffic_monitor.h"
 #include "gui/trend_charts.h"
 #include "gui/trend_window.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
 #include "modbus/port_indicator.h"
+#include "modbus/status_colors.h"
 #include "settings/dialog.h"
+#include "settings/sync.h"
 #include "ui_mainwindow.h"
 #include "units/unit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -92,11 +93,6 @@ constexpr std::array<std::pair<DiscreteSginal, LampOfForm>, 7> LAMPS{{
     {DiscreteSginal::PhaseSequenceDirect, &Ui_MainWindow::pADLI},
 }};
 
-modbus::AsyncModbus *client()
-{
-    return app::Application::instance()->client();
-}
-
 // What a value or code label shows: the register's name and number, and its unit or form.
 QString registerToolTip(Param param)
 {
@@ -136,8 +132,9 @@ QString relayToolTip(int index)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent, Qt::WindowFlags()), m_ui(std::make_unique<Ui_MainWindow>())
+MainWindow::MainWindow(modbus::AsyncModbus &client, device::Device &device, QWidget *parent)
+    : QMainWindow(parent, Qt::WindowFlags()), m_client(client), m_device(device),
+      m_ui(std::make_unique<Ui_MainWindow>())
 {
     m_ui->setupUi(this);
     // The product name, not the form's working title.
@@ -158,7 +155,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_ui->r2CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
     // Direct: the worker may already have the next exchange on the line, and its answer may be
     // stored before a queued call would run. Drawn at once, every block is drawn, in order.
-    connect(device::main_data::mainData(), &device::main_data::MainData::updated, this,
+    connect(m_device.mainData(), &device::main_data::MainData::updated, this,
             &MainWindow::handleMainDataUpdate);
     initServiceUi();
 
@@ -180,7 +177,7 @@ void MainWindow::showSettingsDialog()
 void MainWindow::showSettingsDialog(settings::DialogMenu m)
 {
     if (!m_settingsDialog) {
-        auto *dialog = new settings::Dialog(this);
+        auto *dialog = new settings::Dialog(m_client, m_device, this);
         m_settingsDialog = dialog;
         // A fresh dialog at every opening reads the settings as they are stored then.
         connect(dialog, &QDialog::finished, this, [this, dialog] {
@@ -224,7 +221,7 @@ void MainWindow::showEepromWidget()
 {
     // Kept once made: closing only hides it, and reopening shows the values it already has.
     if (!m_eepromWidget)
-        m_eepromWidget = new device::eeprom::EepromWidget(this, Qt::Dialog);
+        m_eepromWidget = new device::eeprom::EepromWidget(m_client, m_device, this, Qt::Dialog);
     m_eepromWidget->show();
     m_eepromWidget->raise();
     m_eepromWidget->activateWindow();
@@ -236,7 +233,7 @@ void MainWindow::showTrafficMonitor()
     // exchanges it already has.
     if (!m_trafficMonitor)
         m_trafficMonitor =
-            new gui::TrafficMonitor(client()->linkStatistics()->exchangeLog(), this, Qt::Window);
+            new gui::TrafficMonitor(m_client.linkStatistics()->exchangeLog(), this, Qt::Window);
     m_trafficMonitor->show();
     m_trafficMonitor->raise();
     m_trafficMonitor->activateWindow();
@@ -263,7 +260,7 @@ void MainWindow::setRelayToWrite()
         index = 1;
     else
         return;
-    device::main_data::mainData()->setRelayToWrite(index, box->checkState() == Qt::Checked);
+    m_device.mainData()->setRelayToWrite(index, box->checkState() == Qt::Checked);
 }
 
 void MainWindow::handleClientStateChanged(modbus::State state, std::optional<quint8> /*slaveId*/)
@@ -302,7 +299,7 @@ void MainWindow::handleStateMessageExpiry()
 
 void MainWindow::handleMainDataUpdate()
 {
-    const device::main_data::MainData &data = *device::main_data::mainData();
+    const device::main_data::MainData &data = *m_device.mainData();
     const device::main_data::Block &block = data.block();
     // A register that kept its value keeps its text: only the others are formatted again.
     const auto changed = [&](Param param) {
@@ -338,7 +335,7 @@ void MainWindow::handleMainDataUpdate()
     }
 }
 
-void MainWindow::handleSettingsNotSaved(const QString &fileName)
+void MainWindow::showSettingsNotSaved(const QString &fileName)
 {
     QMessageBox::warning(this, tr("Настройки не сохранены"),
                          tr("Не удаётся записать файл настроек %1. Изменения действуют до "
@@ -371,20 +368,16 @@ void MainWindow::initCommunicationUi()
     m_stateMessageExpiry = new QTimer(this);
     m_stateMessageExpiry->setSingleShot(true);
     connect(m_stateMessageExpiry, &QTimer::timeout, this, &MainWindow::handleStateMessageExpiry);
-    connect(client(), &modbus::AsyncModbus::stateUpdate, this,
+    connect(&m_client, &modbus::AsyncModbus::stateUpdate, this,
             &MainWindow::handleClientStateChanged);
-    // Queued: told after the save that failed has returned, and never by a window that is
-    // being destroyed (the last save of its geometry).
-    connect(app::Application::instance(), &app::Application::settingsNotSaved, this,
-            &MainWindow::handleSettingsNotSaved, Qt::QueuedConnection);
 
-    auto *health = new gui::LinkHealthField(*client()->linkStatistics());
+    auto *health = new gui::LinkHealthField(*m_client.linkStatistics());
     statusBar()->addPermanentWidget(health, 0);
     connect(health, &QPushButton::clicked, this, &MainWindow::showTrafficMonitor);
     connect(health, &gui::LinkHealthField::staleChanged, this, &MainWindow::handleStaleChanged);
-    auto *indicator = new modbus::Indicator;
+    auto *indicator = new modbus::Indicator(m_client);
     statusBar()->addPermanentWidget(indicator, 0);
-    auto *portIndicator = new modbus::PortIndicator;
+    auto *portIndicator = new modbus::PortIndicator(m_client);
     statusBar()->addPermanentWidget(portIndicator, 0);
     connect(portIndicator, &QPushButton::clicked, this,
             [this] { showSettingsDialog(settings::DialogMenu::Network); });
@@ -392,8 +385,8 @@ void MainWindow::initCommunicationUi()
 
 void MainWindow::initIndicators()
 {
-    const QList<QColor> colors{QColor::fromRgba(gui::STATUS_GREY),
-                               QColor::fromRgba(gui::STATUS_GREEN)};
+    const QList<QColor> colors{QColor::fromRgba(modbus::STATUS_GREY),
+                               QColor::fromRgba(modbus::STATUS_GREEN)};
     for (const auto &entry : LAMPS)
         (m_ui.get()->*entry.second)->setStatusColors(colors);
     initToolTips();
@@ -425,7 +418,7 @@ void MainWindow::writeWindowSettings() const
     settings.beginGroup(SETTINGS_GROUP);
     settings.setValue(GEOMETRY_KEY, saveGeometry());
     settings.setValue(STATE_KEY, saveState(STATE_VERSION));
-    app::syncSettings(settings);
+    ::settings::sync(settings);
 }
 
 void MainWindow::setPreferredWindowSettings()
@@ -458,7 +451,7 @@ void MainWindow::initServiceUi()
             qOverload<>(&MainWindow::startRecording));
     connect(m_ui->actionStopRecording, &QAction::triggered, this, &MainWindow::stopRecording);
     connect(m_ui->actionReport, &QAction::triggered, this, qOverload<>(&MainWindow::saveReport));
-    connect(device::eeprom::eeprom(), &device::eeprom::Eeprom::updated, this,
+    connect(m_device.eeprom(), &device::eeprom::Eeprom::updated, this,
             [this](device::eeprom::ParamAddress address, std::optional<double> value) {
                 const std::size_t index = std::size_t(address) - device::eeprom::FIRST_ADDRESS;
                 if (index < m_calibration.size())
@@ -562,11 +555,11 @@ gui::ServiceReportData MainWindow::reportData() const
     gui::ServiceReportData data;
     data.time = QDateTime::currentDateTime();
     data.version = QString::fromLatin1(app::VERSION);
-    data.connection = modbus::connectionStr(client()->settings());
-    data.slaveId = device::device()->slaveId();
-    data.block = device::main_data::mainData()->block();
+    data.connection = modbus::connectionStr(m_client.settings());
+    data.slaveId = m_device.slaveId();
+    data.block = m_device.mainData()->block();
     data.calibration = m_calibration;
-    data.link = client()->linkStatistics()->health();
+    data.link = m_client.linkStatistics()->health();
     if (m_trendWindow && !m_trendWindow->history().isEmpty()) {
         const std::int64_t now = data.time.toMSecsSinceEpoch();
         data.trends = gui::TrendCharts::picture(m_trendWindow->history(), now - REPORT_TRENDS_MS,

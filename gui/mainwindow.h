@@ -16,10 +16,16 @@ class QLabel;
 class QTimer;
 class Ui_MainWindow;
 
+namespace modbus {
+class AsyncModbus;
+} // namespace modbus
 namespace settings {
 enum class DialogMenu : int;
 class Dialog;
 } // namespace settings
+namespace device {
+class Device;
+} // namespace device
 namespace device::eeprom {
 class EepromWidget;
 } // namespace device::eeprom
@@ -37,7 +43,8 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // Shows the device's data and the client's link, and hands both to the windows it opens.
+    MainWindow(modbus::AsyncModbus &client, device::Device &device, QWidget *parent = nullptr);
     ~MainWindow() override;
 
 public slots:
@@ -57,6 +64,9 @@ public slots:
     // PDF or HTML as the suffix says; false, after telling the user why, when not saved.
     bool saveReport(const QString &path);
     void showTrafficMonitor();
+    // The settings file could not be written: the user is told that changes last until the
+    // program ends.
+    void showSettingsNotSaved(const QString &fileName);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -66,7 +76,6 @@ private:
     void handleClientStateChanged(modbus::State state, std::optional<quint8> slaveId);
     void handleStateMessageExpiry();
     void handleMainDataUpdate();
-    void handleSettingsNotSaved(const QString &fileName);
     void handleStaleChanged(bool stale);
     void initCommunicationUi();
     void initIndicators();
@@ -80,6 +89,8 @@ private:
     void showRecordingState();
     gui::ServiceReportData reportData() const;
 
+    modbus::AsyncModbus &m_client;
+    device::Device &m_device;
     std::unique_ptr<Ui_MainWindow> m_ui;
     // Children of the window: Qt deletes whichever still exists with it.
     settings::Dialog *m_settingsDialog = nullptr;           // only while it is open

@@ -1,6 +1,6 @@
 #include "i18n/core.h"
 
-#include "app/core.h"
+#include "settings/sync.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -150,7 +150,7 @@ void saveSettings(const Settings &settings)
     QSettings file;
     file.beginGroup(QString::fromLatin1(GROUP));
     file.setValue(QString::fromLatin1(LOCALE_KEY), QVariant(*settings.locale));
-    app::syncSettings(file);
+    ::settings::sync(file);
 }
 
 QStringList preferredLanguages()

@@ -1,7 +1,7 @@
 #include "modbus/async_modbus.h"
 
-#include "app/core.h"
 #include "modbus/custom.h"
+#include "settings/sync.h"
 
 #include <QSettings>
 #include <QThread>
@@ -254,7 +254,7 @@ void AsyncModbus::saveSettings(const Settings &s)
     settings.setValue(KEY_PARITY, QString(QLatin1Char(s.parity)));
     settings.setValue(KEY_DATA_BITS, int(s.dataBits));
     settings.setValue(KEY_STOP_BITS, int(s.stopBits));
-    app::syncSettings(settings);
+    ::settings::sync(settings);
 }
 
 void AsyncModbus::doPlan()

@@ -1,8 +1,7 @@
 #include "modbus/indicator.h"
 
-#include "app/application.h"
-#include "gui/status_colors.h"
 #include "modbus/async_modbus.h"
+#include "modbus/status_colors.h"
 
 namespace modbus {
 
@@ -11,15 +10,14 @@ namespace {
 enum LampStatus { Idle = 0, Failed = 1, Ok = 2 };
 } // namespace
 
-Indicator::Indicator(QWidget *parent) : qindicator::Label(parent)
+Indicator::Indicator(AsyncModbus &client, QWidget *parent) : qindicator::Label(parent)
 {
-    setStatusColors({QColor::fromRgba(gui::STATUS_GREY), QColor::fromRgba(gui::STATUS_RED),
-                     QColor::fromRgba(gui::STATUS_GREEN)});
+    setStatusColors({QColor::fromRgba(STATUS_GREY), QColor::fromRgba(STATUS_RED),
+                     QColor::fromRgba(STATUS_GREEN)});
     setText(QStringLiteral("Modbus"));
     setToolTip(tr("Обмен с устройством: зелёный — последний обмен удался, красный — не удался, "
                   "серый — обменов после подключения ещё не было"));
-    connect(app::Application::instance()->client(), &AsyncModbus::stateUpdate, this,
-            &Indicator::handleClientStateChanged);
+    connect(&client, &AsyncModbus::stateUpdate, this, &Indicator::handleClientStateChanged);
 }
 
 void Indicator::handleClientStateChanged(modbus::State state)

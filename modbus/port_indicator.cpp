@@ -1,8 +1,7 @@
 #include "modbus/port_indicator.h"
 
-#include "app/application.h"
-#include "gui/status_colors.h"
 #include "modbus/async_modbus.h"
+#include "modbus/status_colors.h"
 
 namespace modbus {
 
@@ -24,15 +23,14 @@ bool namesSameConnection(const Settings &a, const Settings &b)
 }
 } // namespace
 
-PortIndicator::PortIndicator(QWidget *parent, PortNameLookup portNameOf)
-    : qindicator::PushButton(parent), m_portNameOf(portNameOf)
+PortIndicator::PortIndicator(AsyncModbus &client, QWidget *parent, PortNameLookup portNameOf)
+    : qindicator::PushButton(parent), m_client(client), m_portNameOf(portNameOf)
 {
-    setStatusColors({QColor::fromRgba(gui::STATUS_RED), QColor::fromRgba(gui::STATUS_GREEN)});
+    setStatusColors({QColor::fromRgba(STATUS_RED), QColor::fromRgba(STATUS_GREEN)});
     setText(tr("Порт"));
     setToolTip(tr("Подключение: зелёный — связь установлена, красный — её нет. Щелчок открывает "
                   "настройки связи"));
-    connect(app::Application::instance()->client(), &AsyncModbus::stateUpdate, this,
-            &PortIndicator::handleClientStateChanged);
+    connect(&client, &AsyncModbus::stateUpdate, this, &PortIndicator::handleClientStateChanged);
 }
 
 void PortIndicator::handleClientStateChanged(modbus::State state)
@@ -40,7 +38,7 @@ void PortIndicator::handleClientStateChanged(modbus::State state)
     // The settings the worker applied, not the stored ones: after a change in the settings
     // dialog the button names the new connection as soon as it is reported. A state arrives
     // after every exchange, so the text is only rebuilt when it would say something new.
-    const Settings s = app::Application::instance()->client()->settings();
+    const Settings s = m_client.settings();
     const bool serialDown =
         s.connectionType == ConnectionType::Rtu && state.status == Status::NoConnection;
     if (!m_shown || !namesSameConnection(*m_shown, s)

@@ -8,19 +8,23 @@
 
 namespace modbus {
 
-// The status-bar button that names the connection in use: red without a connection, green
-// with one.
+class AsyncModbus;
+
+// The status-bar button that names the client's connection in use: red without a connection,
+// green with one.
 class PortIndicator : public qindicator::PushButton
 {
     Q_OBJECT
 public:
-    explicit PortIndicator(QWidget *parent = nullptr, PortNameLookup portNameOf = &portName);
+    explicit PortIndicator(AsyncModbus &client, QWidget *parent = nullptr,
+                           PortNameLookup portNameOf = &portName);
 
     void handleClientStateChanged(modbus::State state);
 
 private:
     void showConnection(const Settings &settings);
 
+    AsyncModbus &m_client;
     PortNameLookup m_portNameOf;
     std::optional<Settings> m_shown; // the connection the text names
     QElapsedTimer m_sincePortLookup; // valid once the port list has been read

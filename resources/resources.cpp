@@ -4,17 +4,17 @@
 
 // Q_INIT_RESOURCE declares the collection's initialiser at the scope it is used in, so it must
 // not be used inside a namespace.
-static void initCollections()
+static void initIconCollection()
 {
     Q_INIT_RESOURCE(icons);
-    Q_INIT_RESOURCE(translations);
 }
 
 namespace resources {
 
 void init()
 {
-    initCollections();
+    initIconCollection();
+    initTranslations();
 }
 
 } // namespace resources

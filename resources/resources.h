@@ -2,8 +2,11 @@
 
 namespace resources {
 
-// Registers the icons and the translations. The collections live in a static library, whose
-// unreferenced objects the linker drops; calling this keeps them in every program that uses it.
+// Register the collections. They live in static libraries, whose unreferenced objects the linker
+// drops; calling these keeps them in every program that uses them.
+// The translations, on the model floor: the console tools speak the user's language too.
+void initTranslations();
+// The icons and the translations, for the window program.
 void init();
 
 } // namespace resources

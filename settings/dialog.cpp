@@ -78,7 +78,8 @@ bool askRestart(QWidget *parent, const QString &localeName)
 
 } // namespace
 
-Dialog::Dialog(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::Dialog>())
+Dialog::Dialog(modbus::AsyncModbus &client, device::Device &device, QWidget *parent)
+    : QDialog(parent), m_client(client), m_device(device), m_ui(std::make_unique<Ui::Dialog>())
 {
     m_ui->setupUi(this);
     fillSerialLineChoices();
@@ -184,8 +185,7 @@ void Dialog::applyGuiSettings()
 
 void Dialog::readCommunicationSettings()
 {
-    app::Application *application = app::Application::instance();
-    const modbus::Settings s = application->client()->loadSettings();
+    const modbus::Settings s = modbus::AsyncModbus::loadSettings();
     m_ui->tcpAddressLE->setText(QString::fromStdString(s.tcpAddress));
     m_ui->tcpPortSB->setValue(s.tcpPort);
     updateSerialPort(s.serialPort);
@@ -196,15 +196,13 @@ void Dialog::readCommunicationSettings()
     const bool tcp = s.connectionType == modbus::ConnectionType::Tcp;
     m_ui->tcpGB->setChecked(tcp);
     m_ui->serialGB->setChecked(!tcp);
-    application->device()->loadSlaveId();
-    m_ui->slaveId->setValue(application->device()->slaveId());
+    m_device.loadSlaveId();
+    m_ui->slaveId->setValue(m_device.slaveId());
 }
 
 void Dialog::applyCommunicationSettings()
 {
-    app::Application *application = app::Application::instance();
-    modbus::AsyncModbus *client = application->client();
-    modbus::Settings s = client->defaultSettings();
+    modbus::Settings s = modbus::AsyncModbus::defaultSettings();
 
     // Users paste whole URLs ("tcp://10.0.0.7:502/"): keep the host alone; the port has a field
     // of its own.
@@ -220,11 +218,11 @@ void Dialog::applyCommunicationSettings()
     s.connectionType =
         m_ui->tcpGB->isChecked() ? modbus::ConnectionType::Tcp : modbus::ConnectionType::Rtu;
 
-    application->device()->setSlaveId(static_cast<quint8>(m_ui->slaveId->value()));
-    application->device()->saveSlaveId();
+    m_device.setSlaveId(static_cast<quint8>(m_ui->slaveId->value()));
+    m_device.saveSlaveId();
 
-    client->saveSettings(s);
-    client->createConnection(client->loadSettings());
+    modbus::AsyncModbus::saveSettings(s);
+    m_client.createConnection(modbus::AsyncModbus::loadSettings());
 }
 
 Dialog::FieldProblem Dialog::communicationProblem() const

@@ -9,6 +9,13 @@
 class QAbstractButton;
 class QSerialPortInfo;
 
+namespace modbus {
+class AsyncModbus;
+} // namespace modbus
+namespace device {
+class Device;
+} // namespace device
+
 namespace settings {
 
 // The dialog's pages: the row in the menu list and the index in the stacked widget.
@@ -29,7 +36,8 @@ class Dialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit Dialog(QWidget *parent = nullptr);
+    // Applies the link settings to the client and the slave address to the device.
+    Dialog(modbus::AsyncModbus &client, device::Device &device, QWidget *parent = nullptr);
     ~Dialog() override;
 
 public slots:
@@ -65,6 +73,8 @@ private:
     void updateSerialPort(std::string port);
     void applyI18nSettings();
 
+    modbus::AsyncModbus &m_client;
+    device::Device &m_device;
     std::unique_ptr<Ui::Dialog> m_ui;
     bool m_i18nSettingsChanged = false;
 };

@@ -155,7 +155,8 @@ private slots:
     void firstReadShowsDeviceValues()
     {
         QVERIFY(connectToSimulator({}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QVERIFY(m_widget->isVisible());
         // Every cell is pending at once, before any answer.
         QVERIFY(allColored(*m_widget, RED));
@@ -206,7 +207,8 @@ private slots:
         QFETCH(QByteArray, request); // slave, function, address, count, data
         QFETCH(double, confirmed);
         QVERIFY(connectToSimulator({}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QTableWidget *t = table(*m_widget, tableName);
         QTableWidgetItem *item = t->item(row, column);
@@ -242,7 +244,8 @@ private slots:
     void writeAllIsOneRequest()
     {
         QVERIFY(connectToSimulator({}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QVERIFY(enterValue(*table(*m_widget, QStringLiteral("phaseTW")), 0, 1, 101));
         QVERIFY(enterValue(*table(*m_widget, QStringLiteral("filterTW")), 2, 0, 6553.5));
@@ -267,7 +270,8 @@ private slots:
     {
         // No connection: the first read stays queued and no value ever arrives.
         MessageBoxAnswerer answerer(QMessageBox::Ok);
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QVERIFY(allColored(*m_widget, RED));
         QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
         const QList<modbus::Transaction *> before = requests();
@@ -301,7 +305,8 @@ private slots:
     void untouchedEditorLeavesAnEmptyCellUnknown()
     {
         MessageBoxAnswerer answerer(QMessageBox::Ok);
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QVERIFY(QTest::qWaitForWindowActive(m_widget.get()));
         QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
         const QList<modbus::Transaction *> before = requests();
@@ -331,7 +336,8 @@ private slots:
     {
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(connectToSimulator({QStringLiteral("--mismatch")}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_COMPARE_WITH_TIMEOUT(answerer.count(), 1, 10000);
         QTRY_VERIFY(requests().isEmpty());
         const MessageBoxAnswerer::Question q = answerer.questions().first();
@@ -359,7 +365,8 @@ private slots:
     {
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(connectToSimulator({QStringLiteral("--echo-other-data")}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
         QVERIFY(enterValue(*filters, 0, 0, 20.0));
@@ -381,7 +388,8 @@ private slots:
     {
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(connectToSimulator({QStringLiteral("--silent-after"), QStringLiteral("0")}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QCOMPARE(requests().size(), 1);
         // Over TCP the time-outs count as a lost connection: the reconnect drops the read, and
         // the window, still open, reads again after it.
@@ -404,7 +412,8 @@ private slots:
         QFETCH(QString, change);
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(connectToSimulator({}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         // Hidden, the window does not read again by itself.
         m_widget->close();
@@ -435,7 +444,8 @@ private slots:
         // Yes to the question before the edits are dropped; the warning has only OK.
         MessageBoxAnswerer answerer(QMessageBox::Yes);
         QVERIFY(connectToSimulator({QStringLiteral("--exception"), QStringLiteral("100:4")}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(requests().isEmpty(), 10000);
         for (const char *name : {"phaseTW", "filterTW"}) {
             QTableWidget *t = table(*m_widget, QLatin1String(name));
@@ -468,7 +478,8 @@ private slots:
     {
         QFETCH(bool, visible);
         QVERIFY(connectToSimulator({}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         if (!visible)
             m_widget->close();
@@ -495,7 +506,8 @@ private slots:
     void contextMenuWritesOneCell()
     {
         QVERIFY(connectToSimulator({}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
         QVERIFY(filters->item(1, 0)->toolTip().contains(QLatin1String("Enter")));
@@ -533,7 +545,8 @@ private slots:
     {
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(connectToSimulator({QStringLiteral("--silent-after"), QStringLiteral("0")}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         auto *status = child<QLabel>("statusL");
         QVERIFY(status);
         QVERIFY(status->isHidden());
@@ -573,7 +586,8 @@ private slots:
         QFETCH(QString, line);
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(connectToSimulator(simulator));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         auto *status = child<QLabel>("statusL");
         QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
         if (write) {
@@ -602,7 +616,8 @@ private slots:
     {
         QFETCH(QMessageBox::StandardButton, answer);
         QVERIFY(connectToSimulator({}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         MessageBoxAnswerer answerer(answer);
         // Without edits it reads at once.
@@ -654,7 +669,8 @@ private slots:
         // A language whose numbers have a decimal comma and grouped thousands; the next test's
         // start chooses the default again.
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTableWidget *t = table(*m_widget, tableName);
         QTableWidgetItem *item = t->item(row, column);
         item->setData(Qt::DisplayRole, value);
@@ -693,7 +709,8 @@ private slots:
         QFETCH(QString, tableName);
         QFETCH(int, row);
         QFETCH(QString, toolTip);
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTableWidget *t = table(*m_widget, tableName);
         QCOMPARE(t->verticalHeaderItem(row)->toolTip(), toolTip);
         for (int column = 0; column < t->columnCount(); ++column) {
@@ -705,7 +722,8 @@ private slots:
     // The legend names the three cell colours.
     void legendNamesTheColours()
     {
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QStringList texts;
         QStringList colours;
         for (const QLabel *label : m_widget->findChildren<QLabel *>()) {
@@ -738,7 +756,8 @@ private slots:
         QFETCH(QString, delayMs);
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(connectToSimulator({"--delay-ms", delayMs}, calibration_memory::standard(), true));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTableWidget *phases = table(*m_widget, QStringLiteral("phaseTW"));
         QVERIFY(enterValue(*phases, 0, 0, 91));
         activate(*phases, 0, 0);
@@ -757,7 +776,8 @@ private slots:
     void hidingKeepsTheValues()
     {
         QVERIFY(connectToSimulator({}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         m_widget->close();
         QVERIFY(!m_widget->isVisible());
@@ -772,7 +792,8 @@ private slots:
     {
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(connectToSimulator({QStringLiteral("--forget-writes")}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
         QVERIFY(enterValue(*filters, 1, 0, 2.0));
@@ -796,7 +817,8 @@ private slots:
     {
         const QByteArray original = QByteArray::fromHex("5A5B5C010203FA13D204");
         QVERIFY(connectToSimulator({}, original));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!device::main_data::mainData()->block().empty(), 10000);
         const QString path = m_simulator->folder() + QStringLiteral("/saved.json");
@@ -839,7 +861,8 @@ private slots:
         QFETCH(QString, named);
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         QVERIFY(connectToSimulator({}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!device::main_data::mainData()->block().empty(), 10000);
         QString path = m_simulator->folder() + QStringLiteral("/missing.json");
@@ -880,7 +903,8 @@ private slots:
     {
         QFETCH(int, answer);
         QVERIFY(connectToSimulator({}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!device::main_data::mainData()->block().empty(), 10000);
         const QString path = m_simulator->folder() + QStringLiteral("/other.json");
@@ -909,7 +933,8 @@ private slots:
     void undoWritesBackWhatWasThere()
     {
         QVERIFY(connectToSimulator({}));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QPushButton *undo = child<QPushButton>("undoB");
         QVERIFY(!undo->isEnabled());
@@ -930,7 +955,8 @@ private slots:
 
     void fileMenuOffersSaveAndLoad()
     {
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QPushButton *file = child<QPushButton>("fileB");
         QVERIFY(file && file->menu());
         QStringList texts;
@@ -948,7 +974,8 @@ private slots:
         ContextTranslator translator("UNITS", {{QStringLiteral("\u0412"), QStringLiteral("V")},
                                                {QStringLiteral("\u0410"), QStringLiteral("A")}});
         QVERIFY(QCoreApplication::installTranslator(&translator));
-        m_widget = std::make_unique<EepromWidget>(nullptr, Qt::Dialog);
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
         QCoreApplication::removeTranslator(&translator);
         const QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
         QStringList suffixes;

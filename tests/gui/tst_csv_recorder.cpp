@@ -201,7 +201,7 @@ private slots:
     {
         Simulator sim;
         QVERIFY2(sim.startTcp({"--static", "--close-after", "25"}), qPrintable(sim.errorString()));
-        MainWindow window;
+        MainWindow window(*m_fixture->client(), *m_fixture->device());
         int losses = 0;
         connect(m_fixture->client(), &modbus::AsyncModbus::stateUpdate, &window,
                 [&losses](modbus::State state) {

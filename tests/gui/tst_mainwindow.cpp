@@ -673,7 +673,10 @@ private slots:
     }
 
 private:
-    void createWindow() { m_window = std::make_unique<MainWindow>(); }
+    void createWindow()
+    {
+        m_window = std::make_unique<MainWindow>(*m_fixture->client(), *m_fixture->device());
+    }
     // Runs the event loop until the window has drawn the next block. The window draws in the
     // poller's signal; connected after the window's, `whenDrawn` runs right after it, while the
     // window shows that block. Blocks that were on the line meanwhile may be drawn before this

@@ -198,7 +198,7 @@ private slots:
     {
         Simulator sim;
         QVERIFY2(sim.startTcp({"--static"}), qPrintable(sim.errorString()));
-        MainWindow window;
+        MainWindow window(*m_fixture->client(), *m_fixture->device());
         window.showTrendWindow();
         QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
         m_fixture->client()->createConnection(tcpSettings(sim.port()));

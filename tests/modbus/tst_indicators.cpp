@@ -52,8 +52,8 @@ private slots:
     {
         m_fixture = std::make_unique<AppFixture>();
         m_fixture->startWithSourceTexts();
-        m_lamp = std::make_unique<modbus::Indicator>();
-        m_port = std::make_unique<modbus::PortIndicator>();
+        m_lamp = std::make_unique<modbus::Indicator>(*m_fixture->client());
+        m_port = std::make_unique<modbus::PortIndicator>(*m_fixture->client());
     }
     void cleanup()
     {
@@ -168,7 +168,7 @@ private slots:
         Simulator sim;
         QVERIFY2(sim.startPty(QStringList{"--static"}), qPrintable(sim.errorString()));
         g_portListReads = 0;
-        modbus::PortIndicator port(nullptr, &countedPortName);
+        modbus::PortIndicator port(*m_fixture->client(), nullptr, &countedPortName);
         QSignalSpy blocks(device::main_data::mainData(), &device::main_data::MainData::updated);
         m_fixture->client()->createConnection(rtuSettings(sim.serialPort()));
 
@@ -183,7 +183,7 @@ private slots:
     void portListReadWhileSerialDown()
     {
         g_portListReads = 0;
-        modbus::PortIndicator port(nullptr, &countedPortName);
+        modbus::PortIndicator port(*m_fixture->client(), nullptr, &countedPortName);
         modbus::AsyncModbus *client = m_fixture->client();
         modbus::Settings settings = rtuSettings(QStringLiteral("/nonexistent/ttyRVT52"));
         QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);

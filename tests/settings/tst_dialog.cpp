@@ -66,7 +66,7 @@ private slots:
 
     void opensOnFirstPage()
     {
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         QCOMPARE(child<QListWidget>(dialog, "menuLW")->currentRow(), 0);
         QCOMPARE(child<QStackedWidget>(dialog, "stackedWidget")->currentIndex(), 0);
     }
@@ -85,7 +85,7 @@ private slots:
     {
         QFETCH(int, menu);
         QFETCH(int, expected);
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         dialog.setCurrentMenu(settings::DialogMenu::Network);
         dialog.setCurrentMenu(static_cast<settings::DialogMenu>(menu));
         QCOMPARE(child<QListWidget>(dialog, "menuLW")->currentRow(), expected);
@@ -100,7 +100,7 @@ private slots:
             QSettings stored;
             stored.setValue(QStringLiteral("communication/slave_id"), 17);
         }
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         QCOMPARE(child<QLineEdit>(dialog, "tcpAddressLE")->text(), QStringLiteral("127.0.0.2"));
         QCOMPARE(child<QSpinBox>(dialog, "tcpPortSB")->value(), 1502);
         QVERIFY(child<QGroupBox>(dialog, "tcpGB")->isChecked());
@@ -132,7 +132,7 @@ private slots:
         if (storedTcp)
             s.connectionType = modbus::ConnectionType::Tcp;
         modbus::AsyncModbus::saveSettings(s);
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         auto *tcp = child<QGroupBox>(dialog, "tcpGB");
         auto *serial = child<QGroupBox>(dialog, "serialGB");
         QCOMPARE(tcp->isChecked(), storedTcp);
@@ -163,7 +163,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, present);
         modbus::AsyncModbus::saveSettings(rtuSettings(stored));
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         auto *box = child<QComboBox>(dialog, "serialPortCB");
         const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
         QCOMPARE(box->count(), ports.size() + (present ? 0 : 1));
@@ -200,7 +200,7 @@ private slots:
         stored.attempts = 5;
         stored.pollPeriodMs = 100;
         modbus::AsyncModbus::saveSettings(stored);
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         QCOMPARE(child<QComboBox>(dialog, "baudCB")->currentText(), QStringLiteral("19200"));
         QCOMPARE(child<QComboBox>(dialog, "parityCB")->currentText(),
                  QStringLiteral("нечётность (O)"));
@@ -260,7 +260,7 @@ private slots:
         QFETCH(QString, named);
         modbus::Settings stored = tcp ? tcpSettings(1502) : rtuSettings("/nonexistent/rvt52-port");
         modbus::AsyncModbus::saveSettings(stored);
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         QWidget *widget = child<QWidget>(dialog, field.toLatin1().constData());
         if (auto *line = qobject_cast<QLineEdit *>(widget))
             line->setText(value.toString());
@@ -305,7 +305,7 @@ private slots:
         // An address nothing listens on: the connection fails, the settings stay.
         modbus::AsyncModbus::saveSettings(tcp ? tcpSettings(1502, QStringLiteral("127.0.0.9"))
                                               : rtuSettings("/nonexistent/rvt52-port"));
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         child<QSpinBox>(dialog, "slaveId")->setValue(slave);
         if (tcp)
             child<QSpinBox>(dialog, "tcpPortSB")->setValue(port);
@@ -341,7 +341,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, expected);
         modbus::AsyncModbus::saveSettings(rtuSettings("/nonexistent/rvt52-port"));
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         child<QLineEdit>(dialog, "tcpAddressLE")->setText(typed);
         child<QSpinBox>(dialog, "tcpPortSB")->setValue(1503);
         standardButton(dialog, QDialogButtonBox::Apply)->click();
@@ -356,7 +356,7 @@ private slots:
     void applySavesEveryPage()
     {
         modbus::AsyncModbus::saveSettings(rtuSettings("/nonexistent/rvt52-port"));
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         child<QComboBox>(dialog, "serialPortCB")->setEditText(QStringLiteral("/dev/rvt52-typed"));
         child<QSpinBox>(dialog, "slaveId")->setValue(42);
         child<QCheckBox>(dialog, "restorGeomCheckBox")->setChecked(false);
@@ -401,7 +401,7 @@ private slots:
 
         Simulator second;
         QVERIFY2(rtu ? second.startPty() : second.startTcp(), qPrintable(second.errorString()));
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         dialog.setCurrentMenu(settings::DialogMenu::Network);
         if (rtu) {
             child<QComboBox>(dialog, "serialPortCB")->setEditText(second.serialPort());
@@ -433,7 +433,7 @@ private slots:
         modbus::AsyncModbus::saveSettings(before);
         QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
         {
-            settings::Dialog dialog;
+            settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
             child<QLineEdit>(dialog, "tcpAddressLE")->setText(QStringLiteral("tcp://127.0.0.9:1/"));
             child<QSpinBox>(dialog, "tcpPortSB")->setValue(7);
             QTest::keyClick(child<QGroupBox>(dialog, "tcpGB"), Qt::Key_Space);
@@ -501,7 +501,7 @@ private slots:
                               + "/qtbase_ru.qm"))
             QSKIP("Qt's Russian translation (qtbase_ru.qm) is not installed");
         QLocale::setDefault(QLocale(running)); // the language running now
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         auto *locales = child<i18n::ComboBox>(dialog, "localeComboBox");
         for (const QString &name : choices) {
             const int index = locales->findData(name);
@@ -542,7 +542,7 @@ private slots:
         m_fixture = std::make_unique<AppFixture>();
         QLocale::setDefault(QLocale(QStringLiteral("de_DE"))); // the program has no German
         m_fixture->start();
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         const QString english =
             i18n::translate(QStringLiteral("en_US"), "settings::Dialog", "Settings", nullptr, -1,
                             QStringLiteral("RVT52.%1"));
@@ -572,7 +572,7 @@ private slots:
         QCOMPARE(QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0),
                  documents);
 
-        settings::Dialog dialog;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         dialog.setCurrentMenu(settings::DialogMenu::Interface);
         child<QGroupBox>(dialog, "qssBox")->setChecked(true); // enables the browse button
         dialog.show();

@@ -5,8 +5,8 @@
 #include "device/core.h"
 #include "device/eeprom.h"
 #include "device/eeprom_widget.h"
-#include "gui/status_colors.h"
 #include "modbus/async_modbus.h"
+#include "modbus/status_colors.h"
 #include "units/unit.h"
 
 #include <QAction>
@@ -322,7 +322,7 @@ int SoakDriver::greenCellsNotInDevice() const
     const QByteArray memory = calibration_memory::read(m_options.eepromFile);
     int wrong = 0;
     for (const QTableWidgetItem *item : valueItems()) {
-        if (item->background().color() != QColor::fromRgba(gui::STATUS_GREEN))
+        if (item->background().color() != QColor::fromRgba(modbus::STATUS_GREEN))
             continue;
         const int address = item->data(device::eeprom::ADDRESS_ROLE).toInt();
         const units::Unit &unit = device::eeprom::getUnit(ParamAddress(address));

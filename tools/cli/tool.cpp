@@ -26,8 +26,9 @@
 
 namespace cli {
 
-Tool::Tool(const Options &options, modbus::AsyncModbus *client, QTextStream &out, QTextStream &err)
-    : m_options(options), m_client(client), m_out(out), m_err(err), m_link(client)
+Tool::Tool(const Options &options, modbus::AsyncModbus *client, device::Device &device,
+           QTextStream &out, QTextStream &err)
+    : m_options(options), m_client(client), m_device(device), m_out(out), m_err(err), m_link(client)
 {}
 
 int Tool::run()
@@ -165,7 +166,7 @@ int Tool::calibrationWrite(const device::eeprom::CalibrationFile &file)
 
 device::eeprom::WriteResult Tool::writeAndVerify(const std::vector<double> &values)
 {
-    device::eeprom::Eeprom *store = device::eeprom::eeprom();
+    device::eeprom::Eeprom *store = m_device.eeprom();
     std::optional<device::eeprom::WriteResult> result;
     QEventLoop loop;
     connect(store, &device::eeprom::Eeprom::writeFinished, &loop,
@@ -256,7 +257,7 @@ int runProgram(QCoreApplication &application)
     setIdentity(application);
     // Errors are the tool's own one-line messages; the library's log lines would bury them.
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    resources::init();
+    resources::initTranslations();
     i18n::installPreferredTranslation(&application);
 
     QTextStream out(stdout);
@@ -267,8 +268,7 @@ int runProgram(QCoreApplication &application)
     // Created in this order and destroyed in the reverse one by hand: the client joins its
     // worker before the device, whose transactions the worker may still point to, goes.
     auto *client = new modbus::AsyncModbus(&application);
-    // A direct child of the application object: device::device() finds it there. Its
-    // main-data loop never gets the client, so it never writes the relays.
+    // Its main-data loop never gets the client, so it never writes the relays.
     auto *device = new device::Device(&application);
     device->eeprom()->setClient(client);
 
@@ -282,7 +282,7 @@ int runProgram(QCoreApplication &application)
             printError(err, parsed.text, code);
     } else {
         device->setSlaveId(parsed.options->slaveId);
-        Tool tool(*parsed.options, client, out, err);
+        Tool tool(*parsed.options, client, *device, out, err);
         code = tool.run();
     }
     out.flush();

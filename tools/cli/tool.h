@@ -13,6 +13,9 @@ class QCoreApplication;
 namespace modbus {
 class AsyncModbus;
 } // namespace modbus
+namespace device {
+class Device;
+} // namespace device
 
 namespace cli {
 
@@ -21,7 +24,9 @@ class Tool : public QObject
 {
     Q_OBJECT
 public:
-    Tool(const Options &options, modbus::AsyncModbus *client, QTextStream &out, QTextStream &err);
+    // Writes the calibration through the device's store, at the address the options give.
+    Tool(const Options &options, modbus::AsyncModbus *client, device::Device &device,
+         QTextStream &out, QTextStream &err);
 
     int run();
 
@@ -41,6 +46,7 @@ private:
 
     const Options &m_options;
     modbus::AsyncModbus *m_client = nullptr;
+    device::Device &m_device;
     QTextStream &m_out;
     QTextStream &m_err;
     Link m_link;
