@@ -49,7 +49,9 @@ ensure_packages() {
 }
 
 # configure_and_build DIR [CMAKE_ARGUMENT...] [--target TARGET...]
-# Configures DIR once (with ccache when there is one), then builds the targets, or everything.
+# Configures DIR (with ccache when there is one) when it has no build yet or was configured with
+# other arguments, then builds the targets, or everything. An argument dropped since the last
+# configuration stays in the cache: give it again with its default to undo it.
 configure_and_build() {
     local dir="$1"
     shift
@@ -65,8 +67,13 @@ configure_and_build() {
     done
     local launcher=()
     command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    if [ ! -f "$dir/build.ninja" ]; then
+    # The arguments of the last configuration, one a line, beside the cache they went into.
+    local stamp="$dir/configure-arguments.txt"
+    local wanted
+    wanted="$(printf '%s\n' "${launcher[@]}" "${configure[@]}")"
+    if [ ! -f "$dir/build.ninja" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$wanted" ]; then
         cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "${configure[@]}" >/dev/null
+        printf '%s\n' "$wanted" >"$stamp"
     fi
     cmake --build "$dir" "${targets[@]}" -- -j"$(nproc)"
 }
