@@ -1,6 +1,7 @@
 // rvt52-bench-trends: what the trend window and the recording to CSV cost the whole program,
 // looping against the simulator over loopback TCP. Three runs in one process, one after the
-// other: the plain window, the trend window open, and recording to a CSV file. Prints
+// other: the plain window (which collects the trends all the same), the trend window open and
+// drawing them, and recording to a CSV file. Prints
 // "name: value" lines for rvt52-bench's "trends" group:
 //   trends_closed_fc23_per_s      main-data blocks per second, trend window closed
 //   trends_open_fc23_per_s        the same with the trend window open
@@ -10,7 +11,8 @@
 //   trends_open_gui_us_per_block  CPU time of the window's thread per block, trend window open
 //   recording_gui_us_per_block    the same while recording
 //   trends_rss_growth_kib         resident memory growth of a shown trend window over a million
-//                                 blocks, fed to it directly, after the first ten thousand
+//                                 blocks, fed to its history directly, after the first ten
+//                                 thousand
 #include "gui/mainwindow.h"
 #include "gui/trend_window.h"
 #include "program_run.h"
@@ -44,15 +46,16 @@ double ratio(const ProgramRun &run, const ProgramRun &reference)
     return reference.rate() > 0 ? run.rate() / reference.rate() : 0;
 }
 
-// A shown trend window fed a million blocks with changing values, its history's times ending
-// now, so that its redraws show them.
+// A shown trend window whose history is fed a million blocks with changing values, its history's
+// times ending now, so that its redraws show them.
 long trendsRssGrowthKib()
 {
     int argc = 1;
     char name[] = "rvt52-bench-trends";
     char *argv[] = {name, nullptr};
     QApplication application(argc, argv);
-    gui::TrendWindow window;
+    gui::TrendHistory history;
+    gui::TrendWindow window(history);
     window.show();
     device::main_data::Block block(device::main_data::MainData::READ_COUNT, 0);
     const std::int64_t start = QDateTime::currentMSecsSinceEpoch() - RSS_BLOCKS * RSS_STEP_MS;
@@ -60,7 +63,7 @@ long trendsRssGrowthKib()
     for (long i = 0; i < RSS_BLOCKS; ++i) {
         for (std::size_t r = 4; r < 14; ++r)
             block[r] = std::uint16_t(i * r);
-        window.add(start + i * RSS_STEP_MS, block);
+        history.add(start + i * RSS_STEP_MS, block);
         if (i % RSS_EVENTS_EVERY == 0)
             QCoreApplication::processEvents();
         if (i == RSS_BASELINE_BLOCK)

@@ -31,6 +31,17 @@ CsvRecorder::CsvRecorder(QObject *parent) : QObject(parent), m_flushTimer(new QT
     });
 }
 
+CsvRecorder::CsvRecorder(const device::main_data::MainData &source, QObject *parent)
+    : CsvRecorder(parent)
+{
+    // Direct: the worker may already have the next exchange on the line, and its answer may be
+    // stored before a queued call would run.
+    connect(&source, &device::main_data::MainData::updated, this, [this, &source] {
+        if (isRecording())
+            add(QDateTime::currentMSecsSinceEpoch(), source.block());
+    });
+}
+
 CsvRecorder::~CsvRecorder()
 {
     stop();

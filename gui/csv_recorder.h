@@ -19,17 +19,20 @@ namespace gui {
 
 // Records every good main-data block as one CSV row (the command-line tool's watch writes the
 // same rows). Taking a block only copies its registers. Twice a second the blocks taken go to a
-// thread of the recorder's own, which formats and writes them: the exchange loop waits for the
-// window's thread at every block, so work done there slows the loop, while the other core is
-// mostly idle. A failed write stops the recording, cut back to the last whole row written; the
-// rows before it stay.
+// thread of the recorder's own, which formats and writes them: the exchange loop runs ahead of
+// the GUI thread by one exchange only, so work done there at every block can still slow it, while
+// the other core is mostly idle. A failed write stops the recording, cut back to the last whole
+// row written; the rows before it stay.
 class CsvRecorder : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int FLUSH_INTERVAL_MS = 500;
 
+    // Takes blocks through add() alone.
     explicit CsvRecorder(QObject *parent = nullptr);
+    // Takes every block that `source` reports while recording, from its updated() on.
+    explicit CsvRecorder(const device::main_data::MainData &source, QObject *parent = nullptr);
     ~CsvRecorder() override; // stops: what was taken is written
 
     // Creates or empties the file and writes the header. False, with the reason in `error`,

@@ -1,19 +1,22 @@
 #include "gui/mainwindow.h"
 
-#include "app/build_commit.h"
 #include "app/core.h"
-#include "app/version.h"
 #include "device/core.h"
 #include "device/device.h"
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
+#include "gui/about_text.h"
 #include "gui/csv_recorder.h"
 #include "gui/frame_pacer.h"
 #include "gui/label_holder.h"
 #include "gui/link_health_field.h"
+#include "gui/recording_field.h"
+#include "gui/register_tool_tips.h"
+#include "gui/report_collector.h"
 #include "gui/service_report.h"
+#include "gui/state_message.h"
 #include "gui/traffic_monitor.h"
-#include "gui/trend_charts.h"
+#include "gui/trend_collector.h"
 #include "gui/trend_window.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
@@ -22,21 +25,16 @@
 #include "settings/dialog.h"
 #include "settings/sync.h"
 #include "ui_mainwindow.h"
-#include "units/unit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
-
-#include <modbus.h>
 
 #include <array>
 #include <utility>
@@ -50,10 +48,6 @@ const QString SETTINGS_GROUP = QStringLiteral("main_window");
 const QString GEOMETRY_KEY = QStringLiteral("geometry");
 const QString STATE_KEY = QStringLiteral("state");
 constexpr int STATE_VERSION = 0;
-constexpr int STATUS_MESSAGE_MS = 5000;
-constexpr std::int64_t REPORT_TRENDS_MS = 10 * 60 * 1000;
-// As wide as the text of an A4 page with its margins, so the PDF shows it whole.
-const QSize REPORT_TRENDS_SIZE(600, 690);
 // How visible stale values and lamps stay: still readable, plainly not live.
 constexpr qreal STALE_OPACITY = 0.35;
 
@@ -92,43 +86,6 @@ constexpr std::array<std::pair<DiscreteSginal, LampOfForm>, 7> LAMPS{{
     {DiscreteSginal::PhaseSequenceReliable, &Ui_MainWindow::pADRLI},
     {DiscreteSginal::PhaseSequenceDirect, &Ui_MainWindow::pADLI},
 }};
-
-// What a value or code label shows: the register's name and number, and its unit or form.
-QString registerToolTip(Param param)
-{
-    const QString name = device::main_data::paramName(param);
-    const QString reg = QString::number(static_cast<int>(param));
-    if (const ::units::Unit *unit = device::main_data::paramUnit(param))
-        return MainWindow::tr("%1\nРегистр %2, единица: %3").arg(name, reg, unit->shownSymbol());
-    switch (param) {
-    case Param::ProductCode:
-        return MainWindow::tr("%1\nРегистр %2, десятичное число").arg(name, reg);
-    case Param::ProtocolVersion:
-    case Param::SoftwareVersion:
-        return MainWindow::tr("%1\nРегистр %2: старший байт — основной номер версии, младший — "
-                              "дополнительный")
-            .arg(name, reg);
-    default:
-        break;
-    }
-    return MainWindow::tr("%1\nРегистр %2, шестнадцатеричный код").arg(name, reg);
-}
-
-QString lampToolTip(DiscreteSginal signal)
-{
-    return MainWindow::tr("%1\nРегистр %2, бит %3: зелёный — 1, серый — 0")
-        .arg(device::main_data::signalName(signal),
-             QString::number(static_cast<int>(Param::DiscreteSignals)),
-             QString::number(static_cast<int>(signal)));
-}
-
-QString relayToolTip(int index)
-{
-    return MainWindow::tr("Реле %1\nРегистр %2, бит %3: отмечено — устройство сообщает, что реле "
-                          "включено. Щелчок посылает команду со следующим обменом.")
-        .arg(QString::number(index + 1), QString::number(static_cast<int>(Param::Relays)),
-             QString::number(index));
-}
 
 } // namespace
 
@@ -194,22 +151,7 @@ void MainWindow::showSettingsDialog(settings::DialogMenu m)
 
 void MainWindow::showAboutDialog()
 {
-    const QString commit = QString::fromLatin1(app::BUILD_COMMIT);
-    const QString libmodbus = QStringLiteral("%1.%2.%3")
-                                  .arg(libmodbus_version_major)
-                                  .arg(libmodbus_version_minor)
-                                  .arg(libmodbus_version_micro);
-    // One line each, as support asks for them; the path is the file the program really uses.
-    const QStringList lines{
-        tr("<b>Версия</b>: %2").arg(QString::fromLatin1(app::VERSION)),
-        tr("<b>Сборка</b>: %1")
-            .arg(commit.isEmpty() ? tr("неизвестна (собрано не из репозитория git)") : commit),
-        tr("<b>Qt</b>: %1").arg(QString::fromLatin1(qVersion())),
-        tr("<b>libmodbus</b>: %1").arg(libmodbus),
-        tr("<b>Файл настроек</b>: %1")
-            .arg(QDir::toNativeSeparators(QSettings().fileName()).toHtmlEscaped()),
-    };
-    QMessageBox::about(this, tr("О приложении"), lines.join(QStringLiteral("<br>")));
+    QMessageBox::about(this, tr("О приложении"), gui::aboutText());
 }
 
 void MainWindow::showAboutQtDialog()
@@ -265,36 +207,7 @@ void MainWindow::setRelayToWrite()
 
 void MainWindow::handleClientStateChanged(modbus::State state, std::optional<quint8> /*slaveId*/)
 {
-    // The text follows from the status and the error number alone.
-    const std::pair<modbus::Status, modbus::ErrNum> of{state.status, state.error.errnum};
-    if (m_stateMessageOf != of) {
-        // The "C" of "Cоединение" is Latin, as the design fixes the text; kept on purpose.
-        m_stateMessage = QStringLiteral("%1: %2").arg(tr("Cоединение"), state.explained());
-        m_stateMessageOf = of;
-    }
-    if (state.error.errnum != 0 && state.error.source == modbus::ErrorSource::Settings) {
-        // Nothing is tried again until the settings change, so the message stays until then.
-        m_stateMessageExpiry->stop();
-        statusBar()->showMessage(QStringLiteral("%1. %2").arg(
-            m_stateMessage, tr("Настройки связи не приняты: исправьте их.")));
-        return;
-    }
-    // The loop reports a state after every exchange; the status bar changes only when the text
-    // does.
-    m_sinceStateMessage.start();
-    if (statusBar()->currentMessage() != m_stateMessage)
-        statusBar()->showMessage(m_stateMessage);
-    if (!m_stateMessageExpiry->isActive())
-        m_stateMessageExpiry->start(STATUS_MESSAGE_MS);
-}
-
-void MainWindow::handleStateMessageExpiry()
-{
-    const qint64 left = STATUS_MESSAGE_MS - m_sinceStateMessage.elapsed();
-    if (left > 0)
-        m_stateMessageExpiry->start(int(left));
-    else if (statusBar()->currentMessage() == m_stateMessage)
-        statusBar()->clearMessage();
+    m_stateMessage->show(state);
 }
 
 void MainWindow::handleMainDataUpdate()
@@ -325,14 +238,6 @@ void MainWindow::handleMainDataUpdate()
     // setChecked() does not emit clicked(): showing the reported state sends no command.
     m_ui->r1CB->setChecked(data.relay(0));
     m_ui->r2CB->setChecked(data.relay(1));
-
-    // Both only copy the block: charts and rows are made later, for many blocks at once.
-    if (m_trendWindow || m_recorder->isRecording()) {
-        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-        if (m_trendWindow)
-            m_trendWindow->add(now, data.block());
-        m_recorder->add(now, data.block());
-    }
 }
 
 void MainWindow::showSettingsNotSaved(const QString &fileName)
@@ -365,9 +270,7 @@ void MainWindow::handleStaleChanged(bool stale)
 
 void MainWindow::initCommunicationUi()
 {
-    m_stateMessageExpiry = new QTimer(this);
-    m_stateMessageExpiry->setSingleShot(true);
-    connect(m_stateMessageExpiry, &QTimer::timeout, this, &MainWindow::handleStateMessageExpiry);
+    m_stateMessage = new gui::StateMessage(*statusBar(), this);
     connect(&m_client, &modbus::AsyncModbus::stateUpdate, this,
             &MainWindow::handleClientStateChanged);
 
@@ -395,13 +298,13 @@ void MainWindow::initIndicators()
 void MainWindow::initToolTips()
 {
     for (const auto &[param, label] : VALUE_LABELS)
-        (m_ui.get()->*label)->setToolTip(registerToolTip(param));
+        (m_ui.get()->*label)->setToolTip(gui::registerToolTip(param));
     for (const auto &[param, label] : CODE_LABELS)
-        (m_ui.get()->*label)->setToolTip(registerToolTip(param));
+        (m_ui.get()->*label)->setToolTip(gui::registerToolTip(param));
     for (const auto &[signal, lamp] : LAMPS)
-        (m_ui.get()->*lamp)->setToolTip(lampToolTip(signal));
-    m_ui->r1CB->setToolTip(relayToolTip(0));
-    m_ui->r2CB->setToolTip(relayToolTip(1));
+        (m_ui.get()->*lamp)->setToolTip(gui::lampToolTip(signal));
+    m_ui->r1CB->setToolTip(gui::relayToolTip(0));
+    m_ui->r2CB->setToolTip(gui::relayToolTip(1));
 }
 
 void MainWindow::adaptMinSize(QGroupBox &box)
@@ -439,11 +342,10 @@ void MainWindow::setPreferredWindowSettings()
 
 void MainWindow::initServiceUi()
 {
-    m_recorder = new gui::CsvRecorder(this);
-    m_recordingL = new QLabel;
-    m_recordingL->hide();
-    statusBar()->addPermanentWidget(m_recordingL, 0);
-    connect(m_recorder, &gui::CsvRecorder::rowsWritten, this, &MainWindow::showRecordingState);
+    m_trends = new gui::TrendCollector(*m_device.mainData(), this);
+    m_recorder = new gui::CsvRecorder(*m_device.mainData(), this);
+    m_report = new gui::ReportCollector(m_client, m_device, m_trends->history(), this);
+    statusBar()->addPermanentWidget(new gui::RecordingField(*m_recorder), 0);
     connect(m_recorder, &gui::CsvRecorder::stopped, this, &MainWindow::showRecordingState);
     connect(m_recorder, &gui::CsvRecorder::failed, this, &MainWindow::handleRecordingFailed);
     connect(m_ui->actionTrends, &QAction::triggered, this, &MainWindow::showTrendWindow);
@@ -451,19 +353,13 @@ void MainWindow::initServiceUi()
             qOverload<>(&MainWindow::startRecording));
     connect(m_ui->actionStopRecording, &QAction::triggered, this, &MainWindow::stopRecording);
     connect(m_ui->actionReport, &QAction::triggered, this, qOverload<>(&MainWindow::saveReport));
-    connect(m_device.eeprom(), &device::eeprom::Eeprom::updated, this,
-            [this](device::eeprom::ParamAddress address, std::optional<double> value) {
-                const std::size_t index = std::size_t(address) - device::eeprom::FIRST_ADDRESS;
-                if (index < m_calibration.size())
-                    m_calibration[index] = value;
-            });
 }
 
 void MainWindow::showTrendWindow()
 {
-    // Kept once made: it goes on collecting while hidden.
+    // Kept once made: reopening shows the span and the series as they were left.
     if (!m_trendWindow)
-        m_trendWindow = new gui::TrendWindow(this, Qt::Window);
+        m_trendWindow = new gui::TrendWindow(m_trends->history(), this, Qt::Window);
     m_trendWindow->show();
     m_trendWindow->raise();
     m_trendWindow->activateWindow();
@@ -510,13 +406,6 @@ void MainWindow::showRecordingState()
     const bool recording = m_recorder->isRecording();
     m_ui->actionStartRecording->setEnabled(!recording);
     m_ui->actionStopRecording->setEnabled(recording);
-    m_recordingL->setVisible(recording);
-    if (!recording)
-        return;
-    m_recordingL->setText(tr("Запись: %1, строк: %2")
-                              .arg(QFileInfo(m_recorder->path()).fileName())
-                              .arg(m_recorder->rows()));
-    m_recordingL->setToolTip(QDir::toNativeSeparators(m_recorder->path()));
 }
 
 void MainWindow::saveReport()
@@ -541,29 +430,11 @@ bool MainWindow::saveReport(const QString &path)
 {
     const std::optional<gui::ServiceReport::Format> format = gui::ServiceReport::formatOf(path);
     QString error = tr("выберите файл .pdf или .html");
-    if (format && gui::ServiceReport::save(reportData(), path, *format, &error)) {
+    if (format && gui::ServiceReport::save(m_report->gather(), path, *format, &error)) {
         statusBar()->showMessage(tr("Отчёт сохранён: %1").arg(QDir::toNativeSeparators(path)),
-                                 STATUS_MESSAGE_MS);
+                                 gui::StateMessage::STATUS_MESSAGE_MS);
         return true;
     }
     QMessageBox::warning(this, tr("Отчёт"), tr("Отчёт не сохранён в %1: %2").arg(path, error));
     return false;
-}
-
-gui::ServiceReportData MainWindow::reportData() const
-{
-    gui::ServiceReportData data;
-    data.time = QDateTime::currentDateTime();
-    data.version = QString::fromLatin1(app::VERSION);
-    data.connection = modbus::connectionStr(m_client.settings());
-    data.slaveId = m_device.slaveId();
-    data.block = m_device.mainData()->block();
-    data.calibration = m_calibration;
-    data.link = m_client.linkStatistics()->health();
-    if (m_trendWindow && !m_trendWindow->history().isEmpty()) {
-        const std::int64_t now = data.time.toMSecsSinceEpoch();
-        data.trends = gui::TrendCharts::picture(m_trendWindow->history(), now - REPORT_TRENDS_MS,
-                                                now, REPORT_TRENDS_SIZE);
-    }
-    return data;
 }

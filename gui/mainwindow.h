@@ -1,11 +1,8 @@
 #pragma once
-#include "device/eeprom.h"
 #include "modbus/core.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,7 +10,6 @@
 
 class QGroupBox;
 class QLabel;
-class QTimer;
 class Ui_MainWindow;
 
 namespace modbus {
@@ -31,9 +27,11 @@ class EepromWidget;
 } // namespace device::eeprom
 namespace gui {
 class CsvRecorder;
+class ReportCollector;
+class StateMessage;
 class TrafficMonitor;
+class TrendCollector;
 class TrendWindow;
-struct ServiceReportData;
 } // namespace gui
 
 // The program's one top-level window: the live main data, the relay switches, the connection
@@ -74,7 +72,6 @@ protected:
 private:
     void setRelayToWrite();
     void handleClientStateChanged(modbus::State state, std::optional<quint8> slaveId);
-    void handleStateMessageExpiry();
     void handleMainDataUpdate();
     void handleStaleChanged(bool stale);
     void initCommunicationUi();
@@ -87,7 +84,6 @@ private:
     void initServiceUi();
     void handleRecordingFailed(const QString &message);
     void showRecordingState();
-    gui::ServiceReportData reportData() const;
 
     modbus::AsyncModbus &m_client;
     device::Device &m_device;
@@ -98,16 +94,9 @@ private:
     gui::TrafficMonitor *m_trafficMonitor = nullptr;        // from its first opening on
     std::vector<std::uint16_t> m_shownBlock;                // the registers the labels show
     gui::TrendWindow *m_trendWindow = nullptr;              // from its first opening on
+    // The three listen to the device themselves, from the window's making on.
+    gui::TrendCollector *m_trends = nullptr;
     gui::CsvRecorder *m_recorder = nullptr;
-    QLabel *m_recordingL = nullptr; // in the status bar while recording
-    // The connection's message stays until STATUS_MESSAGE_MS after the last state: one timer
-    // for the whole run instead of a new one per exchange.
-    QString m_stateMessage;
-    // What m_stateMessage says: the loop reports the same state after every exchange, and its
-    // text is made again only when the state differs.
-    std::optional<std::pair<modbus::Status, modbus::ErrNum>> m_stateMessageOf;
-    QElapsedTimer m_sinceStateMessage;
-    QTimer *m_stateMessageExpiry = nullptr;
-    // The calibration parameters as the store last reported them, for the report.
-    std::array<std::optional<double>, device::eeprom::PARAM_COUNT> m_calibration{};
+    gui::ReportCollector *m_report = nullptr;
+    gui::StateMessage *m_stateMessage = nullptr;
 };

@@ -104,8 +104,8 @@ QString statsText(int series, double value)
 
 } // namespace
 
-TrendWindow::TrendWindow(QWidget *parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), m_redrawTimer(new QTimer(this))
+TrendWindow::TrendWindow(const TrendHistory &history, QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_history(history), m_redrawTimer(new QTimer(this))
 {
     setWindowTitle(tr("Графики"));
     auto *layout = new QVBoxLayout(this);
@@ -213,11 +213,6 @@ void TrendWindow::connectLegend(int chart)
             }
         });
     }
-}
-
-void TrendWindow::add(std::int64_t timeMs, const device::main_data::Block &block)
-{
-    m_history.add(timeMs, block);
 }
 
 int TrendWindow::spanIndex() const

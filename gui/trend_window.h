@@ -1,5 +1,4 @@
 #pragma once
-#include "device/main_data.h"
 #include "gui/trend_charts.h"
 #include "gui/trend_history.h"
 
@@ -17,18 +16,17 @@ namespace gui {
 
 // "Графики": the measured values over the last minute, ten minutes or hour, as three stacked
 // charts on one time axis, with the minimum, maximum and mean of each shown series. It follows
-// the present time until paused; while paused the wheel zooms and dragging pans. Once made it
-// keeps collecting while hidden, so its history and the report's pictures stay whole.
+// the present time until paused; while paused the wheel zooms and dragging pans. It shows a
+// history that is collected without it: drawing waits for the next redraw, at most ten times a
+// second, and only while the window is shown.
 class TrendWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TrendWindow(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::Window);
+    explicit TrendWindow(const TrendHistory &history, QWidget *parent = nullptr,
+                         Qt::WindowFlags flags = Qt::Window);
     ~TrendWindow() override;
 
-    // Every good block, in order. Only folds the values into the history: drawing waits for
-    // the next redraw, at most ten times a second, and only while the window is shown.
-    void add(std::int64_t timeMs, const device::main_data::Block &block);
     const TrendHistory &history() const { return m_history; }
 
     int spanIndex() const;
@@ -65,7 +63,7 @@ private:
     void setRange(std::int64_t fromMs, std::int64_t toMs);
     std::int64_t spanMs() const;
 
-    TrendHistory m_history;
+    const TrendHistory &m_history;
     TrendCharts m_charts;
     QComboBox *m_spanCB = nullptr;
     QPushButton *m_pauseB = nullptr;

@@ -193,13 +193,22 @@ private slots:
         QVERIFY(!ServiceReport::formatOf("report.txt"));
     }
 
-    // The program's own report: what the device answered, the link, and the trend charts.
+    // The program's own report: what the device answered, the link, and the trend charts, which
+    // are collected from the first block whether or not their window was ever opened.
+    void fromTheProgram_data()
+    {
+        QTest::addColumn<bool>("trendWindowOpened");
+        QTest::newRow("trend window opened") << true;
+        QTest::newRow("trend window never opened") << false;
+    }
     void fromTheProgram()
     {
+        QFETCH(bool, trendWindowOpened);
         Simulator sim;
         QVERIFY2(sim.startTcp({"--static"}), qPrintable(sim.errorString()));
         MainWindow window(*m_fixture->client(), *m_fixture->device());
-        window.showTrendWindow();
+        if (trendWindowOpened)
+            window.showTrendWindow();
         QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
         m_fixture->client()->createConnection(tcpSettings(sim.port()));
         QTRY_VERIFY_WITH_TIMEOUT(updates.size() >= 20, 10000);

@@ -26,13 +26,13 @@ void setRegister(Block &block, Param param, std::uint16_t value)
 
 // One block a second over the last `seconds`, the voltage of phase A rising from 220.0 V by
 // 0.1 V a block, the frequency at 50.00 Hz.
-void fill(gui::TrendWindow &window, std::int64_t nowMs, int seconds)
+void fill(gui::TrendHistory &history, std::int64_t nowMs, int seconds)
 {
     Block block(MainData::READ_COUNT, 0);
     setRegister(block, Param::Frequency, 5000);
     for (int i = 0; i < seconds; ++i) {
         setRegister(block, Param::VoltageA, std::uint16_t(2200 + i));
-        window.add(nowMs - (seconds - i) * 1000, block);
+        history.add(nowMs - (seconds - i) * 1000, block);
     }
 }
 
@@ -44,8 +44,9 @@ class TestTrendWindow : public QObject
 private slots:
     void followsThePresentAndShowsStats()
     {
-        gui::TrendWindow window;
-        fill(window, QDateTime::currentMSecsSinceEpoch(), 30);
+        gui::TrendHistory history;
+        gui::TrendWindow window(history);
+        fill(history, QDateTime::currentMSecsSinceEpoch(), 30);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.redraw();
@@ -68,8 +69,9 @@ private slots:
     // them again, and the marker stays to be clicked.
     void legendSwitchesASeries()
     {
-        gui::TrendWindow window;
-        fill(window, QDateTime::currentMSecsSinceEpoch(), 10);
+        gui::TrendHistory history;
+        gui::TrendWindow window(history);
+        fill(history, QDateTime::currentMSecsSinceEpoch(), 10);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *table = window.findChild<QTableWidget *>();
@@ -95,9 +97,10 @@ private slots:
 
     void zoomAndPanOnlyWhilePaused()
     {
-        gui::TrendWindow window;
+        gui::TrendHistory history;
+        gui::TrendWindow window(history);
         const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-        fill(window, now, 60);
+        fill(history, now, 60);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const std::int64_t from = window.visibleFromMs();
@@ -143,13 +146,14 @@ private slots:
     {
         QFETCH(QSize, size);
         QFETCH(bool, paused);
-        gui::TrendWindow window;
+        gui::TrendHistory history;
+        gui::TrendWindow window(history);
         Block block(MainData::READ_COUNT, 0);
         setRegister(block, Param::VoltageA, 23015);
         setRegister(block, Param::CurrentA, 5);
         setRegister(block, Param::PowerActive, std::uint16_t(-12345));
         setRegister(block, Param::Frequency, 5000);
-        window.add(QDateTime::currentMSecsSinceEpoch() - 1000, block);
+        history.add(QDateTime::currentMSecsSinceEpoch() - 1000, block);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.setPaused(paused);

@@ -1,0 +1,52 @@
+#include "gui/report_collector.h"
+
+#include "app/version.h"
+#include "device/device.h"
+#include "device/main_data.h"
+#include "gui/trend_charts.h"
+#include "gui/trend_history.h"
+#include "modbus/async_modbus.h"
+
+namespace gui {
+
+namespace {
+constexpr std::int64_t REPORT_TRENDS_MS = 10 * 60 * 1000;
+// As wide as the text of an A4 page with its margins, so the PDF shows it whole.
+const QSize REPORT_TRENDS_SIZE(600, 690);
+} // namespace
+
+ReportCollector::ReportCollector(const modbus::AsyncModbus &client, const device::Device &device,
+                                 const TrendHistory &trends, QObject *parent)
+    : QObject(parent), m_client(client), m_device(device), m_trends(trends)
+{
+    connect(device.eeprom(), &device::eeprom::Eeprom::updated, this,
+            &ReportCollector::handleCalibrationUpdate);
+}
+
+ServiceReportData ReportCollector::gather() const
+{
+    ServiceReportData data;
+    data.time = QDateTime::currentDateTime();
+    data.version = QString::fromLatin1(app::VERSION);
+    data.connection = modbus::connectionStr(m_client.settings());
+    data.slaveId = m_device.slaveId();
+    data.block = m_device.mainData()->block();
+    data.calibration = m_calibration;
+    data.link = m_client.linkStatistics()->health();
+    if (!m_trends.isEmpty()) {
+        const std::int64_t now = data.time.toMSecsSinceEpoch();
+        data.trends =
+            TrendCharts::picture(m_trends, now - REPORT_TRENDS_MS, now, REPORT_TRENDS_SIZE);
+    }
+    return data;
+}
+
+void ReportCollector::handleCalibrationUpdate(device::eeprom::ParamAddress address,
+                                              std::optional<double> value)
+{
+    const std::size_t index = std::size_t(address) - device::eeprom::FIRST_ADDRESS;
+    if (index < m_calibration.size())
+        m_calibration[index] = value;
+}
+
+} // namespace gui
