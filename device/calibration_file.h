@@ -28,6 +28,13 @@ struct Identity
     // Registers 197..199 of a block; nullopt for a block that is too short (none read yet).
     static std::optional<Identity> fromBlock(const main_data::Block &block, std::uint8_t slaveId,
                                              const QString &connection);
+
+    // Whether values saved from one device may go to the other without asking: the same product
+    // code and protocol version. The address, the connection and the software may differ.
+    bool sameProduct(const Identity &other) const
+    {
+        return productCode == other.productCode && protocolVersion == other.protocolVersion;
+    }
 };
 
 // The nine calibration parameters with the device they belong to, as one JSON document:

@@ -4,6 +4,7 @@
 #include "device/core.h"
 #include "device/device.h"
 #include "device/main_data.h"
+#include "device/write_outcome.h"
 #include "gui/double_spin_box_delegate.h"
 #include "modbus/async_modbus.h"
 #include "modbus/status_colors.h"
@@ -32,22 +33,55 @@ namespace eeprom {
 
 namespace {
 
-constexpr QRgb CONFIRMED_COLOR = modbus::STATUS_GREEN;
-constexpr QRgb UNKNOWN_COLOR = modbus::STATUS_RED;
-constexpr QRgb EDITED_COLOR = modbus::STATUS_GREY;
+QRgb stateColor(CellState state)
+{
+    switch (state) {
+    case CellState::Confirmed:
+        return modbus::STATUS_GREEN;
+    case CellState::Edited:
+        return modbus::STATUS_GREY;
+    case CellState::Unknown:
+        break;
+    }
+    return modbus::STATUS_RED;
+}
+
+std::optional<CellState> itemState(const QTableWidgetItem &item)
+{
+    const QVariant state = item.data(STATE_ROLE);
+    if (!state.isValid())
+        return std::nullopt;
+    return static_cast<CellState>(state.toInt());
+}
+
+// A value cell: its background is its state's colour, never set on its own. A cell that has no
+// state yet (before the first read) keeps the table's own background.
+class ValueItem : public QTableWidgetItem
+{
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::BackgroundRole) {
+            if (const std::optional<CellState> state = itemState(*this))
+                return QBrush(QColor::fromRgba(stateColor(*state)));
+        }
+        return QTableWidgetItem::data(role);
+    }
+};
 
 constexpr int FIRST_PHASE_ADDRESS = static_cast<int>(ParamAddress::UCalibrationA);
 constexpr int FIRST_FILTER_ADDRESS = static_cast<int>(ParamAddress::UFilter);
 
 // A cell holds a number once the device reported one or the user entered one. Before that its
-// text is empty; and a red cell shows a number that is no longer known to be the device's (a
+// text is empty; and an unknown cell shows a number that is no longer known to be the device's (a
 // request for it is pending or failed, or the device may have changed). Neither is ever written:
 // the device would get a value nobody chose for it.
 std::optional<double> knownValue(const QTableWidgetItem &item)
 {
     const QVariant data = item.data(Qt::DisplayRole);
-    if (data.userType() != QMetaType::Double
-        || item.background().color() == QColor::fromRgba(UNKNOWN_COLOR))
+    if (data.userType() != QMetaType::Double || itemState(item) == CellState::Unknown)
         return std::nullopt;
     return data.toDouble();
 }
@@ -107,7 +141,7 @@ QString rowToolTip(int rowOfBoth, const ::units::Unit &unit)
 
 QTableWidgetItem *newValueItem(int address, const QString &rowHelp)
 {
-    auto *item = new QTableWidgetItem(QString());
+    auto *item = new ValueItem(QString());
     item->setData(Qt::TextAlignmentRole, int(Qt::AlignCenter));
     item->setData(ADDRESS_ROLE, address);
     // A double click opens the editor, so nothing else would tell how one cell is written.
@@ -125,15 +159,6 @@ QLocale pointLocale()
     QLocale locale = QLocale::c();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale;
-}
-
-// A failed exchange by its number and in words ("110 — нет ответа (тайм-аут)"), or an answer
-// that did not fit its request.
-QString failureCause(modbus::ErrNum errnum)
-{
-    if (errnum == 0)
-        return EepromWidget::tr("ответ устройства не соответствует запросу");
-    return EepromWidget::tr("ошибка %1").arg(errorWords(errnum));
 }
 
 } // namespace
@@ -270,11 +295,11 @@ bool EepromWidget::loadFromFile(const QString &path)
     if (!acceptIdentity(file->identity))
         return false;
     // Edits like typed ones: grey, and written only by "Записать". A value equal to the one
-    // shown changes no data, so the colour is set as well.
+    // shown changes no data, so the state is set as well.
     const std::vector<QTableWidgetItem *> items = valueItems();
     for (std::size_t i = 0; i < items.size() && i < file->values.size(); ++i) {
         items[i]->setData(Qt::DisplayRole, file->values[i]);
-        items[i]->setBackground(QColor::fromRgba(EDITED_COLOR));
+        setState(*items[i], CellState::Edited);
     }
     return true;
 }
@@ -283,16 +308,9 @@ bool EepromWidget::acceptIdentity(const Identity &file)
 {
     const std::optional<Identity> connected =
         Identity::fromBlock(m_device.mainData()->block(), m_device.slaveId(), QString());
-    if (connected && connected->productCode == file.productCode
-        && connected->protocolVersion == file.protocolVersion)
+    if (connected && connected->sameProduct(file))
         return true;
-    const QString device = connected ? tr("подключено изделие %1 (протокол %2)")
-                                           .arg(connected->productCode)
-                                           .arg(main_data::versionStr(connected->protocolVersion))
-                                     : tr("подключённое изделие ещё не известно");
-    const QString text = tr("Файл записан с изделия %1 (протокол %2), %3. Загрузить его?")
-                             .arg(file.productCode)
-                             .arg(main_data::versionStr(file.protocolVersion), device);
+    const QString text = tr("%1. Загрузить его?").arg(WriteOutcome::otherProduct(file, connected));
     return QMessageBox::question(this, tr("Файл другого устройства"), text,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
@@ -340,21 +358,12 @@ void EepromWidget::handleWriteFinished(const WriteResult &result)
         showDifferences(result.differences);
         break;
     case WriteResult::Outcome::BackupFailed:
-        QMessageBox::warning(this, tr("Запись не выполнена"),
-                             tr("Резервная копия значений устройства не сохранена, поэтому "
-                                "ничего не записано.\n\n%1")
-                                 .arg(result.reason));
+        QMessageBox::warning(this, tr("Запись не выполнена"), WriteOutcome::text(result, {}));
         break;
     case WriteResult::Outcome::WriteFailed:
-        showStatus(tr("Запись не выполнена: %1.").arg(failureCause(result.errnum)));
-        break;
     case WriteResult::Outcome::ReadBeforeFailed:
-        showStatus(tr("Запись не выполнена: параметры устройства не прочитаны перед записью, %1.")
-                       .arg(failureCause(result.errnum)));
-        break;
     case WriteResult::Outcome::ReadBackFailed:
-        showStatus(tr("Запись подтверждена, но не проверена: параметры не прочитаны после неё, %1.")
-                       .arg(failureCause(result.errnum)));
+        showStatus(WriteOutcome::text(result, {}));
         break;
     case WriteResult::Outcome::Verified:
     case WriteResult::Outcome::Cancelled: // the cancellation's line or the new device says why
@@ -364,18 +373,14 @@ void EepromWidget::handleWriteFinished(const WriteResult &result)
 
 void EepromWidget::handleReadFailed(modbus::ErrNum errnum)
 {
-    showStatus(tr("Параметры не прочитаны: %1.").arg(failureCause(errnum)));
+    showStatus(tr("Параметры не прочитаны: %1.").arg(WriteOutcome::failureCause(errnum)));
 }
 
 void EepromWidget::showDifferences(const std::vector<Difference> &differences)
 {
     QStringList lines;
-    for (const Difference &d : differences) {
-        const ::units::Unit &unit = getUnit(d.address);
-        lines << tr("%1: записано %2, прочитано %3")
-                     .arg(parameterLabel(d.address), unit.interpretStr(d.written, true),
-                          unit.interpretStr(d.read, true));
-    }
+    for (const Difference &d : differences)
+        lines << WriteOutcome::difference(d, parameterLabel(d.address));
     QMessageBox::warning(this, tr("Проверка записи не пройдена"),
                          tr("Устройство подтвердило запись, но хранит другие значения:\n%1")
                              .arg(lines.join(QLatin1Char('\n'))));
@@ -403,14 +408,11 @@ void EepromWidget::handleUpdate(ParamAddress address, std::optional<double> valu
     for (QTableWidgetItem *item : valueItems()) {
         if (itemAddress(*item) != address)
             continue;
-        // The value goes in first: setting it paints the cell grey (an edit), the colour below
-        // then says that the device confirmed it.
-        if (value) {
+        // The value goes in first: setting it marks the cell as an edit, the state below then
+        // says that the device confirmed it.
+        if (value)
             item->setData(Qt::DisplayRole, *value);
-            item->setBackground(QColor::fromRgba(CONFIRMED_COLOR));
-        } else {
-            item->setBackground(QColor::fromRgba(UNKNOWN_COLOR));
-        }
+        setState(*item, value ? CellState::Confirmed : CellState::Unknown);
         return;
     }
 }
@@ -419,7 +421,7 @@ void EepromWidget::handleDeviceChange()
 {
     // The numbers stay in sight, but they may be another device's or another moment's now.
     for (QTableWidgetItem *item : valueItems())
-        item->setBackground(QColor::fromRgba(UNKNOWN_COLOR));
+        setState(*item, CellState::Unknown);
     // Read past the window's own slot: what the line under the tables says about a request the
     // reconnect dropped stays until the user asks for something again.
     if (isVisible())
@@ -450,8 +452,8 @@ void EepromWidget::handleDataChanged(const QModelIndex &topLeft, const QModelInd
         return;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
         for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
-            model->setData(model->index(row, column, topLeft.parent()),
-                           QColor::fromRgba(EDITED_COLOR), Qt::BackgroundRole);
+            model->setData(model->index(row, column, topLeft.parent()), int(CellState::Edited),
+                           STATE_ROLE);
         }
     }
 }
@@ -565,26 +567,31 @@ void EepromWidget::connectTable(QTableWidget &table)
 bool EepromWidget::hasUnwrittenEdits() const
 {
     for (const QTableWidgetItem *item : valueItems()) {
-        if (item->background().color() == QColor::fromRgba(EDITED_COLOR))
+        if (itemState(*item) == CellState::Edited)
             return true;
     }
     return false;
+}
+
+void EepromWidget::setState(QTableWidgetItem &item, CellState state)
+{
+    item.setData(STATE_ROLE, int(state));
 }
 
 void EepromWidget::initLegend()
 {
     struct Entry
     {
-        QRgb color;
+        CellState state;
         QString text;
         QString toolTip;
     };
     const std::array<Entry, 3> entries{{
-        {CONFIRMED_COLOR, tr("из устройства"),
+        {CellState::Confirmed, tr("из устройства"),
          tr("Значение прочитано из устройства или подтверждено им после записи")},
-        {EDITED_COLOR, tr("изменено, не записано"),
+        {CellState::Edited, tr("изменено, не записано"),
          tr("Значение изменено здесь и ещё не записано в устройство")},
-        {UNKNOWN_COLOR, tr("неизвестно"),
+        {CellState::Unknown, tr("неизвестно"),
          tr("Значение неизвестно: запрос ещё выполняется или не удался. Такие ячейки не "
             "записываются")},
     }};
@@ -593,7 +600,7 @@ void EepromWidget::initLegend()
         auto *swatch = new QLabel(this);
         swatch->setFixedSize(swatch->fontMetrics().height(), swatch->fontMetrics().height());
         swatch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;")
-                                  .arg(QColor::fromRgba(entry.color).name()));
+                                  .arg(QColor::fromRgba(stateColor(entry.state)).name()));
         auto *text = new QLabel(entry.text, this);
         swatch->setToolTip(entry.toolTip);
         text->setToolTip(entry.toolTip);

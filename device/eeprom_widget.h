@@ -27,14 +27,23 @@ struct Identity;
 
 // Item data role that carries a value cell's parameter address (a ParamAddress as an integer).
 constexpr int ADDRESS_ROLE = Qt::UserRole + 1;
+// Item data role that carries what a value cell's number is (a CellState as an integer); the
+// cell's colour follows from it.
+constexpr int STATE_ROLE = Qt::UserRole + 2;
+
+enum class CellState : int {
+    Unknown = 0,   // red: a request for it is pending or failed, or the device may have changed
+    Confirmed = 1, // green: the device reported it, or read it back as written
+    Edited = 2,    // grey: typed or loaded here, not yet written
+};
 
 namespace Ui {
 class EepromWidget;
 } // namespace Ui
 
 // Shows the nine calibration parameters in two tables and reads and writes them through the
-// calibration store. The values live in the table items; a cell's background tells whether the
-// device confirmed it, the user changed it, or no value is known.
+// calibration store. The values and their states live in the table items; a cell's background
+// shows its state: whether the device confirmed it, the user changed it, or no value is known.
 class EepromWidget : public QWidget
 {
     Q_OBJECT
@@ -77,6 +86,7 @@ private:
     void initLegend();
     void handleWriteFinished(const device::eeprom::WriteResult &result);
     void showDifferences(const std::vector<device::eeprom::Difference> &differences);
+    static void setState(QTableWidgetItem &item, CellState state);
     // The row and column headers that name the parameter's cell.
     QString parameterLabel(device::eeprom::ParamAddress address) const;
     void chooseFileToSave();

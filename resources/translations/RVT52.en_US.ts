@@ -693,11 +693,11 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>%1 записан с изделия %2 (протокол %3), устройство: изделие %4 (протокол %5); записать его может только --force</source>
-        <translation>%1 was saved from product %2 (protocol %3), the device is product %4 (protocol %5); only --force writes it</translation>
+        <translation type="vanished">%1 was saved from product %2 (protocol %3), the device is product %4 (protocol %5); only --force writes it</translation>
     </message>
     <message>
         <source>%1 записано %2, прочитано %3</source>
-        <translation>%1 written %2, read %3</translation>
+        <translation type="vanished">%1 written %2, read %3</translation>
     </message>
     <message>
         <source>Резервная копия: %1</source>
@@ -705,31 +705,35 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>ответ устройства не соответствует запросу</source>
-        <translation>the device&apos;s answer does not match the request</translation>
+        <translation type="vanished">the device&apos;s answer does not match the request</translation>
     </message>
     <message>
         <source>Записано и проверено.</source>
-        <translation>Written and verified.</translation>
+        <translation type="vanished">Written and verified.</translation>
     </message>
     <message>
         <source>проверка записи не пройдена: %1</source>
-        <translation>write verification failed: %1</translation>
+        <translation type="vanished">write verification failed: %1</translation>
     </message>
     <message>
         <source>запись подтверждена, но не проверена: %1</source>
-        <translation>the write was confirmed but not verified: %1</translation>
+        <translation type="vanished">the write was confirmed but not verified: %1</translation>
     </message>
     <message>
         <source>запись не подтверждена: %1</source>
-        <translation>the write was not confirmed: %1</translation>
+        <translation type="vanished">the write was not confirmed: %1</translation>
     </message>
     <message>
         <source>ничего не записано: чтение перед записью не удалось: %1</source>
-        <translation>nothing written: the read before the write failed: %1</translation>
+        <translation type="vanished">nothing written: the read before the write failed: %1</translation>
     </message>
     <message>
         <source>ничего не записано: %1</source>
-        <translation>nothing written: %1</translation>
+        <translation type="vanished">nothing written: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2; записать его может только --force</source>
+        <translation>%1: %2; only --force writes it</translation>
     </message>
 </context>
 <context>
@@ -1089,15 +1093,15 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>подключено изделие %1 (протокол %2)</source>
-        <translation>the connected product is %1 (protocol %2)</translation>
+        <translation type="vanished">the connected product is %1 (protocol %2)</translation>
     </message>
     <message>
         <source>подключённое изделие ещё не известно</source>
-        <translation>the connected product is not known yet</translation>
+        <translation type="vanished">the connected product is not known yet</translation>
     </message>
     <message>
         <source>Файл записан с изделия %1 (протокол %2), %3. Загрузить его?</source>
-        <translation>The file was saved from product %1 (protocol %2), %3. Load it?</translation>
+        <translation type="vanished">The file was saved from product %1 (protocol %2), %3. Load it?</translation>
     </message>
     <message>
         <source>Файл другого устройства</source>
@@ -1139,13 +1143,13 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
         <source>Резервная копия значений устройства не сохранена, поэтому ничего не записано.
 
 %1</source>
-        <translation>The backup of the device&apos;s values was not saved, so nothing was written.
+        <translation type="vanished">The backup of the device&apos;s values was not saved, so nothing was written.
 
 %1</translation>
     </message>
     <message>
         <source>%1: записано %2, прочитано %3</source>
-        <translation>%1: written %2, read %3</translation>
+        <translation type="vanished">%1: written %2, read %3</translation>
     </message>
     <message>
         <source>Проверка записи не пройдена</source>
@@ -1185,11 +1189,11 @@ Range: %2 to %3, step %4.</translation>
     </message>
     <message>
         <source>ответ устройства не соответствует запросу</source>
-        <translation>the device&apos;s answer does not match the request</translation>
+        <translation type="vanished">the device&apos;s answer does not match the request</translation>
     </message>
     <message>
         <source>ошибка %1</source>
-        <translation>error %1</translation>
+        <translation type="vanished">error %1</translation>
     </message>
     <message>
         <source>Прочитать параметры</source>
@@ -1201,15 +1205,15 @@ Range: %2 to %3, step %4.</translation>
     </message>
     <message>
         <source>Запись не выполнена: %1.</source>
-        <translation>Not written: %1.</translation>
+        <translation type="vanished">Not written: %1.</translation>
     </message>
     <message>
         <source>Запись не выполнена: параметры устройства не прочитаны перед записью, %1.</source>
-        <translation>Not written: the device&apos;s parameters could not be read before the write, %1.</translation>
+        <translation type="vanished">Not written: the device&apos;s parameters could not be read before the write, %1.</translation>
     </message>
     <message>
         <source>Запись подтверждена, но не проверена: параметры не прочитаны после неё, %1.</source>
-        <translation>Write confirmed but not checked: the parameters could not be read after it, %1.</translation>
+        <translation type="vanished">Write confirmed but not checked: the parameters could not be read after it, %1.</translation>
     </message>
     <message>
         <source>Параметры не прочитаны: %1.</source>
@@ -1238,6 +1242,65 @@ Range: %2 to %3, step %4.</translation>
     <message>
         <source>Значение неизвестно: запрос ещё выполняется или не удался. Такие ячейки не записываются</source>
         <translation>Value unknown: a request is still running or failed. Such cells are not written</translation>
+    </message>
+    <message>
+        <source>%1. Загрузить его?</source>
+        <translation>%1. Load it?</translation>
+    </message>
+</context>
+<context>
+    <name>device::eeprom::WriteOutcome</name>
+    <message>
+        <source>ответ устройства не соответствует запросу</source>
+        <translation>the device&apos;s answer does not match the request</translation>
+    </message>
+    <message>
+        <source>ошибка %1</source>
+        <translation>error %1</translation>
+    </message>
+    <message>
+        <source>Записано и проверено.</source>
+        <translation>Written and verified.</translation>
+    </message>
+    <message>
+        <source>Проверка записи не пройдена: устройство подтвердило запись, но хранит другие значения: %1.</source>
+        <translation>Write verification failed: the device confirmed the write but holds other values: %1.</translation>
+    </message>
+    <message>
+        <source>Запись подтверждена, но не проверена: параметры не прочитаны после неё, %1.</source>
+        <translation>Write confirmed but not checked: the parameters could not be read after it, %1.</translation>
+    </message>
+    <message>
+        <source>Запись не выполнена: %1.</source>
+        <translation>Not written: %1.</translation>
+    </message>
+    <message>
+        <source>Запись не выполнена: параметры устройства не прочитаны перед записью, %1.</source>
+        <translation>Not written: the device&apos;s parameters could not be read before the write, %1.</translation>
+    </message>
+    <message>
+        <source>Резервная копия значений устройства не сохранена, поэтому ничего не записано: %1</source>
+        <translation>The backup of the device&apos;s values was not saved, so nothing was written: %1</translation>
+    </message>
+    <message>
+        <source>Запись прервана: связь с устройством потеряна или изменена.</source>
+        <translation>Write interrupted: the link to the device was lost or changed.</translation>
+    </message>
+    <message>
+        <source>%1: записано %2, прочитано %3</source>
+        <translation>%1: written %2, read %3</translation>
+    </message>
+    <message>
+        <source>подключено изделие %1 (протокол %2)</source>
+        <translation>the connected product is %1 (protocol %2)</translation>
+    </message>
+    <message>
+        <source>подключённое изделие ещё не известно</source>
+        <translation>the connected product is not known yet</translation>
+    </message>
+    <message>
+        <source>Файл записан с изделия %1 (протокол %2), %3</source>
+        <translation>The file was saved from product %1 (protocol %2), %3</translation>
     </message>
 </context>
 <context>

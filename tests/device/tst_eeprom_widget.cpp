@@ -300,6 +300,40 @@ private slots:
         QCOMPARE(filters->item(1, 0)->background().color(), RED);
     }
 
+    // A cell's state is an item role: its colour, and whether its number may be written, follow
+    // from the state alone, whatever was painted on the cell.
+    void stateDecidesColourAndWrite_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("confirmed") << int(device::eeprom::CellState::Confirmed) << GREEN << true;
+        QTest::newRow("edited") << int(device::eeprom::CellState::Edited) << GREY << true;
+        QTest::newRow("unknown") << int(device::eeprom::CellState::Unknown) << RED << false;
+    }
+    void stateDecidesColourAndWrite()
+    {
+        QFETCH(int, state);
+        QFETCH(QColor, color);
+        QFETCH(bool, written);
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        QTableWidgetItem *item = filters->item(1, 0);
+        // A colour painted over the state's shows nothing and counts for nothing.
+        item->setBackground(state == int(device::eeprom::CellState::Unknown) ? GREEN : RED);
+        item->setData(device::eeprom::STATE_ROLE, state);
+        QCOMPARE(item->background().color(), color);
+        QCOMPARE(filters->model()->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(),
+                 color);
+
+        const QList<modbus::Transaction *> before = requests();
+        activate(*filters, 1, 0);
+        QCOMPARE(newRequests(before).size(), written ? 1 : 0);
+    }
+
     // Opening the editor on a cell without a value and leaving it without typing must not turn
     // the cell into a number: the delegate would otherwise read the empty cell as its minimum.
     void untouchedEditorLeavesAnEmptyCellUnknown()

@@ -6,6 +6,7 @@
 #include "device/core.h"
 #include "device/device.h"
 #include "device/eeprom.h"
+#include "device/write_outcome.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
 #include "resources/resources.h"
@@ -137,18 +138,12 @@ bool Tool::sameDevice(const device::eeprom::CalibrationFile &file,
 {
     const auto connected =
         device::eeprom::Identity::fromBlock(block, m_options.slaveId, connection());
-    if (connected->productCode == file.identity.productCode
-        && connected->protocolVersion == file.identity.protocolVersion)
+    if (connected->sameProduct(file.identity))
         return true;
-    using device::main_data::versionStr;
     printError(m_err,
-               tr("%1 записан с изделия %2 (протокол %3), устройство: изделие %4 (протокол %5); "
-                  "записать его может только --force")
-                   .arg(m_options.file)
-                   .arg(file.identity.productCode)
-                   .arg(versionStr(file.identity.protocolVersion))
-                   .arg(connected->productCode)
-                   .arg(versionStr(connected->protocolVersion)),
+               tr("%1: %2; записать его может только --force")
+                   .arg(m_options.file,
+                        device::eeprom::WriteOutcome::otherProduct(file.identity, connected)),
                EXIT_USAGE);
     return false;
 }
@@ -183,54 +178,40 @@ device::eeprom::WriteResult Tool::writeAndVerify(const std::vector<double> &valu
 int Tool::report(const device::eeprom::WriteResult &result)
 {
     using Outcome = device::eeprom::WriteResult::Outcome;
-    QStringList differences;
-    QJsonArray differencesJson;
-    for (const device::eeprom::Difference &d : result.differences) {
-        const ::units::Unit &unit = device::eeprom::getUnit(d.address);
-        const QString name = device::eeprom::parameterName(d.address);
-        differences << tr("%1 записано %2, прочитано %3")
-                           .arg(name, unit.interpretStr(d.written, false),
-                                unit.interpretStr(d.read, false));
-        differencesJson.append(QJsonObject{{QStringLiteral("name"), name},
-                                           {QStringLiteral("written"), unit.interpret(d.written)},
-                                           {QStringLiteral("read"), unit.interpret(d.read)}});
-    }
     const bool verified = result.outcome == Outcome::Verified;
     if (m_options.json) {
+        QJsonArray differences;
+        for (const device::eeprom::Difference &d : result.differences) {
+            const ::units::Unit &unit = device::eeprom::getUnit(d.address);
+            differences.append(
+                QJsonObject{{QStringLiteral("name"), device::eeprom::parameterName(d.address)},
+                            {QStringLiteral("written"), unit.interpret(d.written)},
+                            {QStringLiteral("read"), unit.interpret(d.read)}});
+        }
         m_out << jsonLine(QJsonObject{{QStringLiteral("verified"), verified},
                                       {QStringLiteral("backup"), result.backupPath},
-                                      {QStringLiteral("differences"), differencesJson}})
+                                      {QStringLiteral("differences"), differences}})
               << '\n';
     } else if (!result.backupPath.isEmpty()) {
         m_out << tr("Резервная копия: %1").arg(result.backupPath) << '\n';
     }
-    const QString failed = result.errnum != 0 ? Link::errorText(result.errnum)
-                                              : tr("ответ устройства не соответствует запросу");
+    // The window's words, on one line; the files' names of the parameters.
+    const QString text = device::eeprom::WriteOutcome::text(result, &device::eeprom::parameterName);
     switch (result.outcome) {
     case Outcome::Verified:
         if (!m_options.json)
-            m_out << tr("Записано и проверено.") << '\n';
+            m_out << text << '\n';
         return EXIT_DONE;
     case Outcome::VerificationFailed:
-        return printError(
-            m_err,
-            tr("проверка записи не пройдена: %1").arg(differences.join(QStringLiteral("; "))),
-            EXIT_VERIFICATION);
+        return printError(m_err, text, EXIT_VERIFICATION);
     case Outcome::ReadBackFailed:
-        return printError(m_err, tr("запись подтверждена, но не проверена: %1").arg(failed),
-                          EXIT_DEVICE);
     case Outcome::WriteFailed:
-        return printError(m_err, tr("запись не подтверждена: %1").arg(failed), EXIT_DEVICE);
     case Outcome::ReadBeforeFailed:
-        return printError(m_err,
-                          tr("ничего не записано: чтение перед записью не удалось: %1").arg(failed),
-                          EXIT_DEVICE);
     case Outcome::BackupFailed:
-        return printError(m_err, tr("ничего не записано: %1").arg(result.reason), EXIT_DEVICE);
     case Outcome::Cancelled:
         break;
     }
-    return printError(m_err, Link::tr("обмен отменён: связь потеряна"), EXIT_DEVICE);
+    return printError(m_err, text, EXIT_DEVICE);
 }
 
 int Tool::watch()
