@@ -62,6 +62,8 @@ void Application::setIdentity()
     setApplicationVersion(QString::fromLatin1(VERSION));
     setOrganizationDomain(QString());
     setApplicationDisplayName(QStringLiteral("RVT-5-2"));
+    // A desktop matches the window to its installed entry and icon by this name.
+    setDesktopFileName(QString::fromLatin1(APP_ID));
     setWindowIcon(QIcon(QStringLiteral(":/app.ico")));
 
     // The program takes no options of its own; Qt's standard arguments were consumed by

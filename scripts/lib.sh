@@ -11,8 +11,10 @@ BUILD_PACKAGES=(
     libqt5charts5-dev
     qt5-image-formats-plugins qttranslations5-l10n
     libmodbus-dev
-    fonts-dejavu-core clang-format poppler-utils
+    fonts-dejavu-core clang-format poppler-utils help2man
 )
+# The packages (./scripts/package) and their checks in ./scripts/test.
+PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream binutils)
 # The libFuzzer harnesses (./scripts/fuzz): clang with its sanitizer and fuzzer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Extra packages for running the program by hand.
