@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
     libqt5charts5-dev
     qt5-image-formats-plugins qttranslations5-l10n
     libmodbus-dev
-    fonts-dejavu-core clang-format poppler-utils help2man
+    fonts-dejavu-core clang-format poppler-utils help2man unzip
 )
 # The packages (./scripts/package) and their checks in ./scripts/test.
 PACKAGE_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream binutils)
