@@ -11,6 +11,8 @@
 
 #include <modbus.h>
 
+#include <algorithm>
+
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -50,7 +52,9 @@ QByteArray versions(const BundleInput &input)
             .arg(QSysInfo::prettyProductName(), QSysInfo::kernelType(), QSysInfo::kernelVersion(),
                  QSysInfo::currentCpuArchitecture()),
         QStringLiteral("settings file: %1").arg(input.settingsFile),
-        QStringLiteral("created: %1").arg(input.now.toString(Qt::ISODateWithMs)),
+        // With the offset from UTC: support compares it with log lines from elsewhere.
+        QStringLiteral("created: %1")
+            .arg(input.now.toOffsetFromUtc(input.now.offsetFromUtc()).toString(Qt::ISODateWithMs)),
     });
 }
 
@@ -106,6 +110,9 @@ QString user()
     QStringList groups;
     std::vector<gid_t> ids(std::max(0, ::getgroups(0, nullptr)));
     ids.resize(std::max(0, ::getgroups(int(ids.size()), ids.data())));
+    // The supplementary list may leave out the primary group.
+    if (std::find(ids.begin(), ids.end(), ::getegid()) == ids.end())
+        ids.insert(ids.begin(), ::getegid());
     for (const gid_t id : ids) {
         const ::group *entry = ::getgrgid(id);
         groups << (entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(id));

@@ -12,6 +12,7 @@ namespace {
 
 std::atomic<LogRing *> installedRing{nullptr};
 QtMessageHandler previousHandler = nullptr;
+std::atomic<bool> passingOn{true};
 
 const char *typeName(QtMsgType type)
 {
@@ -42,7 +43,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     if (LogRing *ring = installedRing.load(std::memory_order_acquire))
         ring->add(type, context.category, message);
     // Qt hands back its default handler when none was installed: never null.
-    if (previousHandler)
+    if (previousHandler && passingOn.load(std::memory_order_relaxed))
         previousHandler(type, context, message);
 }
 
@@ -69,8 +70,9 @@ std::vector<QString> LogRing::lines() const
     return std::vector<QString>(m_lines.begin(), m_lines.end());
 }
 
-void LogRing::install(LogRing &ring)
+void LogRing::install(LogRing &ring, PassOn passOn)
 {
+    passingOn.store(passOn == PassOn::Yes, std::memory_order_relaxed);
     installedRing.store(&ring, std::memory_order_release);
     const QtMessageHandler previous = qInstallMessageHandler(&handleMessage);
     if (previous != &handleMessage)
@@ -83,6 +85,7 @@ void LogRing::uninstall()
         return;
     qInstallMessageHandler(previousHandler);
     previousHandler = nullptr;
+    passingOn.store(true, std::memory_order_relaxed);
 }
 
 } // namespace support

@@ -26,9 +26,12 @@ public:
     // The lines kept, oldest first.
     std::vector<QString> lines() const;
 
-    // Routes every message through `ring` ahead of the handler that was there, which still gets
-    // all of them, until uninstall(). One ring at a time: Qt has one message handler.
-    static void install(LogRing &ring);
+    // Whether the handler that was there still gets every message: a console tool keeps the
+    // library's lines off its output.
+    enum class PassOn { Yes, No };
+    // Routes every message through `ring` ahead of the handler that was there, until
+    // uninstall(). One ring at a time: Qt has one message handler.
+    static void install(LogRing &ring, PassOn passOn = PassOn::Yes);
     static void uninstall();
 
 private:

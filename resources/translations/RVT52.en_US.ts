@@ -592,7 +592,7 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
     </message>
     <message>
         <source>calibration read: сохранить в файл.</source>
-        <translation>calibration read: save to a file.</translation>
+        <translation type="vanished">calibration read: save to a file.</translation>
     </message>
     <message>
         <source>calibration write: записать и файл другого изделия или версии протокола.</source>
@@ -621,7 +621,7 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
 
 Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, 3 проверка записи не пройдена.
 Без --tcp и --rtu действует подключение из настроек программы.</source>
-        <translation>Calibration and live data of the RVT-5-2 from the command line.
+        <translation type="vanished">Calibration and live data of the RVT-5-2 from the command line.
 
 Commands:
   info                     identity and one block of live values
@@ -634,7 +634,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>info, calibration read, calibration write FILE или watch.</source>
-        <translation>info, calibration read, calibration write FILE or watch.</translation>
+        <translation type="vanished">info, calibration read, calibration write FILE or watch.</translation>
     </message>
     <message>
         <source>--tcp и --rtu вместе не указываются</source>
@@ -663,6 +663,38 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>параметр --%1 не относится к этой команде</source>
         <translation>option --%1 does not belong to this command</translation>
+    </message>
+    <message>
+        <source>calibration read, diag: сохранить в файл.</source>
+        <translation>calibration read, diag: save to a file.</translation>
+    </message>
+    <message>
+        <source>Калибровка и данные RVT-5-2 из командной строки.
+
+Команды:
+  info                     идентификация и один блок текущих значений
+  calibration read         калибровочные параметры (JSON) на вывод или в файл
+  calibration write FILE   записать параметры из файла, с резервной копией и проверкой
+  watch                    каждый блок данных строкой CSV
+  diag                     диагностика для поддержки в один файл .zip; к устройству не подключается
+
+Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, 3 проверка записи не пройдена.
+Без --tcp и --rtu действует подключение из настроек программы.</source>
+        <translation>Calibration and live data of the RVT-5-2 from the command line.
+
+Commands:
+  info                     identity and one block of live values
+  calibration read         the calibration parameters (JSON) to the output or a file
+  calibration write FILE   write the parameters of a file, with a backup and verification
+  watch                    every data block as a CSV line
+  diag                     diagnostics for support in one .zip file; does not connect to the device
+
+Exit codes: 0 done, 1 device or link error, 2 usage error, 3 write verification failed.
+Without --tcp and --rtu the connection of the program&apos;s settings is used.</translation>
+    </message>
+    <message>
+        <source>info, calibration read, calibration write FILE, watch или diag.</source>
+        <translation>info, calibration read, calibration write FILE, watch or diag.</translation>
     </message>
 </context>
 <context>
@@ -734,6 +766,14 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>%1: %2; записать его может только --force</source>
         <translation>%1: %2; only --force writes it</translation>
+    </message>
+    <message>
+        <source>%1, адрес %2</source>
+        <translation>%1, address %2</translation>
+    </message>
+    <message>
+        <source>Диагностика сохранена: %1</source>
+        <translation>Diagnostics saved: %1</translation>
     </message>
 </context>
 <context>

@@ -59,6 +59,7 @@ private slots:
     void writeFailures();
     void refusedFilesSendNothing_data();
     void refusedFilesSendNothing();
+    void diagNeedsNoDevice();
 
 private:
     // The simulator with the standard calibration memory in a file of its own.
@@ -123,6 +124,8 @@ void TestTool::usageErrors_data()
     QTest::newRow("csv with info") << QStringList{"--csv", "x.csv", "info"};
     QTest::newRow("seconds not a number") << QStringList{"--seconds", "soon", "watch"};
     QTest::newRow("zero seconds") << QStringList{"--seconds", "0", "watch"};
+    QTest::newRow("csv with diag") << QStringList{"--csv", "x.csv", "diag"};
+    QTest::newRow("diag with a word more") << QStringList{"diag", "now"};
 }
 
 void TestTool::usageErrors()
@@ -432,6 +435,25 @@ void TestTool::refusedFilesSendNothing()
     QVERIFY(backups().isEmpty());
     m_sim->stop();
     QVERIFY2(!m_sim->stderrText().contains(QLatin1String("fc=")), qPrintable(m_sim->stderrText()));
+}
+
+// The bundle is what support asks for when the link fails: it is written without one. What it
+// holds is tested with the bundle itself.
+void TestTool::diagNeedsNoDevice()
+{
+    QVERIFY(m_cli->writeSettings(
+        "[communication]\nconnection_type=1\nserial_port=/dev/ttyRVT52-absent\n"));
+    const QString path = m_cli->filePath(QStringLiteral("support.zip"));
+    const CliRun r = m_cli->run({"diag", "-o", path});
+    QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    QVERIFY2(r.out.contains(path), qPrintable(describe(r)));
+    QVERIFY(r.err.isEmpty());
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), path, QStringLiteral("*/link.txt")});
+    QVERIFY(unzip.waitForFinished(30000));
+    QCOMPARE(unzip.exitCode(), 0);
+    QVERIFY(unzip.readAllStandardOutput().contains("connection: RTU /dev/ttyRVT52-absent"));
 }
 
 QTEST_MAIN(TestTool)

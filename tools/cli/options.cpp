@@ -3,6 +3,9 @@
 #include <QCommandLineParser>
 #include <QUrl>
 
+#include <algorithm>
+#include <vector>
+
 namespace cli {
 
 namespace {
@@ -18,7 +21,7 @@ struct Parser
     QCommandLineOption slave{QStringLiteral("slave"), OptionParser::tr("Адрес устройства, 1-255."),
                              QStringLiteral("N")};
     QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
-                              OptionParser::tr("calibration read: сохранить в файл."),
+                              OptionParser::tr("calibration read, diag: сохранить в файл."),
                               QStringLiteral("FILE")};
     QCommandLineOption force{QStringLiteral("force"),
                              OptionParser::tr("calibration write: записать и файл другого "
@@ -39,7 +42,9 @@ struct Parser
             "  calibration read         калибровочные параметры (JSON) на вывод или в файл\n"
             "  calibration write FILE   записать параметры из файла, с резервной копией и "
             "проверкой\n"
-            "  watch                    каждый блок данных строкой CSV\n\n"
+            "  watch                    каждый блок данных строкой CSV\n"
+            "  diag                     диагностика для поддержки в один файл .zip; к устройству "
+            "не подключается\n\n"
             "Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, "
             "3 проверка записи не пройдена.\n"
             "Без --tcp и --rtu действует подключение из настроек программы."));
@@ -48,7 +53,7 @@ struct Parser
         parser.addOptions({tcp, rtu, slave, output, force, seconds, csv, json});
         parser.addPositionalArgument(QStringLiteral("command"),
                                      OptionParser::tr("info, calibration read, calibration write "
-                                                      "FILE или watch."));
+                                                      "FILE, watch или diag."));
     }
 };
 
@@ -97,6 +102,8 @@ std::optional<Command> commandOf(const QStringList &words)
         return Command::Info;
     if (words == QStringList{QStringLiteral("watch")})
         return Command::Watch;
+    if (words == QStringList{QStringLiteral("diag")})
+        return Command::Diag;
     if (words == QStringList{QStringLiteral("calibration"), QStringLiteral("read")})
         return Command::CalibrationRead;
     if (words.size() == 3 && words[0] == QLatin1String("calibration")
@@ -109,14 +116,15 @@ std::optional<Command> commandOf(const QStringList &words)
 // never does something other than what it says.
 QString misplacedOption(const Parser &p, Command command)
 {
-    const std::pair<const QCommandLineOption *, Command> owners[] = {
-        {&p.output, Command::CalibrationRead},
-        {&p.force, Command::CalibrationWrite},
-        {&p.seconds, Command::Watch},
-        {&p.csv, Command::Watch},
+    const std::pair<const QCommandLineOption *, std::vector<Command>> owners[] = {
+        {&p.output, {Command::CalibrationRead, Command::Diag}},
+        {&p.force, {Command::CalibrationWrite}},
+        {&p.seconds, {Command::Watch}},
+        {&p.csv, {Command::Watch}},
     };
-    for (const auto &[option, owner] : owners) {
-        if (owner != command && p.parser.isSet(*option))
+    for (const auto &[option, commands] : owners) {
+        if (std::find(commands.begin(), commands.end(), command) == commands.end()
+            && p.parser.isSet(*option))
             return option->names().constLast();
     }
     return QString();

@@ -24,6 +24,7 @@ enum class Command {
     CalibrationRead,
     CalibrationWrite,
     Watch,
+    Diag,
 };
 
 struct Options
@@ -32,7 +33,7 @@ struct Options
     modbus::Settings settings; // the stored ones with the command line's changes
     std::uint8_t slaveId = 1;
     QString file;   // calibration write FILE
-    QString output; // calibration read -o FILE; empty: standard output
+    QString output; // calibration read -o FILE (empty: standard output), diag -o FILE
     QString csv;    // watch --csv FILE
     std::optional<double> seconds;
     bool force = false;

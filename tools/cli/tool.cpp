@@ -10,17 +10,21 @@
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
 #include "resources/resources.h"
+#include "support/bundle.h"
+#include "support/log_ring.h"
 #include "tools/cli/output.h"
 #include "tools/cli/watch.h"
 #include "units/unit.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSaveFile>
 #include <QSettings>
 
 #include <cstdio>
@@ -28,12 +32,16 @@
 namespace cli {
 
 Tool::Tool(const Options &options, modbus::AsyncModbus *client, device::Device &device,
-           QTextStream &out, QTextStream &err)
-    : m_options(options), m_client(client), m_device(device), m_out(out), m_err(err), m_link(client)
+           const support::LogRing &log, QTextStream &out, QTextStream &err)
+    : m_options(options), m_client(client), m_device(device), m_log(log), m_out(out), m_err(err),
+      m_link(client)
 {}
 
 int Tool::run()
 {
+    // What support needs most when the link fails: it must not need the link.
+    if (m_options.command == Command::Diag)
+        return diag();
     // A file that is refused is refused before anything goes to the device.
     int code = EXIT_DONE;
     std::optional<device::eeprom::CalibrationFile> file;
@@ -50,6 +58,7 @@ int Tool::run()
     case Command::CalibrationWrite:
         return calibrationWrite(*file);
     case Command::Watch:
+    case Command::Diag:
         break;
     }
     return watch();
@@ -220,6 +229,27 @@ int Tool::watch()
     return watch.run();
 }
 
+int Tool::diag()
+{
+    support::BundleInput input;
+    input.now = QDateTime::currentDateTime();
+    input.settingsFile = QSettings().fileName();
+    input.backupFolder = device::eeprom::CalibrationFile::backupFolder();
+    input.serialPort = QString::fromStdString(m_options.settings.serialPort);
+    input.connection =
+        tr("%1, адрес %2").arg(modbus::connectionStr(m_options.settings)).arg(m_options.slaveId);
+    input.logLines = m_log.lines();
+    const QString path =
+        m_options.output.isEmpty() ? support::Bundle::fileName(input.now) : m_options.output;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(support::Bundle::archive(input)) < 0
+        || !file.commit())
+        return printError(m_err, QStringLiteral("%1: %2").arg(path, file.errorString()),
+                          EXIT_DEVICE);
+    m_out << tr("Диагностика сохранена: %1").arg(QDir::toNativeSeparators(path)) << '\n';
+    return EXIT_DONE;
+}
+
 namespace {
 
 // The window's identity, so the command line reads the same settings file.
@@ -236,8 +266,11 @@ void setIdentity(QCoreApplication &application)
 int runProgram(QCoreApplication &application)
 {
     setIdentity(application);
-    // Errors are the tool's own one-line messages; the library's log lines would bury them.
-    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    // Errors are the tool's own one-line messages; the library's log lines would bury them. The
+    // information and warnings are kept for a support bundle, the debug lines nowhere.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    static support::LogRing log;
+    support::LogRing::install(log, support::LogRing::PassOn::No);
     resources::initTranslations();
     i18n::installPreferredTranslation(&application);
 
@@ -263,7 +296,7 @@ int runProgram(QCoreApplication &application)
             printError(err, parsed.text, code);
     } else {
         device->setSlaveId(parsed.options->slaveId);
-        Tool tool(*parsed.options, client, *device, out, err);
+        Tool tool(*parsed.options, client, *device, log, out, err);
         code = tool.run();
     }
     out.flush();

@@ -16,6 +16,9 @@ class AsyncModbus;
 namespace device {
 class Device;
 } // namespace device
+namespace support {
+class LogRing;
+} // namespace support
 
 namespace cli {
 
@@ -24,9 +27,10 @@ class Tool : public QObject
 {
     Q_OBJECT
 public:
-    // Writes the calibration through the device's store, at the address the options give.
+    // Writes the calibration through the device's store, at the address the options give; a
+    // support bundle holds the lines of `log`.
     Tool(const Options &options, modbus::AsyncModbus *client, device::Device &device,
-         QTextStream &out, QTextStream &err);
+         const support::LogRing &log, QTextStream &out, QTextStream &err);
 
     int run();
 
@@ -35,6 +39,7 @@ private:
     int calibrationRead();
     int calibrationWrite(const device::eeprom::CalibrationFile &file);
     int watch();
+    int diag();
     // The calibration file of `calibration write`, or the exit code of refusing it.
     std::optional<device::eeprom::CalibrationFile> loadFile(int *code);
     // Refuses a file of another product or protocol version unless --force.
@@ -47,6 +52,7 @@ private:
     const Options &m_options;
     modbus::AsyncModbus *m_client = nullptr;
     device::Device &m_device;
+    const support::LogRing &m_log;
     QTextStream &m_out;
     QTextStream &m_err;
     Link m_link;
