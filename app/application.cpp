@@ -8,6 +8,7 @@
 #include "modbus/async_modbus.h"
 #include "resources/resources.h"
 #include "settings/sync.h"
+#include "support/log_ring.h"
 
 #include <QCommandLineParser>
 #include <QDebug>
@@ -122,12 +123,20 @@ void Application::loadQss()
 
 int runRestartLoop(int &argc, char **argv, const PassHook &hook)
 {
+    // From before the first pass to the end of the last: the lines of a pass that ended in a
+    // restart are wanted too.
+    support::LogRing log;
+    struct Installed
+    {
+        explicit Installed(support::LogRing &ring) { support::LogRing::install(ring); }
+        ~Installed() { support::LogRing::uninstall(); }
+    } installed(log);
     for (;;) {
         int code = 0;
         {
             Application application(argc, argv);
             auto window =
-                std::make_unique<MainWindow>(*application.client(), *application.device());
+                std::make_unique<MainWindow>(*application.client(), *application.device(), &log);
             // Queued: told after the save that failed has returned, and never by a window that
             // is being destroyed (the last save of its geometry).
             QObject::connect(&application, &Application::settingsNotSaved, window.get(),

@@ -1,6 +1,7 @@
 #include "gui/mainwindow.h"
 
 #include "app/core.h"
+#include "device/calibration_file.h"
 #include "device/core.h"
 #include "device/device.h"
 #include "device/eeprom_widget.h"
@@ -24,8 +25,11 @@
 #include "modbus/status_colors.h"
 #include "settings/dialog.h"
 #include "settings/sync.h"
+#include "support/bundle.h"
+#include "support/log_ring.h"
 #include "ui_mainwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -33,6 +37,7 @@
 #include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QMessageBox>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -89,8 +94,9 @@ constexpr std::array<std::pair<DiscreteSginal, LampOfForm>, 7> LAMPS{{
 
 } // namespace
 
-MainWindow::MainWindow(modbus::AsyncModbus &client, device::Device &device, QWidget *parent)
-    : QMainWindow(parent, Qt::WindowFlags()), m_client(client), m_device(device),
+MainWindow::MainWindow(modbus::AsyncModbus &client, device::Device &device,
+                       const support::LogRing *log, QWidget *parent)
+    : QMainWindow(parent, Qt::WindowFlags()), m_client(client), m_device(device), m_log(log),
       m_ui(std::make_unique<Ui_MainWindow>())
 {
     m_ui->setupUi(this);
@@ -115,6 +121,7 @@ MainWindow::MainWindow(modbus::AsyncModbus &client, device::Device &device, QWid
     connect(m_device.mainData(), &device::main_data::MainData::updated, this,
             &MainWindow::handleMainDataUpdate);
     initServiceUi();
+    initHelpUi();
 
     setPreferredWindowSettings();
 }
@@ -436,5 +443,66 @@ bool MainWindow::saveReport(const QString &path)
         return true;
     }
     QMessageBox::warning(this, tr("Отчёт"), tr("Отчёт не сохранён в %1: %2").arg(path, error));
+    return false;
+}
+
+void MainWindow::initHelpUi()
+{
+    // Made here rather than in the form: it is the menu's one entry that needs the window's
+    // collaborators, and it goes before "About".
+    auto *action = new QAction(tr("Сохранить диагностику..."), this);
+    action->setObjectName(QStringLiteral("actionSaveDiagnostics"));
+    action->setStatusTip(tr("Сохранить в один файл .zip то, что нужно поддержке: версии, "
+                            "настройки, связь, обмен, журнал, порты. Файл никуда не "
+                            "отправляется."));
+    m_ui->menuHelp->insertAction(m_ui->actionAbout, action);
+    connect(action, &QAction::triggered, this, qOverload<>(&MainWindow::saveDiagnostics));
+}
+
+support::BundleInput MainWindow::bundleInput() const
+{
+    support::BundleInput input;
+    input.now = QDateTime::currentDateTime();
+    QSettings settings;
+    settings.sync(); // the file as the program has it now
+    input.settingsFile = settings.fileName();
+    input.backupFolder = device::eeprom::CalibrationFile::backupFolder();
+    const modbus::Settings link = m_client.settings();
+    input.serialPort = QString::fromStdString(link.serialPort);
+    input.connection = tr("%1, адрес %2").arg(modbus::connectionStr(link)).arg(m_device.slaveId());
+    input.state = m_client.state().explained();
+    if (modbus::LinkStatistics *statistics = m_client.linkStatistics())
+        input.health = statistics->health();
+    // The monitor keeps what it captured while it was open, closed again or not.
+    if (m_trafficMonitor)
+        input.traffic = m_trafficMonitor->lastRows(support::Bundle::TRAFFIC_ROWS);
+    if (m_log)
+        input.logLines = m_log->lines();
+    return input;
+}
+
+void MainWindow::saveDiagnostics()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString name = support::Bundle::fileName(QDateTime::currentDateTime());
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Сохранить диагностику"), QDir(folder).filePath(name), tr("Архив ZIP (*.zip)"));
+    if (!path.isEmpty())
+        saveDiagnostics(path);
+}
+
+bool MainWindow::saveDiagnostics(const QString &path)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(support::Bundle::archive(bundleInput())) >= 0
+        && file.commit()) {
+        statusBar()->showMessage(
+            tr("Диагностика сохранена: %1").arg(QDir::toNativeSeparators(path)),
+            gui::StateMessage::STATUS_MESSAGE_MS);
+        return true;
+    }
+    QMessageBox::warning(this, tr("Сохранить диагностику"),
+                         tr("Диагностика не сохранена в %1: %2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
     return false;
 }

@@ -25,6 +25,10 @@ class Device;
 namespace device::eeprom {
 class EepromWidget;
 } // namespace device::eeprom
+namespace support {
+class LogRing;
+struct BundleInput;
+} // namespace support
 namespace gui {
 class CsvRecorder;
 class ReportCollector;
@@ -41,8 +45,10 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Shows the device's data and the client's link, and hands both to the windows it opens.
-    MainWindow(modbus::AsyncModbus &client, device::Device &device, QWidget *parent = nullptr);
+    // Shows the device's data and the client's link, and hands both to the windows it opens. A
+    // support bundle holds the lines of `log`, if given.
+    MainWindow(modbus::AsyncModbus &client, device::Device &device,
+               const support::LogRing *log = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
 public slots:
@@ -62,6 +68,10 @@ public slots:
     // PDF or HTML as the suffix says; false, after telling the user why, when not saved.
     bool saveReport(const QString &path);
     void showTrafficMonitor();
+    // Asks for a file, then saves the support bundle into it.
+    void saveDiagnostics();
+    // False, after telling the user why, when not saved.
+    bool saveDiagnostics(const QString &path);
     // The settings file could not be written: the user is told that changes last until the
     // program ends.
     void showSettingsNotSaved(const QString &fileName);
@@ -84,9 +94,12 @@ private:
     void initServiceUi();
     void handleRecordingFailed(const QString &message);
     void showRecordingState();
+    void initHelpUi();
+    support::BundleInput bundleInput() const;
 
     modbus::AsyncModbus &m_client;
     device::Device &m_device;
+    const support::LogRing *m_log = nullptr;
     std::unique_ptr<Ui_MainWindow> m_ui;
     // Children of the window: Qt deletes whichever still exists with it.
     settings::Dialog *m_settingsDialog = nullptr;           // only while it is open

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace gui {
 
 namespace {
@@ -154,6 +156,22 @@ bool TrafficMonitor::saveTo(const QString &fileName) const
     }
     out.flush();
     return out.status() == QTextStream::Ok && file.commit();
+}
+
+QByteArray TrafficMonitor::lastRows(int count) const
+{
+    QStringList lines;
+    QStringList cells;
+    for (int column = 0; column < ExchangeTable::COLUMN_COUNT; ++column)
+        cells << m_table->headerData(column, Qt::Horizontal).toString();
+    lines << cells.join(QLatin1Char('\t'));
+    for (int row = std::max(0, m_table->rowCount() - count); row < m_table->rowCount(); ++row) {
+        cells.clear();
+        for (int column = 0; column < ExchangeTable::COLUMN_COUNT; ++column)
+            cells << ExchangeTable::cellText(m_table->record(row), column);
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
 }
 
 void TrafficMonitor::showEvent(QShowEvent *event)

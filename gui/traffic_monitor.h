@@ -36,6 +36,9 @@ public:
     // The rows the filter shows, as tab-separated text with a header line; false when the file
     // cannot be written.
     bool saveTo(const QString &fileName) const;
+    // The header row and the newest `count` rows of all those captured, whatever the filter
+    // shows, tab-separated as saveTo() writes them.
+    QByteArray lastRows(int count) const;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -525,6 +525,34 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
         <source>&lt;b&gt;Файл настроек&lt;/b&gt;: %1</source>
         <translation>&lt;b&gt;Settings file&lt;/b&gt;: %1</translation>
     </message>
+    <message>
+        <source>Сохранить диагностику...</source>
+        <translation>Save diagnostics...</translation>
+    </message>
+    <message>
+        <source>Сохранить в один файл .zip то, что нужно поддержке: версии, настройки, связь, обмен, журнал, порты. Файл никуда не отправляется.</source>
+        <translation>Save what support needs in one .zip file: versions, settings, link, traffic, log, ports. The file is not sent anywhere.</translation>
+    </message>
+    <message>
+        <source>%1, адрес %2</source>
+        <translation>%1, address %2</translation>
+    </message>
+    <message>
+        <source>Сохранить диагностику</source>
+        <translation>Save diagnostics</translation>
+    </message>
+    <message>
+        <source>Архив ZIP (*.zip)</source>
+        <translation>ZIP archive (*.zip)</translation>
+    </message>
+    <message>
+        <source>Диагностика сохранена: %1</source>
+        <translation>Diagnostics saved: %1</translation>
+    </message>
+    <message>
+        <source>Диагностика не сохранена в %1: %2</source>
+        <translation>Diagnostics not saved to %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>UNITS</name>

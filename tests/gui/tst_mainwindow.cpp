@@ -4,6 +4,7 @@
 #include "common/message_box_answerer.h"
 #include "common/modbus_settings.h"
 #include "common/simulator.h"
+#include "common/unzip.h"
 #include "device/core.h"
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
@@ -16,6 +17,7 @@
 #include "modbus/port_indicator.h"
 #include "qindicator/label.h"
 #include "settings/dialog.h"
+#include "support/log_ring.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <modbus.h>
@@ -670,6 +673,53 @@ private slots:
         QVERIFY2(!field->text().contains(QChar(0x2026)), qPrintable(field->text()));
         bar->clearMessage();
         QTRY_COMPARE(field->maximumWidth(), QWIDGETSIZE_MAX);
+    }
+
+    // "Сохранить диагностику...": the window's link, its log lines, and the traffic once the
+    // monitor has captured some. What else a bundle holds is tested with the bundle itself.
+    void diagnosticsBundle()
+    {
+        Simulator sim;
+        QVERIFY2(sim.startTcp({"--static"}), qPrintable(sim.errorString()));
+        support::LogRing log;
+        struct Installed
+        {
+            explicit Installed(support::LogRing &ring) { support::LogRing::install(ring); }
+            ~Installed() { support::LogRing::uninstall(); }
+        } installed(log);
+        m_window = std::make_unique<MainWindow>(*m_fixture->client(), *m_fixture->device(), &log);
+        QVERIFY(m_window->findChild<QAction *>(QStringLiteral("actionSaveDiagnostics")));
+        connectTo(sim);
+        QVERIFY(waitForDrawnBlock());
+        qInfo("a line for support");
+        QTemporaryDir dir;
+        const QString before = dir.filePath(QStringLiteral("before.zip"));
+        QVERIFY(m_window->saveDiagnostics(before));
+        QVERIFY(unzip::intact(before));
+        QVERIFY(!unzip::names(before).join(' ').contains(QLatin1String("traffic.tsv")));
+        const QByteArray link = unzip::content(before, QStringLiteral("*/link.txt")).value_or("");
+        QVERIFY2(
+            link.contains(
+                QStringLiteral("connection: TCP 127.0.0.1:%1, адрес 1").arg(sim.port()).toUtf8()),
+            link.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("good exchanges: [1-9]"))
+                     .match(QString::fromUtf8(link))
+                     .hasMatch(),
+                 link.constData());
+        QVERIFY(link.contains("traffic: not captured"));
+        QVERIFY(unzip::content(before, QStringLiteral("*/log.txt"))
+                    .value_or("")
+                    .contains("info default: a line for support"));
+
+        m_window->showTrafficMonitor();
+        auto *monitor = m_window->findChild<gui::TrafficMonitor *>();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor->lastRows(5).count('\n') == 6, 10000);
+        const QString after = dir.filePath(QStringLiteral("after.zip"));
+        QVERIFY(m_window->saveDiagnostics(after));
+        const QByteArray traffic =
+            unzip::content(after, QStringLiteral("*/traffic.tsv")).value_or("");
+        QVERIFY2(traffic.count('\n') > 1 && traffic.contains("\t23\t"), traffic.constData());
+        QVERIFY(m_window->statusBar()->currentMessage().contains(QDir::toNativeSeparators(after)));
     }
 
 private:

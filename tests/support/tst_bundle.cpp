@@ -1,6 +1,6 @@
 #include "app/version.h"
+#include "common/unzip.h"
 #include "support/bundle.h"
-#include "unzip.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
+#include "common/unzip.h"
 #include "support/zip_archive.h"
-#include "unzip.h"
 
 #include <QFile>
 #include <QRandomGenerator>
