@@ -3,17 +3,9 @@
 #include "device/eeprom.h"
 #include "device/main_data.h"
 #include "modbus/async_modbus.h"
-#include "settings/sync.h"
-
-#include <QSettings>
+#include "modbus/link_settings.h"
 
 namespace device {
-
-namespace {
-const QString GROUP = QStringLiteral("communication"); // shared with the client's own keys
-const QString SLAVE_ID_KEY = QStringLiteral("slave_id");
-constexpr std::uint8_t DEFAULT_SLAVE_ID = 1;
-} // namespace
 
 Device::Device(QObject *parent)
     : QObject(parent), m_mainData(new main_data::MainData(this)), m_eeprom(new eeprom::Eeprom(this))
@@ -51,22 +43,12 @@ void Device::setSlaveId(std::uint8_t slaveId)
 
 void Device::loadSlaveId()
 {
-    QSettings settings;
-    settings.beginGroup(GROUP);
-    // 0 is the broadcast address, which no device answers, and a number above 255 is no
-    // address at all: either means the file was not written by us, so the default holds.
-    bool ok = false;
-    const int stored = settings.value(SLAVE_ID_KEY, int(DEFAULT_SLAVE_ID)).toInt(&ok);
-    setSlaveId(ok && stored >= 1 && stored <= 255 ? static_cast<std::uint8_t>(stored)
-                                                  : DEFAULT_SLAVE_ID);
+    setSlaveId(modbus::LinkSettings::load().slaveId);
 }
 
 void Device::saveSlaveId()
 {
-    QSettings settings;
-    settings.beginGroup(GROUP);
-    settings.setValue(SLAVE_ID_KEY, static_cast<int>(m_slaveId));
-    ::settings::sync(settings);
+    modbus::LinkSettings::saveSlaveId(m_slaveId);
 }
 
 } // namespace device

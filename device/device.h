@@ -36,6 +36,7 @@ public:
     // Takes effect with the next request of either model; not saved. A new address is announced
     // with deviceChanged(): another device may answer there.
     void setSlaveId(std::uint8_t slaveId);
+    // The stored address, kept by modbus::LinkSettings with the rest of the link's settings.
     void loadSlaveId();
     void saveSlaveId();
 

@@ -95,6 +95,7 @@ public:
     virtual bool connectingError(modbus::ErrNum errnum) const;
 
     static Settings defaultSettings();
+    // The link's part of the "communication" group, through LinkSettings, its one owner.
     static Settings loadSettings();
     static void saveSettings(const modbus::Settings &settings);
 

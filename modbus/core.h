@@ -100,6 +100,15 @@ inline constexpr SettingRange DATA_BITS_RANGE{5, 8};
 inline constexpr SettingRange STOP_BITS_RANGE{1, 2};
 bool isParity(char parity); // 'N', 'E' or 'O'
 
+// The slave addresses a request may go to. 0 is the broadcast address, which no device answers;
+// on a serial line 248..255 are reserved, while a TCP gateway passes any unit number on.
+inline constexpr SettingRange RTU_SLAVE_ID_RANGE{1, 247};
+inline constexpr SettingRange TCP_SLAVE_ID_RANGE{1, 255};
+constexpr SettingRange slaveIdRange(ConnectionType type)
+{
+    return type == ConnectionType::Rtu ? RTU_SLAVE_ID_RANGE : TCP_SLAVE_ID_RANGE;
+}
+
 const QLoggingCategory &ModbusLog();
 const QLoggingCategory &WorkThreadLog();
 const QLoggingCategory &ParentThreadLog();

@@ -5,6 +5,7 @@
 #include "device/device.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
+#include "modbus/link_settings.h"
 #include "ui_dialog.h"
 
 #include <QAbstractButton>
@@ -29,9 +30,6 @@ const char *const RESTART_TEXT =
     QT_TRANSLATE_NOOP("i18n", "Требуется перезапуск приложени. Перезапустить сейчас?");
 const QString TRANSLATION_PATTERN = QStringLiteral("RVT52.%1");
 
-// A TCP gateway passes any unit number on; on a serial line 248..255 are reserved.
-constexpr modbus::SettingRange RTU_SLAVE_RANGE{1, 247};
-constexpr modbus::SettingRange TCP_SLAVE_RANGE{1, 255};
 const int BAUD_RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
 
 // What the library is handed: a full path on Linux, where it opens files, the port name
@@ -185,7 +183,8 @@ void Dialog::applyGuiSettings()
 
 void Dialog::readCommunicationSettings()
 {
-    const modbus::Settings s = modbus::AsyncModbus::loadSettings();
+    const modbus::LinkSettings stored = modbus::LinkSettings::load();
+    const modbus::Settings &s = stored.link;
     m_ui->tcpAddressLE->setText(QString::fromStdString(s.tcpAddress));
     m_ui->tcpPortSB->setValue(s.tcpPort);
     updateSerialPort(s.serialPort);
@@ -196,8 +195,9 @@ void Dialog::readCommunicationSettings()
     const bool tcp = s.connectionType == modbus::ConnectionType::Tcp;
     m_ui->tcpGB->setChecked(tcp);
     m_ui->serialGB->setChecked(!tcp);
-    m_device.loadSlaveId();
-    m_ui->slaveId->setValue(m_device.slaveId());
+    // The device takes the stored address as well, as when the program starts.
+    m_device.setSlaveId(stored.slaveId);
+    m_ui->slaveId->setValue(stored.slaveId);
 }
 
 void Dialog::applyCommunicationSettings()
@@ -218,11 +218,10 @@ void Dialog::applyCommunicationSettings()
     s.connectionType =
         m_ui->tcpGB->isChecked() ? modbus::ConnectionType::Tcp : modbus::ConnectionType::Rtu;
 
-    m_device.setSlaveId(static_cast<quint8>(m_ui->slaveId->value()));
-    m_device.saveSlaveId();
-
-    modbus::AsyncModbus::saveSettings(s);
-    m_client.createConnection(modbus::AsyncModbus::loadSettings());
+    const modbus::LinkSettings chosen{s, static_cast<std::uint8_t>(m_ui->slaveId->value())};
+    chosen.save();
+    m_device.setSlaveId(chosen.slaveId);
+    m_client.createConnection(modbus::LinkSettings::load().link);
 }
 
 Dialog::FieldProblem Dialog::communicationProblem() const
@@ -243,7 +242,8 @@ Dialog::FieldProblem Dialog::communicationProblem() const
     const int baud = m_ui->baudCB->currentText().toInt(&baudIsNumber);
     if (!tcp && !(baudIsNumber && modbus::BAUD_RANGE.contains(baud)))
         return outside(m_ui->baudCB, tr("Скорость"), modbus::BAUD_RANGE);
-    const modbus::SettingRange slaves = tcp ? TCP_SLAVE_RANGE : RTU_SLAVE_RANGE;
+    const modbus::SettingRange slaves =
+        modbus::slaveIdRange(tcp ? modbus::ConnectionType::Tcp : modbus::ConnectionType::Rtu);
     if (!slaves.contains(m_ui->slaveId->value()))
         return outside(m_ui->slaveId, tr("Адрес подчиненного"), slaves);
     if (!modbus::RESPONSE_TIMEOUT_MS_RANGE.contains(m_ui->responseTimeoutSB->value()))

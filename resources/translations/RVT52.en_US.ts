@@ -616,7 +616,7 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
     </message>
     <message>
         <source>Адрес устройства, 1-255.</source>
-        <translation>Device address, 1-255.</translation>
+        <translation type="vanished">Device address, 1-255.</translation>
     </message>
     <message>
         <source>calibration read: сохранить в файл.</source>
@@ -674,7 +674,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>адрес устройства должен быть от 1 до 255</source>
-        <translation>the device address must be 1 to 255</translation>
+        <translation type="vanished">the device address must be 1 to 255</translation>
     </message>
     <message>
         <source>--seconds ждёт положительное число</source>
@@ -723,6 +723,14 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>info, calibration read, calibration write FILE, watch или diag.</source>
         <translation>info, calibration read, calibration write FILE, watch or diag.</translation>
+    </message>
+    <message>
+        <source>Адрес устройства: %1-%2 по RTU, %3-%4 по TCP.</source>
+        <translation>Device address: %1-%2 over RTU, %3-%4 over TCP.</translation>
+    </message>
+    <message>
+        <source>адрес устройства по %1 должен быть от %2 до %3</source>
+        <translation>the device address over %1 must be from %2 to %3</translation>
     </message>
 </context>
 <context>

@@ -45,6 +45,8 @@ private slots:
 
     void usageErrors_data();
     void usageErrors();
+    void slaveAddressSuitsTheTransport_data();
+    void slaveAddressSuitsTheTransport();
     void deviceErrors_data();
     void deviceErrors();
     void calibrationRead_data();
@@ -136,6 +138,51 @@ void TestTool::usageErrors()
     QVERIFY2(r.exitCode == 2, qPrintable(describe(r)));
     QVERIFY2(oneErrorLine(r), qPrintable(describe(r)));
     QVERIFY(r.out.isEmpty());
+}
+
+// A serial line reserves 248..255, a TCP gateway passes them on; an address stored for TCP may
+// be one a serial line cannot carry. Refused ones are usage errors, before any connection;
+// accepted ones go on to the link, which nothing answers here.
+void TestTool::slaveAddressSuitsTheTransport_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the settings file's slave_id, empty for none
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("refusal"); // empty: accepted, and refused by the link (exit 1)
+    const QStringList rtu{"--rtu", "/nonexistent/ttyRVT52"};
+    const QStringList tcp{"--tcp", "127.0.0.1:1"};
+    const QString rtuRange = QStringLiteral("адрес устройства по RTU должен быть от 1 до 247");
+    const QString tcpRange = QStringLiteral("адрес устройства по TCP должен быть от 1 до 255");
+    QTest::newRow("RTU 247") << QByteArray() << rtu + QStringList{"--slave", "247", "info"}
+                             << QString();
+    QTest::newRow("RTU 248") << QByteArray() << rtu + QStringList{"--slave", "248", "info"}
+                             << rtuRange;
+    QTest::newRow("TCP 255") << QByteArray() << tcp + QStringList{"--slave", "255", "info"}
+                             << QString();
+    QTest::newRow("TCP 256") << QByteArray() << tcp + QStringList{"--slave", "256", "info"}
+                             << tcpRange;
+    QTest::newRow("stored 250 on RTU")
+        << QByteArray("250") << rtu + QStringList{"info"} << rtuRange;
+    QTest::newRow("stored 250 on TCP")
+        << QByteArray("250") << tcp + QStringList{"info"} << QString();
+    QTest::newRow("stored 250, option 3 on RTU")
+        << QByteArray("250") << rtu + QStringList{"--slave", "3", "info"} << QString();
+    QTest::newRow("stored 250 on RTU, diag talks to no device")
+        << QByteArray("250") << rtu + QStringList{"diag", "-o", "/nonexistent/folder/d.zip"}
+        << QString();
+}
+
+void TestTool::slaveAddressSuitsTheTransport()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, refusal);
+    if (!stored.isEmpty())
+        QVERIFY(m_cli->writeSettings("[communication]\nslave_id=" + stored + "\n"));
+    const CliRun r = m_cli->run(arguments);
+    QVERIFY2(r.exitCode == (refusal.isEmpty() ? 1 : 2), qPrintable(describe(r)));
+    QVERIFY2(oneErrorLine(r), qPrintable(describe(r)));
+    if (!refusal.isEmpty())
+        QCOMPARE(r.err, QStringLiteral("rvt52-cli: %1\n").arg(refusal));
 }
 
 void TestTool::deviceErrors_data()

@@ -18,7 +18,12 @@ struct Parser
     QCommandLineOption rtu{QStringLiteral("rtu"),
                            OptionParser::tr("Modbus RTU: последовательный порт."),
                            QStringLiteral("PORT")};
-    QCommandLineOption slave{QStringLiteral("slave"), OptionParser::tr("Адрес устройства, 1-255."),
+    QCommandLineOption slave{QStringLiteral("slave"),
+                             OptionParser::tr("Адрес устройства: %1-%2 по RTU, %3-%4 по TCP.")
+                                 .arg(modbus::RTU_SLAVE_ID_RANGE.min)
+                                 .arg(modbus::RTU_SLAVE_ID_RANGE.max)
+                                 .arg(modbus::TCP_SLAVE_ID_RANGE.min)
+                                 .arg(modbus::TCP_SLAVE_ID_RANGE.max),
                              QStringLiteral("N")};
     QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
                               OptionParser::tr("calibration read, diag: сохранить в файл."),
@@ -85,7 +90,7 @@ bool applyTcp(const QString &value, modbus::Settings &settings)
     if (!port.isNull()) {
         bool ok = false;
         const int number = port.toInt(&ok);
-        if (!ok || number < 1 || number > 65535)
+        if (!ok || !modbus::TCP_PORT_RANGE.contains(number))
             return false;
         settings.tcpPort = number;
     }
@@ -140,13 +145,24 @@ ParseResult applyConnection(const Parser &p, Options options)
         options.settings.connectionType = modbus::ConnectionType::Rtu;
         options.settings.serialPort = p.parser.value(p.rtu).toStdString();
     }
-    if (p.parser.isSet(p.slave)) {
-        bool ok = false;
-        const int slave = p.parser.value(p.slave).toInt(&ok);
-        if (!ok || slave < 1 || slave > 255)
-            return usage(OptionParser::tr("адрес устройства должен быть от 1 до 255"));
-        options.slaveId = static_cast<std::uint8_t>(slave);
+    // The stored address too must suit the transport: one stored for TCP may be a reserved one
+    // on a serial line. diag talks to no device, and is what a user with a broken setting
+    // needs most: only an address typed for it is checked.
+    int slave = options.slaveId;
+    bool ok = true;
+    if (p.parser.isSet(p.slave))
+        slave = p.parser.value(p.slave).toInt(&ok);
+    else if (options.command == Command::Diag)
+        return ParseResult{options, QString(), EXIT_DONE};
+    const modbus::SettingRange slaves = modbus::slaveIdRange(options.settings.connectionType);
+    if (!ok || !slaves.contains(slave)) {
+        const bool rtu = options.settings.connectionType == modbus::ConnectionType::Rtu;
+        return usage(OptionParser::tr("адрес устройства по %1 должен быть от %2 до %3")
+                         .arg(rtu ? QStringLiteral("RTU") : QStringLiteral("TCP"))
+                         .arg(slaves.min)
+                         .arg(slaves.max));
     }
+    options.slaveId = static_cast<std::uint8_t>(slave);
     return ParseResult{options, QString(), EXIT_DONE};
 }
 

@@ -1,0 +1,132 @@
+#include "modbus/link_settings.h"
+
+#include "modbus/async_modbus.h"
+#include "settings/sync.h"
+
+#include <QSettings>
+
+namespace modbus {
+
+namespace {
+const char *const GROUP = "communication";
+const char *const KEY_TCP_ADDRESS = "tcp_address";
+const char *const KEY_TCP_PORT = "tcp_port";
+const char *const KEY_SERIAL_PORT = "serial_port";
+const char *const KEY_CONNECTION_TYPE = "connection_type";
+const char *const KEY_RESPONSE_TIMEOUT_MS = "response_timeout_ms";
+const char *const KEY_ATTEMPTS = "attempts";
+const char *const KEY_POLL_PERIOD_MS = "poll_period_ms";
+const char *const KEY_BAUD_RATE = "baud_rate";
+const char *const KEY_PARITY = "parity";
+const char *const KEY_DATA_BITS = "data_bits";
+const char *const KEY_STOP_BITS = "stop_bits";
+const char *const KEY_SLAVE_ID = "slave_id";
+
+std::int32_t readNumber(const QSettings &settings, const char *key, std::int32_t fallback,
+                        SettingRange range)
+{
+    bool isNumber = false;
+    const int value = settings.value(key, fallback).toInt(&isNumber);
+    return isNumber && range.contains(value) ? value : fallback;
+}
+
+void loadTransport(const QSettings &settings, Settings &s)
+{
+    s.tcpAddress = settings.value(KEY_TCP_ADDRESS, QString::fromStdString(s.tcpAddress))
+                       .toString()
+                       .toStdString();
+    // A port that is no number (the file was edited by hand) is no setting: the default holds.
+    bool portIsNumber = false;
+    const int port = settings.value(KEY_TCP_PORT, s.tcpPort).toInt(&portIsNumber);
+    if (portIsNumber)
+        s.tcpPort = port;
+    s.serialPort = settings.value(KEY_SERIAL_PORT, QString::fromStdString(s.serialPort))
+                       .toString()
+                       .toStdString();
+    // Only the two known numbers are taken; anything else keeps the default transport.
+    switch (settings.value(KEY_CONNECTION_TYPE, int(s.connectionType)).toInt()) {
+    case int(ConnectionType::Tcp):
+        s.connectionType = ConnectionType::Tcp;
+        break;
+    case int(ConnectionType::Rtu):
+        s.connectionType = ConnectionType::Rtu;
+        break;
+    default:
+        break;
+    }
+}
+
+void loadLine(const QSettings &settings, Settings &s)
+{
+    setResponseTimeoutMs(s, readNumber(settings, KEY_RESPONSE_TIMEOUT_MS, responseTimeoutMs(s),
+                                       RESPONSE_TIMEOUT_MS_RANGE));
+    s.attempts = readNumber(settings, KEY_ATTEMPTS, s.attempts, ATTEMPTS_RANGE);
+    s.pollPeriodMs = readNumber(settings, KEY_POLL_PERIOD_MS, s.pollPeriodMs, POLL_PERIOD_MS_RANGE);
+    s.baud = readNumber(settings, KEY_BAUD_RATE, s.baud, BAUD_RANGE);
+    const QString parity = settings.value(KEY_PARITY).toString();
+    if (parity.size() == 1 && isParity(parity.at(0).toLatin1()))
+        s.parity = parity.at(0).toLatin1();
+    s.dataBits =
+        static_cast<std::uint8_t>(readNumber(settings, KEY_DATA_BITS, s.dataBits, DATA_BITS_RANGE));
+    s.stopBits =
+        static_cast<std::uint8_t>(readNumber(settings, KEY_STOP_BITS, s.stopBits, STOP_BITS_RANGE));
+}
+
+void writeLink(QSettings &settings, const Settings &s)
+{
+    settings.setValue(KEY_TCP_ADDRESS, QString::fromStdString(s.tcpAddress));
+    settings.setValue(KEY_TCP_PORT, s.tcpPort);
+    settings.setValue(KEY_SERIAL_PORT, QString::fromStdString(s.serialPort));
+    settings.setValue(KEY_CONNECTION_TYPE, int(s.connectionType));
+    settings.setValue(KEY_RESPONSE_TIMEOUT_MS, responseTimeoutMs(s));
+    settings.setValue(KEY_ATTEMPTS, s.attempts);
+    settings.setValue(KEY_POLL_PERIOD_MS, s.pollPeriodMs);
+    settings.setValue(KEY_BAUD_RATE, s.baud);
+    settings.setValue(KEY_PARITY, QString(QLatin1Char(s.parity)));
+    settings.setValue(KEY_DATA_BITS, int(s.dataBits));
+    settings.setValue(KEY_STOP_BITS, int(s.stopBits));
+}
+} // namespace
+
+LinkSettings LinkSettings::load()
+{
+    LinkSettings stored;
+    stored.link = AsyncModbus::defaultSettings();
+    QSettings settings;
+    settings.beginGroup(GROUP);
+    loadTransport(settings, stored.link);
+    loadLine(settings, stored.link);
+    // Any address a link can carry is taken, whatever the stored transport: one that this
+    // transport cannot use is refused when the client connects, and the settings dialog names
+    // it. Falling back to the default instead would talk to another device without a word.
+    stored.slaveId = static_cast<std::uint8_t>(
+        readNumber(settings, KEY_SLAVE_ID, DEFAULT_SLAVE_ID, TCP_SLAVE_ID_RANGE));
+    return stored;
+}
+
+bool LinkSettings::save() const
+{
+    QSettings settings;
+    settings.beginGroup(GROUP);
+    writeLink(settings, link);
+    settings.setValue(KEY_SLAVE_ID, int(slaveId));
+    return ::settings::sync(settings);
+}
+
+bool LinkSettings::saveLink(const Settings &link)
+{
+    QSettings settings;
+    settings.beginGroup(GROUP);
+    writeLink(settings, link);
+    return ::settings::sync(settings);
+}
+
+bool LinkSettings::saveSlaveId(std::uint8_t slaveId)
+{
+    QSettings settings;
+    settings.beginGroup(GROUP);
+    settings.setValue(KEY_SLAVE_ID, int(slaveId));
+    return ::settings::sync(settings);
+}
+
+} // namespace modbus
