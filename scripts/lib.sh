@@ -3,6 +3,7 @@
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+# How many compilers and tests run at once; all the cores unless JOBS says otherwise.
 
 # Debian packages the build and the tests need.
 BUILD_PACKAGES=(
@@ -77,5 +78,5 @@ configure_and_build() {
         cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "${configure[@]}" >/dev/null
         printf '%s\n' "$wanted" >"$stamp"
     fi
-    cmake --build "$dir" "${targets[@]}" -- -j"$(nproc)"
+    cmake --build "$dir" "${targets[@]}" -- -j"${JOBS:-$(nproc)}"
 }
