@@ -1,45 +1,39 @@
 #include "gui/mainwindow.h"
 
-#include "app/core.h"
-#include "device/calibration_file.h"
 #include "device/core.h"
 #include "device/device.h"
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
 #include "gui/about_text.h"
 #include "gui/csv_recorder.h"
+#include "gui/diagnostics_saver.h"
 #include "gui/frame_pacer.h"
 #include "gui/label_holder.h"
 #include "gui/link_health_field.h"
+#include "gui/recording_control.h"
 #include "gui/recording_field.h"
 #include "gui/register_tool_tips.h"
 #include "gui/report_collector.h"
-#include "gui/service_report.h"
+#include "gui/report_saver.h"
 #include "gui/state_message.h"
 #include "gui/traffic_monitor.h"
 #include "gui/trend_collector.h"
 #include "gui/trend_window.h"
+#include "gui/window_geometry.h"
 #include "modbus/async_modbus.h"
 #include "modbus/indicator.h"
 #include "modbus/port_indicator.h"
 #include "modbus/status_colors.h"
 #include "settings/dialog.h"
-#include "settings/sync.h"
 #include "support/bundle.h"
-#include "support/log_ring.h"
 #include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QMessageBox>
-#include <QSaveFile>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <array>
 #include <utility>
@@ -50,9 +44,6 @@ using device::main_data::DiscreteSginal;
 using device::main_data::Param;
 
 const QString SETTINGS_GROUP = QStringLiteral("main_window");
-const QString GEOMETRY_KEY = QStringLiteral("geometry");
-const QString STATE_KEY = QStringLiteral("state");
-constexpr int STATE_VERSION = 0;
 // How visible stale values and lamps stay: still readable, plainly not live.
 constexpr qreal STALE_OPACITY = 0.35;
 
@@ -123,14 +114,14 @@ MainWindow::MainWindow(modbus::AsyncModbus &client, device::Device &device,
     initServiceUi();
     initHelpUi();
 
-    setPreferredWindowSettings();
+    gui::WindowGeometry::restore(*this, SETTINGS_GROUP);
 }
 
 MainWindow::~MainWindow()
 {
     // Before the form goes: the end of a recording updates the window.
     m_recorder->stop();
-    writeWindowSettings();
+    gui::WindowGeometry::save(*this, SETTINGS_GROUP);
 }
 
 void MainWindow::showSettingsDialog()
@@ -320,46 +311,16 @@ void MainWindow::adaptMinSize(QGroupBox &box)
     box.setMinimumWidth(box.width() + 30);
 }
 
-void MainWindow::writeWindowSettings() const
-{
-    if (!app::loadGuiSettings().restoring_windows_geometry)
-        return;
-    QSettings settings;
-    settings.beginGroup(SETTINGS_GROUP);
-    settings.setValue(GEOMETRY_KEY, saveGeometry());
-    settings.setValue(STATE_KEY, saveState(STATE_VERSION));
-    ::settings::sync(settings);
-}
-
-void MainWindow::setPreferredWindowSettings()
-{
-    const app::GuiSettings gui = app::loadGuiSettings();
-    QSettings settings;
-    settings.beginGroup(SETTINGS_GROUP);
-    const QByteArray geometry = settings.value(GEOMETRY_KEY, QByteArray()).toByteArray();
-    if (gui.restoring_windows_geometry && !geometry.isEmpty()) {
-        restoreGeometry(geometry);
-        const QByteArray state = settings.value(STATE_KEY, QByteArray()).toByteArray();
-        if (!state.isEmpty())
-            restoreState(state, STATE_VERSION);
-        return;
-    }
-    adjustSize();
-}
-
 void MainWindow::initServiceUi()
 {
     m_trends = new gui::TrendCollector(*m_device.mainData(), this);
     m_recorder = new gui::CsvRecorder(*m_device.mainData(), this);
     m_report = new gui::ReportCollector(m_client, m_device, m_trends->history(), this);
     statusBar()->addPermanentWidget(new gui::RecordingField(*m_recorder), 0);
-    connect(m_recorder, &gui::CsvRecorder::stopped, this, &MainWindow::showRecordingState);
-    connect(m_recorder, &gui::CsvRecorder::failed, this, &MainWindow::handleRecordingFailed);
+    m_recording = new gui::RecordingControl(*m_recorder, *m_ui->actionStartRecording,
+                                            *m_ui->actionStopRecording, *this);
+    m_reportSaver = new gui::ReportSaver(*m_report, *m_ui->actionReport, *this);
     connect(m_ui->actionTrends, &QAction::triggered, this, &MainWindow::showTrendWindow);
-    connect(m_ui->actionStartRecording, &QAction::triggered, this,
-            qOverload<>(&MainWindow::startRecording));
-    connect(m_ui->actionStopRecording, &QAction::triggered, this, &MainWindow::stopRecording);
-    connect(m_ui->actionReport, &QAction::triggered, this, qOverload<>(&MainWindow::saveReport));
 }
 
 void MainWindow::showTrendWindow()
@@ -374,135 +335,47 @@ void MainWindow::showTrendWindow()
 
 void MainWindow::startRecording()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString name =
-        QStringLiteral("rvt52-%1.csv")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Начать запись"), QDir(folder).filePath(name), tr("Файлы CSV (*.csv)"));
-    if (!path.isEmpty())
-        startRecording(path);
+    m_recording->ask();
 }
 
 bool MainWindow::startRecording(const QString &path)
 {
-    QString error;
-    if (!m_recorder->start(path, &error)) {
-        QMessageBox::warning(this, tr("Запись"),
-                             tr("Не удалось начать запись в %1: %2").arg(path, error));
-        showRecordingState();
-        return false;
-    }
-    showRecordingState();
-    return true;
+    return m_recording->start(path);
 }
 
 void MainWindow::stopRecording()
 {
-    m_recorder->stop();
-}
-
-void MainWindow::handleRecordingFailed(const QString &message)
-{
-    showRecordingState();
-    QMessageBox::warning(this, tr("Запись"), message);
-}
-
-void MainWindow::showRecordingState()
-{
-    const bool recording = m_recorder->isRecording();
-    m_ui->actionStartRecording->setEnabled(!recording);
-    m_ui->actionStopRecording->setEnabled(recording);
+    m_recording->stop();
 }
 
 void MainWindow::saveReport()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString pdf = tr("Документ PDF (*.pdf)");
-    const QString html = tr("Страница HTML (*.html)");
-    QString filter = pdf;
-    const QString name =
-        QStringLiteral("rvt52-report-%1")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    QString path = QFileDialog::getSaveFileName(this, tr("Отчёт"), QDir(folder).filePath(name),
-                                                pdf + QStringLiteral(";;") + html, &filter);
-    if (path.isEmpty())
-        return;
-    if (!gui::ServiceReport::formatOf(path))
-        path += filter == html ? QStringLiteral(".html") : QStringLiteral(".pdf");
-    saveReport(path);
+    m_reportSaver->ask();
 }
 
 bool MainWindow::saveReport(const QString &path)
 {
-    const std::optional<gui::ServiceReport::Format> format = gui::ServiceReport::formatOf(path);
-    QString error = tr("выберите файл .pdf или .html");
-    if (format && gui::ServiceReport::save(m_report->gather(), path, *format, &error)) {
-        statusBar()->showMessage(tr("Отчёт сохранён: %1").arg(QDir::toNativeSeparators(path)),
-                                 gui::StateMessage::STATUS_MESSAGE_MS);
-        return true;
-    }
-    QMessageBox::warning(this, tr("Отчёт"), tr("Отчёт не сохранён в %1: %2").arg(path, error));
-    return false;
+    return m_reportSaver->save(path);
 }
 
 void MainWindow::initHelpUi()
 {
-    // Made here rather than in the form: it is the menu's one entry that needs the window's
-    // collaborators, and it goes before "About".
-    auto *action = new QAction(tr("Сохранить диагностику..."), this);
-    action->setObjectName(QStringLiteral("actionSaveDiagnostics"));
-    action->setStatusTip(tr("Сохранить в один файл .zip то, что нужно поддержке: версии, "
-                            "настройки, связь, обмен, журнал, порты. Файл никуда не "
-                            "отправляется."));
-    m_ui->menuHelp->insertAction(m_ui->actionAbout, action);
-    connect(action, &QAction::triggered, this, qOverload<>(&MainWindow::saveDiagnostics));
-}
-
-support::BundleInput MainWindow::bundleInput() const
-{
-    support::BundleInput input;
-    input.now = QDateTime::currentDateTime();
-    QSettings settings;
-    settings.sync(); // the file as the program has it now
-    input.settingsFile = settings.fileName();
-    input.backupFolder = device::eeprom::CalibrationFile::backupFolder();
-    const modbus::Settings link = m_client.settings();
-    input.serialPort = QString::fromStdString(link.serialPort);
-    input.connection = tr("%1, адрес %2").arg(modbus::connectionStr(link)).arg(m_device.slaveId());
-    input.state = m_client.state().explained();
-    if (modbus::LinkStatistics *statistics = m_client.linkStatistics())
-        input.health = statistics->health();
     // The monitor keeps what it captured while it was open, closed again or not.
-    if (m_trafficMonitor)
-        input.traffic = m_trafficMonitor->lastRows(support::Bundle::TRAFFIC_ROWS);
-    if (m_log)
-        input.logLines = m_log->lines();
-    return input;
+    const auto traffic = [this]() -> std::optional<QByteArray> {
+        if (!m_trafficMonitor)
+            return std::nullopt;
+        return m_trafficMonitor->lastRows(support::Bundle::TRAFFIC_ROWS);
+    };
+    m_diagnostics = new gui::DiagnosticsSaver(m_client, m_device, m_log, traffic, *m_ui->menuHelp,
+                                              m_ui->actionAbout, *this);
 }
 
 void MainWindow::saveDiagnostics()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString name = support::Bundle::fileName(QDateTime::currentDateTime());
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Сохранить диагностику"), QDir(folder).filePath(name), tr("Архив ZIP (*.zip)"));
-    if (!path.isEmpty())
-        saveDiagnostics(path);
+    m_diagnostics->ask();
 }
 
 bool MainWindow::saveDiagnostics(const QString &path)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(support::Bundle::archive(bundleInput())) >= 0
-        && file.commit()) {
-        statusBar()->showMessage(
-            tr("Диагностика сохранена: %1").arg(QDir::toNativeSeparators(path)),
-            gui::StateMessage::STATUS_MESSAGE_MS);
-        return true;
-    }
-    QMessageBox::warning(this, tr("Сохранить диагностику"),
-                         tr("Диагностика не сохранена в %1: %2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()));
-    return false;
+    return m_diagnostics->save(path);
 }

@@ -27,11 +27,13 @@ class EepromWidget;
 } // namespace device::eeprom
 namespace support {
 class LogRing;
-struct BundleInput;
 } // namespace support
 namespace gui {
 class CsvRecorder;
+class DiagnosticsSaver;
+class RecordingControl;
 class ReportCollector;
+class ReportSaver;
 class StateMessage;
 class TrafficMonitor;
 class TrendCollector;
@@ -89,13 +91,8 @@ private:
     // What each value, code, lamp and relay box is: its register, and its unit or form.
     void initToolTips();
     static void adaptMinSize(QGroupBox &box);
-    void writeWindowSettings() const;
-    void setPreferredWindowSettings();
     void initServiceUi();
-    void handleRecordingFailed(const QString &message);
-    void showRecordingState();
     void initHelpUi();
-    support::BundleInput bundleInput() const;
 
     modbus::AsyncModbus &m_client;
     device::Device &m_device;
@@ -112,4 +109,8 @@ private:
     gui::CsvRecorder *m_recorder = nullptr;
     gui::ReportCollector *m_report = nullptr;
     gui::StateMessage *m_stateMessage = nullptr;
+    // The menu entries that ask for a file, and what they do with it.
+    gui::RecordingControl *m_recording = nullptr;
+    gui::ReportSaver *m_reportSaver = nullptr;
+    gui::DiagnosticsSaver *m_diagnostics = nullptr;
 };
