@@ -29,8 +29,14 @@ inline constexpr ::units::Unit PHASE_CALIBRATION{
     ::units::RawType::UInt8, 1.0, 0, QT_TRANSLATE_NOOP("UNITS", "%"), std::nullopt, std::nullopt};
 inline constexpr ::units::Unit I{::units::RawType::UInt16,        10.0,         1,
                                  QT_TRANSLATE_NOOP("UNITS", "А"), std::nullopt, std::nullopt};
-inline constexpr ::units::Unit P{::units::RawType::UInt16,          10.0,         1,
-                                 QT_TRANSLATE_NOOP("UNITS", "кВт"), std::nullopt, std::nullopt};
+// Full and reactive power are not counted in watts: an engineer reads "kW" on them as active
+// power.
+inline constexpr ::units::Unit P_FULL{
+    ::units::RawType::UInt16,           10.0,         1,
+    QT_TRANSLATE_NOOP("UNITS", "кВ·А"), std::nullopt, std::nullopt};
+inline constexpr ::units::Unit P_REACTIVE{
+    ::units::RawType::UInt16,           10.0,         1,
+    QT_TRANSLATE_NOOP("UNITS", "квар"), std::nullopt, std::nullopt};
 inline constexpr ::units::Unit U{::units::RawType::UInt16,        10.0,         1,
                                  QT_TRANSLATE_NOOP("UNITS", "В"), std::nullopt, std::nullopt};
 inline constexpr ::units::Unit I_FILTER{

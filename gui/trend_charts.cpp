@@ -7,6 +7,7 @@
 #include <QGraphicsLayout>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QDateTimeAxis>
@@ -71,12 +72,15 @@ void TrendCharts::build(int index, int firstSeries, int endSeries)
         chart->addAxis(frequency, Qt::AlignRight);
         m_frequencyAxis = frequency;
     }
+    // The powers share one axis in three units: its title names each of them once.
+    QStringList units;
     for (int s = firstSeries; s < endSeries; ++s) {
         const bool onFrequency = s == FREQUENCY_SERIES;
         m_series[std::size_t(s)]->attachAxis(onFrequency ? frequency : values);
-        if (!onFrequency)
-            values->setTitleText(TrendHistory::seriesUnit(s));
+        if (!onFrequency && !units.contains(TrendHistory::seriesUnit(s)))
+            units << TrendHistory::seriesUnit(s);
     }
+    values->setTitleText(units.join(QStringLiteral(", ")));
     m_charts[std::size_t(index)] = chart;
     m_timeAxes[std::size_t(index)] = time;
     m_valueAxes[std::size_t(index)] = values;

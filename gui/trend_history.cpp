@@ -20,8 +20,9 @@ const std::array<TrendSeries, TrendBuckets::SERIES> TREND_SERIES{{
     {Param::CurrentC, &device::units::I, QT_TRANSLATE_NOOP("gui::TrendHistory", "Ic")},
     {Param::Frequency, &device::units::FREQUENCY, QT_TRANSLATE_NOOP("gui::TrendHistory", "f")},
     {Param::PowerActive, &device::units::P_ACTIVE, QT_TRANSLATE_NOOP("gui::TrendHistory", "Pа")},
-    {Param::PowerFull, &device::units::P, QT_TRANSLATE_NOOP("gui::TrendHistory", "Pп")},
-    {Param::PowerReactive, &device::units::P, QT_TRANSLATE_NOOP("gui::TrendHistory", "Pр")},
+    {Param::PowerFull, &device::units::P_FULL, QT_TRANSLATE_NOOP("gui::TrendHistory", "Pп")},
+    {Param::PowerReactive, &device::units::P_REACTIVE,
+     QT_TRANSLATE_NOOP("gui::TrendHistory", "Pр")},
 }};
 
 TrendHistory::TrendHistory()

@@ -163,7 +163,7 @@
     </message>
     <message>
         <source>О программе</source>
-        <translation>About</translation>
+        <translation>About RVT52</translation>
     </message>
     <message>
         <source>Настройки</source>
@@ -295,7 +295,7 @@
     </message>
     <message>
         <source>О приложении</source>
-        <translation>About the application</translation>
+        <translation>About RVT52</translation>
     </message>
     <message>
         <source>&lt;b&gt;Версия&lt;/b&gt;: %2</source>
@@ -347,11 +347,11 @@
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;P&lt;span style=&quot; font-size:16pt; vertical-align:sub;&quot;&gt;п&lt;/span&gt;, &lt;span style=&quot; font-weight:400;&quot;&gt;кВт&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;P&lt;span style=&quot; font-size:16pt; vertical-align:sub;&quot;&gt;s&lt;/span&gt;, &lt;span style=&quot; font-weight:400;&quot;&gt;kW&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation type="vanished">&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;P&lt;span style=&quot; font-size:16pt; vertical-align:sub;&quot;&gt;s&lt;/span&gt;, &lt;span style=&quot; font-weight:400;&quot;&gt;kW&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;P&lt;span style=&quot; font-size:16pt; vertical-align:sub;&quot;&gt;р&lt;/span&gt;, &lt;span style=&quot; font-weight:400;&quot;&gt;кВт&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;P&lt;span style=&quot; font-size:16pt; vertical-align:sub;&quot;&gt;r&lt;/span&gt;, &lt;span style=&quot; font-weight:400;&quot;&gt;kW&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation type="vanished">&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;P&lt;span style=&quot; font-size:16pt; vertical-align:sub;&quot;&gt;r&lt;/span&gt;, &lt;span style=&quot; font-weight:400;&quot;&gt;kW&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;!DOCTYPE HTML PUBLIC &quot;-//W3C//DTD HTML 4.0//EN&quot; &quot;http://www.w3.org/TR/REC-html40/strict.dtd&quot;&gt;
@@ -553,6 +553,14 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
         <source>Диагностика не сохранена в %1: %2</source>
         <translation>Diagnostics not saved to %1: %2</translation>
     </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;P&lt;span style=&quot; font-size:16pt; vertical-align:sub;&quot;&gt;п&lt;/span&gt;, &lt;span style=&quot; font-weight:400;&quot;&gt;кВ·А&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;S, &lt;span style=&quot; font-weight:400;&quot;&gt;kVA&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;P&lt;span style=&quot; font-size:16pt; vertical-align:sub;&quot;&gt;р&lt;/span&gt;, &lt;span style=&quot; font-weight:400;&quot;&gt;квар&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Q, &lt;span style=&quot; font-weight:400;&quot;&gt;kvar&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
 </context>
 <context>
     <name>UNITS</name>
@@ -575,6 +583,14 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
     <message>
         <source>Гц</source>
         <translation>Hz</translation>
+    </message>
+    <message>
+        <source>кВ·А</source>
+        <translation>kVA</translation>
+    </message>
+    <message>
+        <source>квар</source>
+        <translation>kvar</translation>
     </message>
 </context>
 <context>
@@ -2127,7 +2143,7 @@ Range: %2 to %3, step %4.</translation>
     </message>
     <message>
         <source>Использовать qss</source>
-        <translation>Use a style sheet (qss)</translation>
+        <translation>Use a style sheet (QSS)</translation>
     </message>
     <message>
         <source>Обзор...</source>

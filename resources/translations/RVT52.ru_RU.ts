@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>MainWindow</name>
+    <message>
+        <source>О приложении</source>
+        <translation>О программе</translation>
+    </message>
+</context>
+<context>
     <name>i18n</name>
     <message>
         <source>Требуется перезагрузка</source>
@@ -24,6 +31,14 @@
     <message>
         <source>Settings</source>
         <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Выберите локаль</source>
+        <translation>Выберите язык</translation>
+    </message>
+    <message>
+        <source>Использовать qss</source>
+        <translation>Использовать таблицу стилей (QSS)</translation>
     </message>
 </context>
 </TS>

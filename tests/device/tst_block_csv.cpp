@@ -20,7 +20,8 @@ Block sampleBlock(std::uint16_t activePower, std::uint16_t relays)
 }
 
 const QString HEADER = QStringLiteral(
-    "time,Ua (V),Ub (V),Uc (V),Ia (A),Ib (A),Ic (A),P (kW),S (kW),Q (kW),f (Hz),J2,J3,J4,DO1,DO2,"
+    "time,Ua (V),Ub (V),Uc (V),Ia (A),Ib (A),Ic (A),P (kW),S (kVA),Q (kvar),f "
+    "(Hz),J2,J3,J4,DO1,DO2,"
     "sequence reliable,sequence direct,relay 1,relay 2,channel 1 (hex),channel 2 (hex),key (hex),"
     "transaction (hex)");
 

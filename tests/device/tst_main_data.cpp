@@ -546,8 +546,10 @@ void TestMainData::textForms_data()
         << "207=0xFF9C" << Param::PowerActive << false << "-10.0";
     QTest::newRow("active power with unit")
         << "207=32767" << Param::PowerActive << true << "3276.7 кВт";
-    QTest::newRow("full power") << "208=65535" << Param::PowerFull << true << "6553.5 кВт";
+    QTest::newRow("full power") << "208=65535" << Param::PowerFull << true << "6553.5 кВ·А";
     QTest::newRow("reactive power") << "209=0" << Param::PowerReactive << false << "0.0";
+    QTest::newRow("reactive power with unit")
+        << "209=15" << Param::PowerReactive << true << "1.5 квар";
     QTest::newRow("frequency") << "210=5000" << Param::Frequency << false << "50.00";
     QTest::newRow("frequency with unit") << "210=4999" << Param::Frequency << true << "49.99 Гц";
     QTest::newRow("channel 1") << "211=0x1A2B" << Param::AdditionalChannel1 << true << "1A2B";

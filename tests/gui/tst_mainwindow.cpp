@@ -415,7 +415,10 @@ private slots:
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         m_window->findChild<QAction *>("actionAbout")->trigger();
         QCOMPARE(answerer.count(), 1);
-        QCOMPARE(answerer.questions().first().title, QStringLiteral("О приложении"));
+        // Titled as the menu item that opens it.
+        QCOMPARE(answerer.questions().first().title, QStringLiteral("О программе"));
+        QCOMPARE(answerer.questions().first().title,
+                 m_window->findChild<QAction *>("actionAbout")->text());
         const QStringList lines = answerer.questions().first().text.split(QStringLiteral("<br>"));
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines.at(0), QStringLiteral("<b>Версия</b>: 1.1.1"));

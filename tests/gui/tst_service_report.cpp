@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(rows.value("Ток"), (QStringList{"5.0 А", "0.0 А", "12.3 А"}));
         QCOMPARE(rows.value("Частота"), QStringList{"50.00 Гц"});
         QCOMPARE(rows.value("Активная мощность"), QStringList{"-10.0 кВт"});
-        QCOMPARE(rows.value("Полная мощность"), QStringList{"1.5 кВт"});
+        QCOMPARE(rows.value("Полная мощность"), QStringList{"1.5 кВ·А"});
         QCOMPARE(rows.value("Код нажатой клавиши"), QStringList{"00FF"});
         QCOMPARE(rows.value("J2"), QStringList{"да"});
         QCOMPARE(rows.value("J3"), QStringList{"нет"});

@@ -1,4 +1,5 @@
 #include "common/app_fixture.h"
+#include "i18n/core.h"
 
 #include <QIcon>
 #include <QImage>
@@ -57,6 +58,45 @@ private slots:
         for (const QString &name : {QStringLiteral("ru_RU"), QStringLiteral("en_US")})
             QVERIFY2(QFile::exists(QStringLiteral(":/i18n/RVT52.%1.qm").arg(name)),
                      qPrintable(name));
+    }
+
+    // Texts whose source stays as it was first written; the translation files give the words
+    // the user reads.
+    void mendedTexts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("language, ru") << "ru_RU" << QByteArray("settings::Dialog")
+                                      << QByteArray("Выберите локаль") << "Выберите язык";
+        QTest::newRow("language, en") << "en_US" << QByteArray("settings::Dialog")
+                                      << QByteArray("Выберите локаль") << "Select language";
+        QTest::newRow("style sheet, ru")
+            << "ru_RU" << QByteArray("settings::Dialog") << QByteArray("Использовать qss")
+            << "Использовать таблицу стилей (QSS)";
+        QTest::newRow("style sheet, en")
+            << "en_US" << QByteArray("settings::Dialog") << QByteArray("Использовать qss")
+            << "Use a style sheet (QSS)";
+        // The About box is titled as the menu item that opens it.
+        QTest::newRow("about title, ru")
+            << "ru_RU" << QByteArray("MainWindow") << QByteArray("О приложении") << "О программе";
+        QTest::newRow("about menu, ru")
+            << "ru_RU" << QByteArray("MainWindow") << QByteArray("О программе") << "О программе";
+        QTest::newRow("about title, en")
+            << "en_US" << QByteArray("MainWindow") << QByteArray("О приложении") << "About RVT52";
+        QTest::newRow("about menu, en")
+            << "en_US" << QByteArray("MainWindow") << QByteArray("О программе") << "About RVT52";
+    }
+    void mendedTexts()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, context);
+        QFETCH(QByteArray, source);
+        QFETCH(QString, shown);
+        QCOMPARE(i18n::translate(locale, context.constData(), source.constData(), nullptr, -1,
+                                 QStringLiteral("RVT52.%1")),
+                 shown);
     }
 
 private:

@@ -113,7 +113,8 @@ private slots:
         QTest::newRow("I_TRANSFORMATOR") << I_TRANSFORMATOR;
         QTest::newRow("PHASE_CALIBRATION") << PHASE_CALIBRATION;
         QTest::newRow("I") << I;
-        QTest::newRow("P") << P;
+        QTest::newRow("P_FULL") << P_FULL;
+        QTest::newRow("P_REACTIVE") << P_REACTIVE;
         QTest::newRow("U") << U;
         QTest::newRow("I_FILTER") << I_FILTER;
         QTest::newRow("P_ACTIVE") << P_ACTIVE;
@@ -205,7 +206,7 @@ private slots:
             << I << 6553.5 << true << QStringLiteral("6553.5 \u0410");
         QTest::newRow("no decimals")
             << PHASE_CALIBRATION << 100.0 << true << QStringLiteral("100 %");
-        QTest::newRow("large value") << P << 1234567.0 << false << QStringLiteral("1234567.0");
+        QTest::newRow("large value") << P_FULL << 1234567.0 << false << QStringLiteral("1234567.0");
         // Values that round to zero show no sign.
         QTest::newRow("rounds to zero from below")
             << P_ACTIVE << -0.04 << false << QStringLiteral("0.0");
@@ -255,9 +256,10 @@ private slots:
             << QStringLiteral("255 %");
         QTest::newRow("I") << I << zero16 << QByteArray::fromHex("ffff")
                            << QStringLiteral("0.0 \u0410") << QStringLiteral("6553.5 \u0410");
-        QTest::newRow("P") << P << zero16 << QByteArray::fromHex("ffff")
-                           << QStringLiteral("0.0 \u043a\u0412\u0442")
-                           << QStringLiteral("6553.5 \u043a\u0412\u0442");
+        QTest::newRow("P_FULL") << P_FULL << zero16 << QByteArray::fromHex("ffff")
+                                << QStringLiteral("0.0 кВ·А") << QStringLiteral("6553.5 кВ·А");
+        QTest::newRow("P_REACTIVE") << P_REACTIVE << zero16 << QByteArray::fromHex("ffff")
+                                    << QStringLiteral("0.0 квар") << QStringLiteral("6553.5 квар");
         QTest::newRow("U") << U << zero16 << QByteArray::fromHex("ffff")
                            << QStringLiteral("0.0 \u0412") << QStringLiteral("6553.5 \u0412");
         QTest::newRow("I_FILTER") << I_FILTER << zero8 << QByteArray::fromHex("ff")
