@@ -132,17 +132,26 @@ void Eeprom::sendUndoRequest()
     if (!m_client || !m_undo)
         return;
     const UndoRecord undo = *m_undo;
-    startWrite(undo.address, undo.bytes, undo.count);
+    // Gone before anything is sent: a second press would otherwise undo the undo, and leave the
+    // device as it was while the user believes it restored.
+    setUndo(std::nullopt);
+    startWrite(undo.address, undo.bytes, undo.count, undo);
+}
+
+void Eeprom::setUndo(std::optional<UndoRecord> undo)
+{
+    const bool was = m_undo.has_value();
+    m_undo = std::move(undo);
+    if (m_undo.has_value() != was || m_undo)
+        emit undoAvailableChanged(m_undo.has_value());
 }
 
 void Eeprom::forgetDevice()
 {
     ++m_generation;
     m_backupSaved = false;
-    if (m_undo) {
-        m_undo.reset();
-        emit undoAvailableChanged(false);
-    }
+    if (m_undo)
+        setUndo(std::nullopt);
 }
 
 modbus::Transaction *Eeprom::newTransaction()
@@ -202,12 +211,14 @@ struct Eeprom::WriteJob
     main_data::Block identity;
     std::vector<std::uint8_t> before; // the ten parameter bytes just before the write
     QString backupPath;
-    std::uint64_t serial = 0;       // of its latest claim: the start, the write, the read-back
-    std::uint64_t beforeSerial = 0; // of the read before the write, which claims nothing
+    std::uint64_t serial = 0;          // of its latest claim: the start, the write, the read-back
+    std::uint64_t beforeSerial = 0;    // of the read before the write, which claims nothing
+    std::optional<UndoRecord> undoing; // for an undo: the one it carries out
+    bool confirmed = false;            // the device confirmed the write itself
 };
 
 void Eeprom::startWrite(std::uint16_t address, const std::vector<std::uint8_t> &bytes,
-                        unsigned int count)
+                        unsigned int count, std::optional<UndoRecord> undoing)
 {
     clearData(static_cast<ParamAddress>(address), count);
     auto job = std::make_shared<WriteJob>();
@@ -218,6 +229,7 @@ void Eeprom::startWrite(std::uint16_t address, const std::vector<std::uint8_t> &
     job->generation = m_generation;
     job->serial = claim(static_cast<ParamAddress>(address), count);
     job->backup = !m_backupSaved;
+    job->undoing = std::move(undoing);
     if (job->backup)
         readIdentity(job);
     else
@@ -336,10 +348,12 @@ void Eeprom::handleJobWrite(const JobPtr &job, const modbus::Transaction &transa
         return;
     }
     // Confirmed: whatever the read-back shows, the memory may have changed, so the bytes it
-    // held before are what an undo writes back.
-    const auto from = job->before.begin() + (job->address - FIRST_ADDRESS);
-    m_undo = UndoRecord{job->address, {from, from + job->bytes.size()}, job->count};
-    emit undoAvailableChanged(true);
+    // held before are what an undo writes back. An undo confirmed is done: it is not undone.
+    job->confirmed = true;
+    if (!job->undoing) {
+        const auto from = job->before.begin() + (job->address - FIRST_ADDRESS);
+        setUndo(UndoRecord{job->address, {from, from + job->bytes.size()}, job->count});
+    }
     readBack(job);
 }
 
@@ -396,6 +410,10 @@ bool Eeprom::saveBackup(const JobPtr &job, QString *error)
 
 void Eeprom::finishJob(const JobPtr &job, WriteResult result)
 {
+    // An undo the device never confirmed changed nothing: it may be tried again, unless the
+    // device changed or a write since has something newer to undo.
+    if (job->undoing && !job->confirmed && job->generation == m_generation && !m_undo)
+        setUndo(job->undoing);
     result.backupPath = job->backupPath;
     emit writeFinished(result);
 }

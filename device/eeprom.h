@@ -101,7 +101,9 @@ public:
     // the run must stay within the nine parameters.
     void sendWriteRequest(device::eeprom::ParamAddress address, const std::vector<double> &values);
     // Writes back what the parameters of the last confirmed write held before it, in the same
-    // stages; nothing when there is nothing to undo.
+    // stages; nothing when there is nothing to undo. Undoes once: from the start of the undo
+    // there is nothing more to undo, until the next confirmed write, or until the undo ends
+    // without the device confirming it, which leaves the same undo to try again.
     void sendUndoRequest();
     bool canUndo() const { return m_undo.has_value(); }
     // The device that answers may be another one: the next write saves a backup first, and the
@@ -135,8 +137,10 @@ private:
         unsigned int count = 0;
     };
 
+    // `undoing`: the undo this write carries out, for an undo; none for a user's write.
     void startWrite(std::uint16_t address, const std::vector<std::uint8_t> &bytes,
-                    unsigned int count);
+                    unsigned int count, std::optional<UndoRecord> undoing = std::nullopt);
+    void setUndo(std::optional<UndoRecord> undo);
     void sendJobRequest(const JobPtr &job, modbus::Transaction *transaction, JobStage stage);
     void readIdentity(const JobPtr &job);
     void readBefore(const JobPtr &job);

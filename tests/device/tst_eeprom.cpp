@@ -550,16 +550,34 @@ void TestEeprom::undoRestoresEarlierBytes()
     QCOMPARE(available.count(), 1);
     QCOMPARE(available.at(0).at(0).toBool(), true);
 
-    QCOMPARE(undo().outcome, Outcome::Verified);
+    // Pressed twice, as a double click does: undone once, and nothing more to undo.
+    QSignalSpy finished(eeprom(), &Eeprom::writeFinished);
+    eeprom()->sendUndoRequest();
+    QVERIFY(!eeprom()->canUndo());
+    QCOMPARE(available.last().at(0).toBool(), false);
+    eeprom()->sendUndoRequest();
+    QVERIFY(finished.wait(WAIT_MS));
+    QCOMPARE(finished.at(0).at(0).value<WriteResult>().outcome, Outcome::Verified);
+    QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
+    QCOMPARE(finished.count(), 1);
     QCOMPARE(calibration_memory::read(memoryPath()).toHex(), CALIBRATION.toHex());
-    // The undo is a write like any other: undoing it brings the new values back.
-    QCOMPARE(undo().outcome, Outcome::Verified);
-    QCOMPARE(calibration_memory::read(memoryPath()).toHex(), written.toHex());
+    QVERIFY(!eeprom()->canUndo());
+    eeprom()->sendUndoRequest();
+    QCOMPARE(liveTransactions(), 0);
 
     // Only a part written: only that part goes back.
     QCOMPARE(write(ParamAddress::IFilter, {2.0}).outcome, Outcome::Verified);
     QCOMPARE(undo().outcome, Outcome::Verified);
-    QCOMPARE(calibration_memory::read(memoryPath()).toHex(), written.toHex());
+    QCOMPARE(calibration_memory::read(memoryPath()).toHex(), CALIBRATION.toHex());
+    QVERIFY(!eeprom()->canUndo());
+
+    // An undo dropped before the device confirmed it changed nothing: it can be tried again.
+    QCOMPARE(write(ParamAddress::IFilter, {2.0}).outcome, Outcome::Verified);
+    eeprom()->sendUndoRequest();
+    QVERIFY(!eeprom()->canUndo());
+    m_fixture->client()->closeConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(eeprom()->canUndo(), WAIT_MS);
+    QCOMPARE(calibration_memory::read(memoryPath()).toHex(), QByteArray("6464646464647b28e803"));
 
     // Another device: nothing of this one may be written there.
     m_fixture->device()->setSlaveId(255);

@@ -980,11 +980,15 @@ private slots:
         QCOMPARE(memory().right(2).toHex(), QByteArray("c909"));
         QVERIFY(undo->isEnabled());
 
+        // Pressed twice: undone once, the second press meets a disabled button.
+        undo->click();
+        QVERIFY(!undo->isEnabled());
         undo->click();
         QCOMPARE(filters->item(2, 0)->background().color(), RED);
         QTRY_COMPARE_WITH_TIMEOUT(filters->item(2, 0)->background().color(), GREEN, 10000);
         QCOMPARE(filters->item(2, 0)->data(Qt::DisplayRole).toDouble(), 100.0);
         QCOMPARE(memory().toHex(), calibration_memory::standard().toHex());
+        QVERIFY(!undo->isEnabled());
     }
 
     void fileMenuOffersSaveAndLoad()
