@@ -72,6 +72,10 @@ void TestOptions::helpListsEveryOption()
                                "--set",
                                "--relays",
                                "--eeprom",
+                               "--source",
+                               "--gain-error",
+                               "--noise",
+                               "--unresponsive-calibration",
                                "--drop-every",
                                "--delay-ms",
                                "--late-every",
@@ -84,7 +88,10 @@ void TestOptions::helpListsEveryOption()
                                "--silent-after",
                                "--close-after",
                                "-v"})
-        QVERIFY2(r.out.contains(QLatin1String(option) + QLatin1Char(' ')), option);
+        // A name too long for the column has its text on the next line.
+        QVERIFY2(r.out.contains(QLatin1String(option) + QLatin1Char(' '))
+                     || r.out.contains(QLatin1String(option) + QLatin1Char('\n')),
+                 option);
 }
 
 void TestOptions::badCommandLine_data()
@@ -112,6 +119,17 @@ void TestOptions::badCommandLine_data()
     QTest::newRow("line rate without a line") << QStringList{"--tcp", "0", "--line-rate"};
     QTest::newRow("two lines") << QStringList{"--pty", "x", "--serial", "/dev/ttyS0"};
     QTest::newRow("flag with a value") << QStringList{"--tcp", "0", "--static=1"};
+    QTest::newRow("source without current") << QStringList{"--tcp", "0", "--source", "230"};
+    QTest::newRow("source not a number") << QStringList{"--tcp", "0", "--source", "230,abc"};
+    QTest::newRow("source with a comma decimal")
+        << QStringList{"--tcp", "0", "--source", "230,5,100"};
+    QTest::newRow("gain error of no channel") << QStringList{"--tcp", "0", "--gain-error", "D:1"};
+    QTest::newRow("gain error beyond 100 %") << QStringList{"--tcp", "0", "--gain-error", "A:200"};
+    QTest::newRow("gain error without a value")
+        << QStringList{"--tcp", "0", "--gain-error", "A:+1,Ib"};
+    QTest::newRow("noise without a source") << QStringList{"--tcp", "0", "--noise", "0.1"};
+    QTest::newRow("negative noise")
+        << QStringList{"--tcp", "0", "--source", "230,100", "--noise", "-1"};
 }
 
 void TestOptions::badCommandLine()

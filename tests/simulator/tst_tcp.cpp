@@ -50,6 +50,8 @@ private slots:
     void pinnedRegistersStayPinned();
     void relayWordStartsGivenAndFollowsWrites();
     void liveValuesArePlausible();
+    void readingsFollowSourceAndCalibration_data();
+    void readingsFollowSourceAndCalibration();
     void rawExchanges_data();
     void rawExchanges();
     void badFramesDoNotDisturbTheNextExchange_data();
@@ -202,6 +204,59 @@ void TestTcp::liveValuesArePlausible()
         QTest::qWait(50);
     }
     QVERIFY(voltagesSeen.size() >= 3);
+}
+
+void TestTcp::readingsFollowSourceAndCalibration_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("calibration"); // written to 257..262 first; empty: none
+    QTest::addColumn<QVector<int>>("readings");  // registers 201..206: Ua..Uc, Ia..Ic
+    const QStringList source{"--source", "230,100", "--noise", "0"};
+    const QByteArray sixPercent = QByteArray::fromHex("5f6a64646a5f"); // 95 106 100 100 106 95
+    QTest::newRow("steady source")
+        << source << QByteArray() << QVector<int>{2300, 2300, 2300, 1000, 1000, 1000};
+    QTest::newRow("each channel's own error")
+        << source + QStringList{"--gain-error", "A:+2,ib:-1.5,Uc:-0.4"} << QByteArray()
+        << QVector<int>{2346, 2300, 2291, 1020, 985, 1000};
+    QTest::newRow("calibration scales the readings")
+        << source + QStringList{"--gain-error", "A:+2"} << sixPercent
+        << QVector<int>{2229, 2438, 2300, 1020, 1060, 950};
+    QTest::newRow("frozen values follow the calibration too")
+        << source + QStringList{"--static"} << sixPercent
+        << QVector<int>{2185, 2438, 2300, 1000, 1060, 950};
+    QTest::newRow("calibration ignored")
+        << source + QStringList{"--gain-error", "A:+2", "--unresponsive-calibration"} << sixPercent
+        << QVector<int>{2346, 2300, 2300, 1020, 1000, 1000};
+}
+
+void TestTcp::readingsFollowSourceAndCalibration()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, calibration);
+    QFETCH(QVector<int>, readings);
+    Simulator sim;
+    QVERIFY2(sim.startTcp(arguments), qPrintable(sim.errorString()));
+    if (!calibration.isEmpty()) {
+        // [101, address 257, 6 bytes, the six phase calibrations]
+        Wire wire;
+        QVERIFY(wire.connectTcp(sim.port()));
+        const QByteArray write = QByteArray::fromHex("65010106") + calibration;
+        QCOMPARE(wire.tcpExchange(write).toHex(), write.toHex());
+    }
+    Context ctx = connectTo(sim.port());
+    QVERIFY(ctx);
+    const auto shown = [&ctx] {
+        std::vector<quint16> regs(6);
+        return modbus_read_registers(ctx.get(), 201, 6, regs.data()) == 6
+                   ? QVector<int>(regs.begin(), regs.end())
+                   : QVector<int>();
+    };
+    // A new calibration shows from the model's next step on, as a device's next measurement.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), readings, 5000);
+    if (arguments.contains("--unresponsive-calibration")) {
+        QTest::qWait(3 * 200); // a few of the model's steps: the readings stay where they were
+        QCOMPARE(shown(), readings);
+    }
 }
 
 void TestTcp::rawExchanges_data()

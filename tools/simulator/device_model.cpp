@@ -20,7 +20,7 @@ constexpr std::uint16_t SOFTWARE_VERSION = 0x0107; // 1.7
 constexpr double PI = 3.14159265358979323846;
 
 // Factory calibration at 257..266: six phase calibrations of 100 %, voltage filter, current
-// filter and a 1000 A current transformer (little-endian).
+// filter and a 100.0 A current transformer (raw 1000, little-endian).
 constexpr std::uint16_t CALIBRATION_ADDRESS = 257;
 constexpr std::uint8_t FACTORY_CALIBRATION[] = {0x64, 0x64, 0x64, 0x64, 0x64,
                                                 0x64, 0x7B, 0x18, 0xE8, 0x03};
@@ -136,10 +136,30 @@ bool DeviceModel::saveMemory() const
     return true;
 }
 
+void DeviceModel::setSource(const Source &source, double noisePercent)
+{
+    m_source = source;
+    m_noisePercent = noisePercent;
+    publish();
+}
+
+// Even frozen values follow a new calibration at the next tick, as a device's would.
 void DeviceModel::tick()
 {
-    if (m_frozen)
-        return;
+    if (!m_frozen) {
+        if (m_source) {
+            std::normal_distribution<double> noise(0.0, m_noisePercent / 100.0);
+            for (double &n : m_noise)
+                n = noise(m_random);
+        } else {
+            wander();
+        }
+    }
+    publish();
+}
+
+void DeviceModel::wander()
+{
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
     std::uniform_int_distribution<int> percent(0, 99);
 
@@ -181,17 +201,24 @@ void DeviceModel::tick()
         m_channel1 = static_cast<std::uint16_t>(m_random() & 0xFFFF);
     if (percent(m_random) < 1)
         m_channel2 = static_cast<std::uint16_t>(m_random() & 0x00FF);
+}
 
-    publish();
+double DeviceModel::channelFactor(std::size_t channel) const
+{
+    const double calibration =
+        m_ignoreCalibration ? 100.0 : double(m_memory[CALIBRATION_ADDRESS + channel]);
+    return (1.0 + m_gainError[channel] / 100.0) * calibration / 100.0 * (1.0 + m_noise[channel]);
 }
 
 void DeviceModel::publish()
 {
     double apparent = 0.0; // kVA
-    for (int p = 0; p < 3; ++p) {
-        m_regs[201 - FIRST_REGISTER + p] = clampRaw(m_voltage[p] * 10.0, 0, 65535);
-        m_regs[204 - FIRST_REGISTER + p] = clampRaw(m_current[p] * 10.0, 0, 65535);
-        apparent += m_voltage[p] * m_current[p] / 1000.0;
+    for (std::size_t p = 0; p < 3; ++p) {
+        const double voltage = (m_source ? m_source->voltage : m_voltage[p]) * channelFactor(p);
+        const double current = (m_source ? m_source->current : m_current[p]) * channelFactor(3 + p);
+        m_regs[201 - FIRST_REGISTER + p] = clampRaw(voltage * 10.0, 0, 65535);
+        m_regs[204 - FIRST_REGISTER + p] = clampRaw(current * 10.0, 0, 65535);
+        apparent += voltage * current / 1000.0;
     }
     const double radians = m_angle * PI / 180.0;
     const long active =

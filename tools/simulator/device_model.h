@@ -1,6 +1,8 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,7 +34,21 @@ struct Outcome
     std::uint8_t exception = 0; // 0 when the request was served
 };
 
+// The six measuring channels, in the order of their calibrations at 257..262.
+constexpr std::size_t CHANNEL_COUNT = 6;
+
+// A steady "true" voltage and current on all three phases, as a reference calibrator applies.
+struct Source
+{
+    double voltage = 230.0; // V
+    double current = 100.0; // A
+};
+
 // The device behind the wire: its registers, its calibration memory and how both change.
+//
+// Each phase's voltage and current reading is the quantity at its input times the channel's own
+// gain error times the channel's calibration (257..262, per cent, 100 as built): a device's
+// calibration scales what its converters measure.
 class DeviceModel
 {
 public:
@@ -40,6 +56,22 @@ public:
 
     // Keeps the live values where they are.
     void setFrozen(bool frozen) { m_frozen = frozen; }
+    // A steady source instead of the wandering network; `noisePercent` is the standard
+    // deviation of the readings' noise, relative to the reading, drawn anew at every tick.
+    void setSource(const Source &source, double noisePercent);
+    // Per channel, in per cent: the reading is the true value times (1 + error / 100).
+    void setGainErrors(const std::array<double, CHANNEL_COUNT> &percent)
+    {
+        m_gainError = percent;
+        publish();
+    }
+    // The readings no longer follow the calibration memory: a device whose calibration is
+    // broken, or that ignores what is written.
+    void setIgnoreCalibration(bool ignore)
+    {
+        m_ignoreCalibration = ignore;
+        publish();
+    }
     // Confirms every memory write as a good device does and keeps nothing of it: a device
     // whose memory failed without its knowing.
     void setForgetWrites(bool forget) { m_forgetWrites = forget; }
@@ -85,7 +117,10 @@ private:
     void answerMemory(const std::uint8_t *pdu, const Outcome &o,
                       std::vector<std::uint8_t> &response) const;
 
+    void wander();
     void publish();
+    // The factor the channel's reading is scaled by: gain error, calibration and noise.
+    double channelFactor(std::size_t channel) const;
     bool saveMemory() const;
     void readRegisters(std::uint8_t function, std::uint16_t address, std::uint16_t count,
                        std::vector<std::uint8_t> &response) const;
@@ -97,6 +132,11 @@ private:
     std::string m_memoryFile;
     bool m_frozen = false;
     bool m_forgetWrites = false;
+    bool m_ignoreCalibration = false;
+    std::optional<Source> m_source;
+    double m_noisePercent = 0.0;
+    std::array<double, CHANNEL_COUNT> m_gainError{};
+    std::array<double, CHANNEL_COUNT> m_noise{}; // relative, drawn at each tick of a source
 
     // Live state behind the measurement registers.
     std::mt19937 m_random;

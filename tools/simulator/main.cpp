@@ -56,6 +56,10 @@ int main(int argc, char **argv)
     sim::DeviceModel model(seed);
     model.setFrozen(options.frozen);
     model.setForgetWrites(options.forgetWrites);
+    model.setGainErrors(options.gainError);
+    model.setIgnoreCalibration(options.ignoreCalibration);
+    if (options.source)
+        model.setSource(*options.source, options.noisePercent);
     if (options.relays)
         model.setRegister(sim::RELAYS_REGISTER, *options.relays);
     for (const auto &[reg, value] : options.pinned)

@@ -31,6 +31,77 @@ bool parseNumber(const std::string &text, long long min, long long max, long lon
     return true;
 }
 
+// A decimal number with a point, optionally signed, the whole text, within [min, max].
+bool parseDecimal(const std::string &text, double min, double max, double &value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    // The comparisons are false for NaN, and an infinity lies outside every range.
+    if (errno != 0 || *end != '\0' || !(v >= min && v <= max))
+        return false;
+    value = v;
+    return true;
+}
+
+// Splits "a,b,c" at its commas; empty parts are kept, so that the caller refuses them.
+std::vector<std::string> splitList(const std::string &text)
+{
+    std::vector<std::string> parts;
+    std::string::size_type from = 0;
+    for (;;) {
+        const auto comma = text.find(',', from);
+        parts.push_back(text.substr(from, comma - from));
+        if (comma == std::string::npos)
+            return parts;
+        from = comma + 1;
+    }
+}
+
+// "U,I": the volts and amperes of the source.
+bool parseSource(const std::string &text, Options &o)
+{
+    const std::vector<std::string> parts = splitList(text);
+    Source source;
+    if (parts.size() != 2 || !parseDecimal(parts[0], 0, 6553.5, source.voltage)
+        || !parseDecimal(parts[1], 0, 6553.5, source.current))
+        return false;
+    o.source = source;
+    return true;
+}
+
+// The channels a name of --gain-error stands for: "A" both of phase A, "Ua" its voltage alone,
+// "Ic" the current of phase C. Case does not matter. Channels 0..2 are the voltages.
+std::vector<std::size_t> channelsNamed(std::string name)
+{
+    for (char &c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'C')
+        return {std::size_t(name[0] - 'A'), std::size_t(3 + name[0] - 'A')};
+    if (name.size() == 2 && (name[0] == 'U' || name[0] == 'I') && name[1] >= 'A' && name[1] <= 'C')
+        return {std::size_t((name[0] == 'U' ? 0 : 3) + name[1] - 'A')};
+    return {};
+}
+
+// "A:+2.5,Ib:-1.0,...": per cent, from -100 (the channel reads nothing) to +100.
+bool parseGainErrors(const std::string &text, Options &o)
+{
+    for (const std::string &part : splitList(text)) {
+        const auto colon = part.find(':');
+        double percent = 0;
+        if (colon == std::string::npos || !parseDecimal(part.substr(colon + 1), -100, 100, percent))
+            return false;
+        const std::vector<std::size_t> channels = channelsNamed(part.substr(0, colon));
+        if (channels.empty())
+            return false;
+        for (std::size_t channel : channels)
+            o.gainError[channel] = percent;
+    }
+    return true;
+}
+
 // "FIRST<separator>SECOND", each part a number as parseNumber reads it, within its own range.
 bool parsePair(const std::string &text, char separator, const long long (&firstRange)[2],
                const long long (&secondRange)[2], long long &first, long long &second)
@@ -203,6 +274,28 @@ std::vector<Spec> deviceSpecs()
     };
 }
 
+std::vector<Spec> calibrationSpecs()
+{
+    return {
+        {"--source", "U,I",
+         "steady U volts and I amperes on all three phases, as a reference calibrator applies",
+         [](Options &o, const std::string &v) { return parseSource(v, o); }},
+        {"--gain-error", "CH:PCT,...",
+         "each channel's error in per cent, -100 to 100 (CH: A, B, C for both of a phase, or "
+         "Ua..Uc, Ia..Ic); a reading is true x (1 + error) x calibration / 100",
+         [](Options &o, const std::string &v) { return parseGainErrors(v, o); }},
+        {"--noise", "PERCENT",
+         "with --source: the readings' noise, standard deviation in per cent (default 0.05)",
+         [](Options &o, const std::string &v) {
+             o.noiseGiven = true;
+             return parseDecimal(v, 0, 10, o.noisePercent);
+         }},
+        {"--unresponsive-calibration", nullptr,
+         "the readings ignore the calibration memory, whatever is written to it",
+         flag(&Options::ignoreCalibration)},
+    };
+}
+
 std::vector<Spec> faultSpecs()
 {
     return {
@@ -253,7 +346,7 @@ const std::vector<Spec> &specs()
 {
     static const std::vector<Spec> all = [] {
         std::vector<Spec> specs;
-        for (auto group : {transportSpecs, deviceSpecs, faultSpecs, programSpecs})
+        for (auto group : {transportSpecs, deviceSpecs, calibrationSpecs, faultSpecs, programSpecs})
             for (Spec &spec : group())
                 specs.push_back(std::move(spec));
         return specs;
@@ -307,6 +400,8 @@ ParseResult parseOptions(int argc, char **argv)
         return r;
     if (r.options.serial && r.options.serial->device.empty())
         r.error = "serial line settings given without --serial or --pty";
+    else if (r.options.noiseGiven && !r.options.source)
+        r.error = "--noise given without --source";
     else if (!r.options.tcpAddress && !r.options.serial)
         r.error = "nothing to listen on: give --tcp, --serial or --pty (see --help)";
     return r;

@@ -1,4 +1,7 @@
 #pragma once
+#include "tools/simulator/device_model.h"
+
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -30,6 +33,11 @@ struct Options
     std::optional<std::uint16_t> relays;           // --relays WORD: register 214 at start
     std::string eepromFile;
     std::optional<std::uint32_t> seed;
+    std::optional<Source> source;                  // --source U,I
+    std::array<double, CHANNEL_COUNT> gainError{}; // --gain-error, per cent, Ua..Uc then Ia..Ic
+    double noisePercent = 0.05;                    // --noise, with --source
+    bool noiseGiven = false;
+    bool ignoreCalibration = false; // --unresponsive-calibration
 
     // Fault injection; 0 means off.
     unsigned dropEvery = 0;
