@@ -101,6 +101,8 @@ std::optional<std::uint16_t> version(const QJsonValue &value)
     return static_cast<std::uint16_t>(major << 8 | minor);
 }
 
+} // namespace
+
 QJsonObject identityJson(const Identity &identity)
 {
     return QJsonObject{
@@ -111,6 +113,8 @@ QJsonObject identityJson(const Identity &identity)
         {KEY_CONNECTION, identity.connection},
     };
 }
+
+namespace {
 
 QJsonObject parameterJson(std::size_t index, double value)
 {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 #include <cstdint>
@@ -36,6 +37,9 @@ struct Identity
         return productCode == other.productCode && protocolVersion == other.protocolVersion;
     }
 };
+
+// The identity as the files write it: product code, versions, slave address, connection.
+QJsonObject identityJson(const Identity &identity);
 
 // The nine calibration parameters with the device they belong to, as one JSON document:
 //

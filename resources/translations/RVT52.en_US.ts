@@ -999,6 +999,152 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
 </context>
 <context>
+    <name>device::calibration::Adjustment</name>
+    <message>
+        <source>Устройство не ответило: нет данных или параметров калибровки.</source>
+        <translation>The device did not answer: no data or calibration parameters.</translation>
+    </message>
+    <message>
+        <source>Параметры калибровки не прочитаны: %1.</source>
+        <translation>Calibration parameters not read: %1.</translation>
+    </message>
+    <message>
+        <source>Чтение параметров калибровки отменено: связь прервана.</source>
+        <translation>Reading the calibration parameters was cancelled: the link was lost.</translation>
+    </message>
+    <message>
+        <source>Данные не приходили %1 с подряд (допускается не больше %2 с): измерение не годится.</source>
+        <translation>No data came for %1 s in a row (at most %2 s allowed): the measurement cannot be used.</translation>
+    </message>
+    <message>
+        <source>%1: показание %2 ниже 10 % эталона %3 — ничего не подключено или не та фаза.</source>
+        <translation>%1: the reading %2 is below 10 % of the reference %3 — nothing connected, or another phase.</translation>
+    </message>
+    <message>
+        <source>%1 нестабилен: СКО %2 % при допустимых %3 %.</source>
+        <translation>%1 is unstable: standard deviation %2 %, %3 % allowed.</translation>
+    </message>
+    <message>
+        <source>калибровка %1 не масштабируется</source>
+        <translation>a calibration of %1 does not scale</translation>
+    </message>
+    <message>
+        <source>предложение %1 вне диапазона %2…%3</source>
+        <translation>the proposal %1 is outside the range %2…%3</translation>
+    </message>
+    <message>
+        <source>предложение %1 отличается от %2 больше чем на 20 %</source>
+        <translation>the proposal %1 differs from %2 by more than 20 %</translation>
+    </message>
+    <message>
+        <source>Показание ближе к эталону фазы %1: не перепутаны ли фазы?</source>
+        <translation>The reading is nearer the reference of phase %1: are the phases swapped?</translation>
+    </message>
+    <message>
+        <source>Вероятные причины: неверно введён эталон, перепутаны фазы.</source>
+        <translation>Likely causes: a wrong reference entered, swapped phases.</translation>
+    </message>
+    <message>
+        <source>Вероятные причины: неверно введён эталон, неверный номинал трансформатора тока (в устройстве %1), перепутаны фазы.</source>
+        <translation>Likely causes: a wrong reference entered, a wrong current-transformer rating (the device holds %1), swapped phases.</translation>
+    </message>
+    <message>
+        <source>Ни один канал не изменён.</source>
+        <translation>No channel was changed.</translation>
+    </message>
+    <message>
+        <source>Каналы %1: показание не изменилось так, как требует новое значение; запись можно отменить.</source>
+        <translation>Channels %1: the reading did not change as the new value asks; the write can be undone.</translation>
+    </message>
+    <message>
+        <source>Отменено; на устройстве ничего не изменено.</source>
+        <translation>Cancelled; nothing was changed on the device.</translation>
+    </message>
+    <message>
+        <source>Подключение или адрес устройства сменились: калибровка остановлена, на устройстве ничего не изменено.</source>
+        <translation>The connection or the device address changed: calibration stopped, nothing was changed on the device.</translation>
+    </message>
+    <message>
+        <source>Подключение или адрес устройства сменились.</source>
+        <translation>The connection or the device address changed.</translation>
+    </message>
+</context>
+<context>
+    <name>device::calibration::ProtocolWords</name>
+    <message>
+        <source>Напряжение A</source>
+        <translation>Voltage A</translation>
+    </message>
+    <message>
+        <source>Напряжение B</source>
+        <translation>Voltage B</translation>
+    </message>
+    <message>
+        <source>Напряжение C</source>
+        <translation>Voltage C</translation>
+    </message>
+    <message>
+        <source>Ток A</source>
+        <translation>Current A</translation>
+    </message>
+    <message>
+        <source>Ток B</source>
+        <translation>Current B</translation>
+    </message>
+    <message>
+        <source>Ток C</source>
+        <translation>Current C</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить %1: %2</source>
+        <translation>Could not save %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось создать папку %1</source>
+        <translation>Could not create the folder %1</translation>
+    </message>
+    <message>
+        <source>изменить</source>
+        <translation>change</translation>
+    </message>
+    <message>
+        <source>не предлагается</source>
+        <translation>not proposed</translation>
+    </message>
+    <message>
+        <source>без изменений</source>
+        <translation>unchanged</translation>
+    </message>
+    <message>
+        <source>Все каналы в допуске.</source>
+        <translation>Every channel within tolerance.</translation>
+    </message>
+    <message>
+        <source>Записано и проверено, но не все каналы в допуске.</source>
+        <translation>Written and verified, but not every channel is within tolerance.</translation>
+    </message>
+    <message>
+        <source>Запись не выполнена; на устройстве ничего не изменено.</source>
+        <translation>Not written; nothing was changed on the device.</translation>
+    </message>
+    <message>
+        <source>Записано, но проверка измерением не удалась.</source>
+        <translation>Written, but the verifying measurement failed.</translation>
+    </message>
+    <message>
+        <source>Записано; проверка отменена.</source>
+        <translation>Written; the verification was cancelled.</translation>
+    </message>
+    <message>
+        <source>Измерено; ничего не записано.</source>
+        <translation>Measured; nothing written.</translation>
+    </message>
+    <message>
+        <source>Остановлено: устройство не отвечает на калибровку как ожидалось.</source>
+        <translation>Stopped: the device does not respond to the calibration as expected.</translation>
+    </message>
+</context>
+<context>
     <name>device::eeprom::CalibrationFile</name>
     <message>
         <source>Файл повреждён: ошибка в строке %1 (%2).</source>
