@@ -2,6 +2,7 @@
 
 #include "device/core.h"
 #include "device/eeprom.h"
+#include "modbus/error_text.h"
 #include "units/unit.h"
 
 #include <QDir>
@@ -321,7 +322,7 @@ bool CalibrationFile::save(const QString &path, QString *error) const
         return true;
     if (error)
         *error = tr("Не удалось сохранить %1: %2")
-                     .arg(QDir::toNativeSeparators(path), file.errorString());
+                     .arg(QDir::toNativeSeparators(path), modbus::fileErrorText(file));
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "device/write_outcome.h"
 #include "gui/double_spin_box_delegate.h"
 #include "modbus/async_modbus.h"
+#include "modbus/error_text.h"
 #include "modbus/status_colors.h"
 #include "ui_eeprom_widget.h"
 #include "units/unit.h"
@@ -105,14 +106,6 @@ void fitToHeaders(QTableWidget &table)
     for (int row = 0; row < table.rowCount(); ++row)
         height += rows.sectionSizeHint(row);
     table.setMinimumSize(width, height);
-}
-
-// An error number followed by what it means: "110 — нет ответа (тайм-аут)".
-QString errorWords(modbus::ErrNum errnum)
-{
-    const QString meaning = modbus::errnumMeaning(errnum);
-    const QString number = modbus::errnumDescription(errnum);
-    return meaning.isEmpty() ? number : QStringLiteral("%1 — %2").arg(number, meaning);
 }
 
 // What each row's parameter does, in the order of the rows: the two of the phase table, then
@@ -284,7 +277,7 @@ bool EepromWidget::loadFromFile(const QString &path)
     QString error;
     std::optional<CalibrationFile> file;
     if (!input.open(QIODevice::ReadOnly))
-        error = input.errorString();
+        error = modbus::fileErrorText(input);
     else
         file = CalibrationFile::fromJson(input.readAll(), &error);
     if (!file) {
@@ -464,12 +457,12 @@ void EepromWidget::handleRequestCancelled(modbus::AsyncModbus::Cancellation canc
 {
     QString text;
     if (cancellation.reason == modbus::AsyncModbus::CancelReason::Reconnect) {
-        text = tr("Запрос отменён: связь с устройством прервалась (ошибка %1) и "
-                  "восстанавливается. Повторите запрос после подключения.")
-                   .arg(errorWords(cancellation.cause.errnum));
+        text = tr("Запрос отменён: связь с устройством прервалась: %1. Она восстанавливается; "
+                  "повторите запрос после подключения.")
+                   .arg(modbus::errnumMeaning(cancellation.cause.errnum));
     } else if (cancellation.reason == modbus::AsyncModbus::CancelReason::SettingsRefused) {
-        text = tr("Запрос отменён: настройки связи не приняты (ошибка %1). Исправьте их.")
-                   .arg(errorWords(cancellation.cause.errnum));
+        text = tr("Запрос отменён: настройки связи не приняты: %1. Исправьте их.")
+                   .arg(modbus::errnumMeaning(cancellation.cause.errnum));
     } else {
         text = tr("Запрос отменён: подключение изменено. Повторите запрос после подключения.");
     }

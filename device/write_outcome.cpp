@@ -1,5 +1,6 @@
 #include "device/write_outcome.h"
 
+#include "modbus/error_text.h"
 #include "units/unit.h"
 
 #include <QStringList>
@@ -10,10 +11,7 @@ QString WriteOutcome::failureCause(modbus::ErrNum errnum)
 {
     if (errnum == 0)
         return tr("ответ устройства не соответствует запросу");
-    const QString meaning = modbus::errnumMeaning(errnum);
-    const QString number = modbus::errnumDescription(errnum);
-    return tr("ошибка %1")
-        .arg(meaning.isEmpty() ? number : QStringLiteral("%1 — %2").arg(number, meaning));
+    return modbus::errnumMeaning(errnum);
 }
 
 QString WriteOutcome::text(const WriteResult &result,

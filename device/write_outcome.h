@@ -16,12 +16,12 @@ class WriteOutcome
 {
     Q_DECLARE_TR_FUNCTIONS(device::eeprom::WriteOutcome)
 public:
-    // A failed exchange by its number and in words ("ошибка 110 — нет ответа (тайм-аут)"), or an
-    // answer that did not fit its request (errnum 0).
+    // A failed exchange in words ("нет ответа (тайм-аут)"), or an answer that did not fit its
+    // request (errnum 0).
     static QString failureCause(modbus::ErrNum errnum);
 
-    // How the write ended, as one sentence: "Записано и проверено.", "Запись не выполнена:
-    // ошибка 110 — нет ответа (тайм-аут).". A failed verification names each parameter through
+    // How the write ended, as one sentence: "Записано и проверено.", "Запись не выполнена: нет
+    // ответа (тайм-аут).". A failed verification names each parameter through
     // `nameOf`, with its unit.
     static QString text(const WriteResult &result,
                         const std::function<QString(ParamAddress)> &nameOf);

@@ -1,6 +1,7 @@
 #include "gui/csv_recorder.h"
 
 #include "device/block_csv.h"
+#include "modbus/error_text.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -62,12 +63,12 @@ bool CsvRecorder::start(const QString &path, QString *error)
     // Unbuffered: a write reaches the system at once, so its failure is seen where it happens.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         if (error)
-            *error = m_file.errorString();
+            *error = modbus::fileErrorText(m_file);
         return false;
     }
     if (!write(device::main_data::csvHeader().toUtf8() + '\n')) {
         if (error)
-            *error = m_file.errorString();
+            *error = modbus::fileErrorText(m_file);
         close();
         return false;
     }
@@ -159,7 +160,7 @@ void CsvRecorder::writeBatch(const Batch &batch)
             text += '\n';
         }
         if (!write(text)) {
-            error = m_file.errorString();
+            error = modbus::fileErrorText(m_file);
             // A row cut in the middle would be read as a wrong value: the file ends with whole
             // rows.
             m_file.resize(m_goodSize);

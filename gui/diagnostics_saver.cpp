@@ -4,6 +4,7 @@
 #include "device/device.h"
 #include "gui/state_message.h"
 #include "modbus/async_modbus.h"
+#include "modbus/error_text.h"
 #include "support/bundle.h"
 #include "support/log_ring.h"
 
@@ -69,7 +70,7 @@ bool DiagnosticsSaver::save(const QString &path)
     QMessageBox::warning(
         &m_window, QCoreApplication::translate("MainWindow", "Сохранить диагностику"),
         QCoreApplication::translate("MainWindow", "Диагностика не сохранена в %1: %2")
-            .arg(QDir::toNativeSeparators(path), file.errorString()));
+            .arg(QDir::toNativeSeparators(path), modbus::fileErrorText(file)));
     return false;
 }
 

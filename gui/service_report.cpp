@@ -1,5 +1,6 @@
 #include "gui/service_report.h"
 
+#include "modbus/error_text.h"
 #include "units/unit.h"
 
 #include <QBuffer>
@@ -272,13 +273,13 @@ bool ServiceReport::saveHtml(const ServiceReportData &data, const QString &path,
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         if (error)
-            *error = file.errorString();
+            *error = modbus::fileErrorText(file);
         return false;
     }
     const QByteArray bytes = html(data, source).toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         if (error)
-            *error = file.errorString();
+            *error = modbus::fileErrorText(file);
         return false;
     }
     return true;
@@ -291,7 +292,7 @@ bool ServiceReport::savePdf(const ServiceReportData &data, const QString &path, 
         QFile probe(path);
         if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             if (error)
-                *error = probe.errorString();
+                *error = modbus::fileErrorText(probe);
             return false;
         }
     }

@@ -1,5 +1,7 @@
 #include "gui/state_message.h"
 
+#include "modbus/error_text.h"
+
 #include <QCoreApplication>
 #include <QStatusBar>
 #include <QTimer>
@@ -21,7 +23,7 @@ void StateMessage::show(const modbus::State &state)
     if (m_textOf != of) {
         // The "C" of "Cоединение" is Latin, as the design fixes the text; kept on purpose.
         m_text = QStringLiteral("%1: %2").arg(
-            QCoreApplication::translate("MainWindow", "Cоединение"), state.explained());
+            QCoreApplication::translate("MainWindow", "Cоединение"), modbus::stateText(state));
         m_textOf = of;
     }
     if (state.error.errnum != 0 && state.error.source == modbus::ErrorSource::Settings) {

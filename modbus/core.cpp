@@ -1,5 +1,7 @@
 #include "modbus/core.h"
 
+#include "modbus/error_text.h"
+
 #include <QCoreApplication>
 #include <QSerialPortInfo>
 #include <QUrl>
@@ -7,7 +9,6 @@
 #include <modbus.h>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace modbus {
 
@@ -16,69 +17,6 @@ namespace {
 constexpr std::uint32_t EXCEPTION_COUNT = 12; // MODBUS_ENOBASE + 0 .. + 11
 constexpr std::uint32_t PROTOCOL_FIRST = MODBUS_ENOBASE + 12;
 constexpr std::uint32_t PROTOCOL_COUNT = 6; // bad CRC .. bad slave
-
-const char *const COMMUNICATION = "Communication";
-
-// Indexed by the exception code a slave answered with (MODBUS_ENOBASE + code).
-const char *const EXCEPTION_TEXTS[EXCEPTION_COUNT] = {
-    QT_TRANSLATE_NOOP("Communication", "неизвестное исключение"),
-    QT_TRANSLATE_NOOP("Communication", "недопустимая функция"),
-    QT_TRANSLATE_NOOP("Communication", "недопустимый адрес данных"),
-    QT_TRANSLATE_NOOP("Communication", "недопустимое значение данных"),
-    QT_TRANSLATE_NOOP("Communication", "отказ устройства"),
-    QT_TRANSLATE_NOOP("Communication", "запрос принят, выполняется"),
-    QT_TRANSLATE_NOOP("Communication", "устройство занято"),
-    QT_TRANSLATE_NOOP("Communication", "запрос не может быть выполнен"),
-    QT_TRANSLATE_NOOP("Communication", "ошибка чётности памяти"),
-    QT_TRANSLATE_NOOP("Communication", "неизвестное исключение"),
-    QT_TRANSLATE_NOOP("Communication", "путь через шлюз недоступен"),
-    QT_TRANSLATE_NOOP("Communication", "устройство за шлюзом не отвечает"),
-};
-
-// Indexed from the first of libmodbus's own codes (MODBUS_ENOBASE + 12).
-const char *const PROTOCOL_TEXTS[PROTOCOL_COUNT] = {
-    QT_TRANSLATE_NOOP("Communication", "ошибка CRC"),
-    QT_TRANSLATE_NOOP("Communication", "неверные данные в ответе"),
-    QT_TRANSLATE_NOOP("Communication", "недопустимый код исключения"),
-    QT_TRANSLATE_NOOP("Communication", "неизвестный код исключения"),
-    QT_TRANSLATE_NOOP("Communication", "слишком много данных"),
-    QT_TRANSLATE_NOOP("Communication", "ответ от другого устройства"),
-};
-
-struct SystemText
-{
-    ErrNum errnum;
-    const char *text;
-};
-
-// The numbers a serial line or a TCP link reports in practice; any other one is named by its
-// class alone.
-const SystemText SYSTEM_TEXTS[] = {
-    {ETIMEDOUT, QT_TRANSLATE_NOOP("Communication", "нет ответа (тайм-аут)")},
-    {ECONNREFUSED, QT_TRANSLATE_NOOP("Communication", "соединение отклонено")},
-    {ENOENT, QT_TRANSLATE_NOOP("Communication", "порт не найден")},
-    {EACCES, QT_TRANSLATE_NOOP("Communication", "нет доступа к порту")},
-    {EPERM, QT_TRANSLATE_NOOP("Communication", "нет доступа к порту")},
-    {EBUSY, QT_TRANSLATE_NOOP("Communication", "порт занят")},
-    {EIO, QT_TRANSLATE_NOOP("Communication", "ошибка ввода-вывода (адаптер отключён?)")},
-    {ENXIO, QT_TRANSLATE_NOOP("Communication", "устройство отключено")},
-    {ENODEV, QT_TRANSLATE_NOOP("Communication", "устройство отключено")},
-    {EBADF, QT_TRANSLATE_NOOP("Communication", "соединение закрыто")},
-    {ECONNRESET, QT_TRANSLATE_NOOP("Communication", "соединение сброшено")},
-    {EPIPE, QT_TRANSLATE_NOOP("Communication", "соединение разорвано")},
-    {EHOSTUNREACH, QT_TRANSLATE_NOOP("Communication", "узел недоступен")},
-    {ENETUNREACH, QT_TRANSLATE_NOOP("Communication", "сеть недоступна")},
-    {EINVAL, QT_TRANSLATE_NOOP("Communication", "недопустимые параметры связи")},
-};
-
-QString systemMeaning(ErrNum e)
-{
-    for (const SystemText &entry : SYSTEM_TEXTS) {
-        if (entry.errnum == e)
-            return QCoreApplication::translate(COMMUNICATION, entry.text);
-    }
-    return QCoreApplication::translate(COMMUNICATION, "системная ошибка");
-}
 } // namespace
 
 QString State::description() const
@@ -131,26 +69,6 @@ const QLoggingCategory &ParentThreadLog()
 QString errnumDescription(ErrNum e)
 {
     return QString::number(e, 10);
-}
-
-QString errnumMeaning(ErrNum e)
-{
-    const auto value = static_cast<std::uint32_t>(e);
-    switch (errnumCategory(e)) {
-    case ErrNumCategory::None:
-        return QString();
-    case ErrNumCategory::ModbusException: {
-        const std::uint32_t code = value - static_cast<std::uint32_t>(MODBUS_ENOBASE);
-        return QCoreApplication::translate(COMMUNICATION, "исключение %1: %2")
-            .arg(code, 2, 10, QLatin1Char('0'))
-            .arg(QCoreApplication::translate(COMMUNICATION, EXCEPTION_TEXTS[code]));
-    }
-    case ErrNumCategory::Protocol:
-        return QCoreApplication::translate(COMMUNICATION, PROTOCOL_TEXTS[value - PROTOCOL_FIRST]);
-    case ErrNumCategory::System:
-        break;
-    }
-    return systemMeaning(e);
 }
 
 ErrNumCategory errnumCategory(ErrNum e)

@@ -48,8 +48,8 @@ struct State
     std::int32_t updateNumber = 0;
 
     QString description() const;
-    // The description followed by what its error number means, for the user; the log keeps the
-    // bare description.
+    // The description followed by what its error number means, number and words, as support
+    // reads it; the window shows stateText() (modbus/error_text.h), the log the description.
     QString explained() const;
 };
 
@@ -114,9 +114,6 @@ const QLoggingCategory &WorkThreadLog();
 const QLoggingCategory &ParentThreadLog();
 
 QString errnumDescription(ErrNum e);
-// What an error number means, in the user's language: "нет ответа (тайм-аут)",
-// "исключение 02: недопустимый адрес данных". Empty for 0.
-QString errnumMeaning(ErrNum e);
 ErrNumCategory errnumCategory(ErrNum e);
 
 // The port name of the present serial port at this system location, or the location itself.

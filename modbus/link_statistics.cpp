@@ -1,9 +1,7 @@
 #include "modbus/link_statistics.h"
 
-#include <modbus.h>
+#include "modbus/error_text.h"
 
-#include <cerrno>
-#include <cstring>
 #include <numeric>
 
 namespace modbus {
@@ -101,67 +99,12 @@ QString LinkStatistics::className(ExchangeClass c)
 
 QString LinkStatistics::exceptionName(std::uint8_t code)
 {
-    switch (code) {
-    case 0x01:
-        return tr("недопустимая функция");
-    case 0x02:
-        return tr("недопустимый адрес данных");
-    case 0x03:
-        return tr("недопустимое значение данных");
-    case 0x04:
-        return tr("отказ устройства");
-    case 0x05:
-        return tr("запрос принят, выполняется");
-    case 0x06:
-        return tr("устройство занято");
-    case 0x07:
-        return tr("отрицательное подтверждение");
-    case 0x08:
-        return tr("ошибка чётности памяти");
-    case 0x0A:
-        return tr("шлюз: путь недоступен");
-    case 0x0B:
-        return tr("шлюз: устройство не ответило");
-    default:
-        return tr("неизвестное исключение");
-    }
+    return modbus::exceptionName(code);
 }
 
 QString LinkStatistics::errorText(ErrNum errnum)
 {
-    QString text;
-    switch (errnum) {
-    case EMBBADCRC:
-        text = tr("неверная контрольная сумма");
-        break;
-    case EMBBADDATA:
-        text = tr("неверные данные в ответе");
-        break;
-    case EMBBADEXC:
-        text = tr("неверный код исключения");
-        break;
-    case EMBUNKEXC:
-        text = tr("неизвестный код исключения");
-        break;
-    case EMBMDATA:
-        text = tr("слишком много данных");
-        break;
-    case EMBBADSLAVE:
-        text = tr("ответ от другого ведомого");
-        break;
-    case ETIMEDOUT:
-        text = tr("нет ответа");
-        break;
-    default:
-        // The exception's own code says all: its error number is only an offset of it.
-        if (const std::optional<std::uint8_t> code = exceptionCode(errnum))
-            return tr("исключение %1: %2")
-                .arg(*code, 2, 16, QLatin1Char('0'))
-                .arg(exceptionName(*code));
-        text = tr("ошибка соединения: %1").arg(QString::fromLocal8Bit(std::strerror(errnum)));
-        break;
-    }
-    return QStringLiteral("%1 (%2)").arg(text, errnumDescription(errnum));
+    return errnumWithNumber(errnum);
 }
 
 } // namespace modbus

@@ -52,7 +52,7 @@ public:
     // User texts, translated.
     static QString className(ExchangeClass c);
     static QString exceptionName(std::uint8_t code);
-    // What went wrong, for a result column or a tool tip: "нет ответа (110)".
+    // What went wrong, for a result column or a tool tip: "нет ответа (тайм-аут), код 110".
     static QString errorText(ErrNum errnum);
 
 private:

@@ -139,6 +139,42 @@
         <source>недопустимые параметры связи</source>
         <translation>invalid link parameters</translation>
     </message>
+    <message>
+        <source>узел не найден</source>
+        <translation>host not found</translation>
+    </message>
+    <message>
+        <source>соединение прервано</source>
+        <translation>connection aborted</translation>
+    </message>
+    <message>
+        <source>адрес недоступен</source>
+        <translation>address not available</translation>
+    </message>
+    <message>
+        <source>исключение %1: %2</source>
+        <translation>exception %1: %2</translation>
+    </message>
+    <message>
+        <source>%1, код %2</source>
+        <translation>%1, code %2</translation>
+    </message>
+    <message>
+        <source>ответ приходит позже тайм-аута — увеличьте время ожидания ответа</source>
+        <translation>the answer comes after the time-out — increase the response time-out</translation>
+    </message>
+    <message>
+        <source>ответ приходит позже тайм-аута (≈ %1 мс) — увеличьте время ожидания ответа</source>
+        <translation>the answer comes after the time-out (≈ %1 ms) — increase the response time-out</translation>
+    </message>
+    <message>
+        <source>адрес %1 не отвечает — проверьте адрес устройства, скорость и чётность</source>
+        <translation>address %1 does not answer — check the device&apos;s address, baud rate and parity</translation>
+    </message>
+    <message>
+        <source>адрес %1 не отвечает — проверьте адрес устройства</source>
+        <translation>address %1 does not answer — check the device&apos;s address</translation>
+    </message>
 </context>
 <context>
     <name>LocaleName</name>
@@ -560,6 +596,85 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;P&lt;span style=&quot; font-size:16pt; vertical-align:sub;&quot;&gt;р&lt;/span&gt;, &lt;span style=&quot; font-weight:400;&quot;&gt;квар&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Q, &lt;span style=&quot; font-weight:400;&quot;&gt;kvar&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>SystemError</name>
+    <message>
+        <source>нет такого файла или папки</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <source>нет прав доступа</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>операция не разрешена</source>
+        <translation>operation not permitted</translation>
+    </message>
+    <message>
+        <source>на диске нет места</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>превышена дисковая квота</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>файловая система только для чтения</source>
+        <translation>read-only file system</translation>
+    </message>
+    <message>
+        <source>это папка, а не файл</source>
+        <translation>is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>часть пути не является папкой</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>файл уже существует</source>
+        <translation>the file already exists</translation>
+    </message>
+    <message>
+        <source>слишком длинное имя файла</source>
+        <translation>file name too long</translation>
+    </message>
+    <message>
+        <source>открыто слишком много файлов</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>файл слишком велик</source>
+        <translation>file too large</translation>
+    </message>
+    <message>
+        <source>ошибка ввода-вывода</source>
+        <translation>input/output error</translation>
+    </message>
+    <message>
+        <source>канал закрыт с другой стороны</source>
+        <translation>the other end closed the pipe</translation>
+    </message>
+    <message>
+        <source>ресурс занят</source>
+        <translation>resource busy</translation>
+    </message>
+    <message>
+        <source>файл занят</source>
+        <translation>file busy</translation>
+    </message>
+    <message>
+        <source>устройство отключено</source>
+        <translation>device disconnected</translation>
+    </message>
+    <message>
+        <source>недопустимый аргумент</source>
+        <translation>invalid argument</translation>
+    </message>
+    <message>
+        <source>системная ошибка %1</source>
+        <translation>system error %1</translation>
     </message>
 </context>
 <context>
@@ -1287,7 +1402,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Запрос отменён: связь с устройством прервалась (ошибка %1) и восстанавливается. Повторите запрос после подключения.</source>
-        <translation>Request cancelled: the connection to the device was lost (error %1) and is being restored. Repeat the request once connected.</translation>
+        <translation type="vanished">Request cancelled: the connection to the device was lost (error %1) and is being restored. Repeat the request once connected.</translation>
     </message>
     <message>
         <source>Запрос отменён: подключение изменено. Повторите запрос после подключения.</source>
@@ -1295,7 +1410,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Запрос отменён: настройки связи не приняты (ошибка %1). Исправьте их.</source>
-        <translation>Request cancelled: the communication settings were refused (error %1). Correct them.</translation>
+        <translation type="vanished">Request cancelled: the communication settings were refused (error %1). Correct them.</translation>
     </message>
     <message>
         <source>Сохранить значения в файл или загрузить их из файла</source>
@@ -1485,6 +1600,22 @@ Range: %2 to %3, step %4.</translation>
         <source>%1. Загрузить его?</source>
         <translation>%1. Load it?</translation>
     </message>
+    <message>
+        <source>Запрос отменён: связь с устройством прервалась (%1) и восстанавливается. Повторите запрос после подключения.</source>
+        <translation type="vanished">Request cancelled: the connection to the device was lost (%1) and is being restored. Repeat the request once connected.</translation>
+    </message>
+    <message>
+        <source>Запрос отменён: настройки связи не приняты (%1). Исправьте их.</source>
+        <translation type="vanished">Request cancelled: the communication settings were refused (%1). Correct them.</translation>
+    </message>
+    <message>
+        <source>Запрос отменён: связь с устройством прервалась: %1. Она восстанавливается; повторите запрос после подключения.</source>
+        <translation>Request cancelled: the connection to the device was lost: %1. It is being restored; repeat the request once connected.</translation>
+    </message>
+    <message>
+        <source>Запрос отменён: настройки связи не приняты: %1. Исправьте их.</source>
+        <translation>Request cancelled: the communication settings were refused: %1. Correct them.</translation>
+    </message>
 </context>
 <context>
     <name>device::eeprom::WriteOutcome</name>
@@ -1494,7 +1625,7 @@ Range: %2 to %3, step %4.</translation>
     </message>
     <message>
         <source>ошибка %1</source>
-        <translation>error %1</translation>
+        <translation type="vanished">error %1</translation>
     </message>
     <message>
         <source>Записано и проверено.</source>
@@ -2151,79 +2282,79 @@ Range: %2 to %3, step %4.</translation>
     </message>
     <message>
         <source>недопустимая функция</source>
-        <translation>illegal function</translation>
+        <translation type="vanished">illegal function</translation>
     </message>
     <message>
         <source>недопустимый адрес данных</source>
-        <translation>illegal data address</translation>
+        <translation type="vanished">illegal data address</translation>
     </message>
     <message>
         <source>недопустимое значение данных</source>
-        <translation>illegal data value</translation>
+        <translation type="vanished">illegal data value</translation>
     </message>
     <message>
         <source>отказ устройства</source>
-        <translation>device failure</translation>
+        <translation type="vanished">device failure</translation>
     </message>
     <message>
         <source>запрос принят, выполняется</source>
-        <translation>acknowledged, in progress</translation>
+        <translation type="vanished">acknowledged, in progress</translation>
     </message>
     <message>
         <source>устройство занято</source>
-        <translation>device busy</translation>
+        <translation type="vanished">device busy</translation>
     </message>
     <message>
         <source>отрицательное подтверждение</source>
-        <translation>negative acknowledge</translation>
+        <translation type="vanished">negative acknowledge</translation>
     </message>
     <message>
         <source>ошибка чётности памяти</source>
-        <translation>memory parity error</translation>
+        <translation type="vanished">memory parity error</translation>
     </message>
     <message>
         <source>шлюз: путь недоступен</source>
-        <translation>gateway path unavailable</translation>
+        <translation type="vanished">gateway path unavailable</translation>
     </message>
     <message>
         <source>шлюз: устройство не ответило</source>
-        <translation>gateway target failed to respond</translation>
+        <translation type="vanished">gateway target failed to respond</translation>
     </message>
     <message>
         <source>неизвестное исключение</source>
-        <translation>unknown exception</translation>
+        <translation type="vanished">unknown exception</translation>
     </message>
     <message>
         <source>неверная контрольная сумма</source>
-        <translation>invalid CRC</translation>
+        <translation type="vanished">invalid CRC</translation>
     </message>
     <message>
         <source>неверные данные в ответе</source>
-        <translation>invalid data in the answer</translation>
+        <translation type="vanished">invalid data in the answer</translation>
     </message>
     <message>
         <source>неверный код исключения</source>
-        <translation>invalid exception code</translation>
+        <translation type="vanished">invalid exception code</translation>
     </message>
     <message>
         <source>неизвестный код исключения</source>
-        <translation>unknown exception code</translation>
+        <translation type="vanished">unknown exception code</translation>
     </message>
     <message>
         <source>слишком много данных</source>
-        <translation>too many data</translation>
+        <translation type="vanished">too many data</translation>
     </message>
     <message>
         <source>ответ от другого ведомого</source>
-        <translation>answer from another slave</translation>
+        <translation type="vanished">answer from another slave</translation>
     </message>
     <message>
         <source>исключение %1: %2</source>
-        <translation>exception %1: %2</translation>
+        <translation type="vanished">exception %1: %2</translation>
     </message>
     <message>
         <source>ошибка соединения: %1</source>
-        <translation>connection error: %1</translation>
+        <translation type="vanished">connection error: %1</translation>
     </message>
 </context>
 <context>

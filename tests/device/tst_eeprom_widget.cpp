@@ -585,7 +585,10 @@ private slots:
         QVERIFY(status);
         QVERIFY(status->isHidden());
         QTRY_VERIFY_WITH_TIMEOUT(!status->isHidden(), 20000);
-        QVERIFY2(status->text().contains(QString::number(ETIMEDOUT)), qPrintable(status->text()));
+        // In words, without the error's number.
+        QVERIFY2(status->text().contains(QStringLiteral("нет ответа (тайм-аут)"))
+                     && !status->text().contains(QString::number(ETIMEDOUT)),
+                 qPrintable(status->text()));
         QVERIFY(allColored(*m_widget, RED));
         QCOMPARE(answerer.count(), 0);
 
@@ -602,16 +605,13 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("read, exception")
             << QStringList{"--exception", "100:2"} << false
-            << QStringLiteral("Параметры не прочитаны: ошибка %1 — исключение 02: недопустимый "
-                              "адрес данных.")
-                   .arg(MODBUS_ENOBASE + 2);
+            << QStringLiteral("Параметры не прочитаны: исключение 02: недопустимый адрес данных.");
         QTest::newRow("read, answer not fitting")
             << QStringList{"--mismatch"} << false
             << QStringLiteral("Параметры не прочитаны: ответ устройства не соответствует запросу.");
         QTest::newRow("write, exception")
             << QStringList{"--exception", "101:4"} << true
-            << QStringLiteral("Запись не выполнена: ошибка %1 — исключение 04: отказ устройства.")
-                   .arg(MODBUS_ENOBASE + 4);
+            << QStringLiteral("Запись не выполнена: исключение 04: отказ устройства.");
     }
     void failedRequestSaysWhy()
     {

@@ -340,16 +340,13 @@ private slots:
         QTest::newRow("connected") << 1 << 0 << QStringLiteral("Cоединение: подключено");
         QTest::newRow("ok") << 3 << 0 << QStringLiteral("Cоединение: ок");
         QTest::newRow("error") << 2 << 112345690
-                               << QStringLiteral("Cоединение: ошибка (112345690) — ошибка CRC");
-        QTest::newRow("no connection")
-            << 0 << 0 << QStringLiteral("Cоединение: нет подключения (0)");
+                               << QStringLiteral("Cоединение: ошибка — ошибка CRC");
+        QTest::newRow("no connection") << 0 << 0 << QStringLiteral("Cоединение: нет подключения");
         QTest::newRow("refused") << 0 << ECONNREFUSED
-                                 << QStringLiteral("Cоединение: нет подключения (%1) — "
-                                                   "соединение отклонено")
-                                        .arg(ECONNREFUSED);
-        QTest::newRow("time-out")
-            << 2 << ETIMEDOUT
-            << QStringLiteral("Cоединение: ошибка (%1) — нет ответа (тайм-аут)").arg(ETIMEDOUT);
+                                 << QStringLiteral(
+                                        "Cоединение: нет подключения — соединение отклонено");
+        QTest::newRow("time-out") << 2 << ETIMEDOUT
+                                  << QStringLiteral("Cоединение: ошибка — нет ответа (тайм-аут)");
     }
     void statusMessage()
     {

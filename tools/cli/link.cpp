@@ -3,12 +3,11 @@
 #include "device/eeprom.h"
 #include "modbus/async_modbus.h"
 #include "modbus/custom.h"
+#include "modbus/error_text.h"
 #include "modbus/transaction.h"
 
 #include <QEventLoop>
 #include <QTimer>
-
-#include <modbus.h>
 
 namespace cli {
 
@@ -22,8 +21,7 @@ Link::Link(modbus::AsyncModbus *client, QObject *parent) : QObject(parent), m_cl
 
 QString Link::errorText(modbus::ErrNum errnum)
 {
-    return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(modbus_strerror(errnum)),
-                                         QString::number(errnum));
+    return modbus::errnumMeaning(errnum);
 }
 
 bool Link::open(const modbus::Settings &settings, QString *error)

@@ -9,6 +9,7 @@
 #include "device/write_outcome.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
+#include "modbus/error_text.h"
 #include "resources/resources.h"
 #include "support/bundle.h"
 #include "support/log_ring.h"
@@ -134,7 +135,7 @@ std::optional<device::eeprom::CalibrationFile> Tool::loadFile(int *code)
     QString error;
     std::optional<device::eeprom::CalibrationFile> file;
     if (!input.open(QIODevice::ReadOnly))
-        error = input.errorString();
+        error = modbus::fileErrorText(input);
     else
         file = device::eeprom::CalibrationFile::fromJson(input.readAll(), &error);
     if (!file)
@@ -244,7 +245,7 @@ int Tool::diag()
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(support::Bundle::archive(input)) < 0
         || !file.commit())
-        return printError(m_err, QStringLiteral("%1: %2").arg(path, file.errorString()),
+        return printError(m_err, QStringLiteral("%1: %2").arg(path, modbus::fileErrorText(file)),
                           EXIT_DEVICE);
     m_out << tr("Диагностика сохранена: %1").arg(QDir::toNativeSeparators(path)) << '\n';
     return EXIT_DONE;

@@ -2,6 +2,7 @@
 
 #include "device/block_csv.h"
 #include "modbus/async_modbus.h"
+#include "modbus/error_text.h"
 #include "tools/cli/link.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
@@ -78,9 +79,10 @@ bool Watch::openCsv()
 {
     m_csvFile.setFileName(m_options.csv);
     if (!m_csvFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        printError(m_err,
-                   tr("не удалось открыть %1: %2").arg(m_options.csv, m_csvFile.errorString()),
-                   EXIT_DEVICE);
+        printError(
+            m_err,
+            tr("не удалось открыть %1: %2").arg(m_options.csv, modbus::fileErrorText(m_csvFile)),
+            EXIT_DEVICE);
         return false;
     }
     m_csv.setDevice(&m_csvFile);
@@ -156,7 +158,8 @@ void Watch::flushCsv()
         return;
     m_csv.flush();
     if (m_csv.status() != QTextStream::Ok || !m_csvFile.flush()) {
-        m_csvError = tr("запись в %1 не удалась: %2").arg(m_options.csv, m_csvFile.errorString());
+        m_csvError =
+            tr("запись в %1 не удалась: %2").arg(m_options.csv, modbus::fileErrorText(m_csvFile));
         stopSoon();
     }
 }

@@ -1,0 +1,49 @@
+#pragma once
+#include "modbus/core.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QFileDevice;
+
+namespace modbus {
+
+// The program's own error numbers, for failures that neither the system nor libmodbus numbers.
+// They lie above libmodbus's codes (112345678 on), far from any system number, and class as
+// system errors (errnumCategory), as the failures they stand for are.
+inline constexpr ErrNum OWN_ERRNUM_BASE = 112346678; // libmodbus's base + 1000
+// The TCP host name resolves to no address (libmodbus itself says "connection refused").
+inline constexpr ErrNum HOST_NOT_FOUND = OWN_ERRNUM_BASE + 0;
+
+// What an error number means, in the user's language, without the number, which tells a user
+// nothing: "нет ответа (тайм-аут)", "исключение 02: недопустимый адрес данных", "узел не
+// найден". Empty for 0. The window, the reports and rvt52-cli all take their words from here.
+QString errnumMeaning(ErrNum e);
+// The words with the number after them, for the traffic monitor and tool tips, where support
+// may want the number: "нет ответа (тайм-аут), код 110". An exception's code is in its words.
+QString errnumWithNumber(ErrNum e);
+// A Modbus exception code in words: "недопустимый адрес данных".
+QString exceptionName(std::uint8_t code);
+
+// A state as the user reads it: the status and, after a failure, what went wrong, without
+// numbers: "нет подключения — соединение отклонено", "ошибка — нет ответа (тайм-аут)", "ок".
+// The log keeps State::description(), with the number.
+QString stateText(const State &state);
+
+// The device answers, but after the time-out: the answer is dropped, and the exchange counts as
+// unanswered. With the answer's measured time when there is one.
+QString lateAnswerHint(std::optional<int> answerMs);
+// Nothing at all has come from this address for a while: on a serial line a device set to
+// another address or line format stays as silent as one that is not there.
+QString silentAddressHint(int slaveId, ConnectionType type);
+
+// An operating-system error number that a file or another system call reported, in words: "на
+// диске нет места"; a number outside the table as "системная ошибка 123".
+QString systemErrorText(int errnum);
+// Why an operation on this file failed, in the user's language: Qt hands on the C library's
+// text ("No such file or directory"), which is put back into words of our own where it is known.
+QString fileErrorText(const QFileDevice &file);
+
+} // namespace modbus
