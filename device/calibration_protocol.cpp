@@ -1,6 +1,7 @@
 #include "device/calibration_protocol.h"
 
 #include "device/core.h"
+#include "modbus/error_text.h"
 #include "units/unit.h"
 
 #include <QDir>
@@ -238,7 +239,7 @@ bool Protocol::save(const QString &path, QString *error) const
         return true;
     if (error)
         *error = ProtocolWords::tr("Не удалось сохранить %1: %2")
-                     .arg(QDir::toNativeSeparators(path), file.errorString());
+                     .arg(QDir::toNativeSeparators(path), modbus::fileErrorText(file));
     return false;
 }
 
