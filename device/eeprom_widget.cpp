@@ -6,6 +6,7 @@
 #include "device/main_data.h"
 #include "device/write_outcome.h"
 #include "gui/double_spin_box_delegate.h"
+#include "gui/file_dialogs.h"
 #include "modbus/async_modbus.h"
 #include "modbus/error_text.h"
 #include "modbus/status_colors.h"
@@ -16,14 +17,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
@@ -311,22 +310,18 @@ bool EepromWidget::acceptIdentity(const Identity &file)
 
 void EepromWidget::chooseFileToSave()
 {
-    const QString folder =
-        QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
-    const QString path = QFileDialog::getSaveFileName(this, tr("Сохранить калибровочные параметры"),
-                                                      folder + QStringLiteral("/calibration.json"),
-                                                      tr("Калибровочные параметры (*.json)"));
+    const QString path = gui::FileDialogs::askSave(
+        this, QStringLiteral("calibration"), tr("Сохранить калибровочные параметры"),
+        QStringLiteral("calibration.json"), {tr("Калибровочные параметры (*.json)")});
     if (!path.isEmpty())
         saveToFile(path);
 }
 
 void EepromWidget::chooseFileToLoad()
 {
-    const QString folder =
-        QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Загрузить калибровочные параметры"), folder,
-                                     tr("Калибровочные параметры (*.json)"));
+    const QString path = gui::FileDialogs::askOpen(this, QStringLiteral("calibration"),
+                                                   tr("Загрузить калибровочные параметры"),
+                                                   {tr("Калибровочные параметры (*.json)")});
     if (!path.isEmpty())
         loadFromFile(path);
 }

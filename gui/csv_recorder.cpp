@@ -27,6 +27,8 @@ CsvRecorder::CsvRecorder(QObject *parent) : QObject(parent), m_flushTimer(new QT
     m_writer.setMaxThreadCount(1);
     m_flushTimer->setInterval(FLUSH_INTERVAL_MS);
     connect(m_flushTimer, &QTimer::timeout, this, [this] {
+        // The last interval's row, when no block came after it to end it.
+        addRow(m_pacer.release(QDateTime::currentMSecsSinceEpoch()));
         collect();
         handOver();
     });
@@ -60,6 +62,7 @@ bool CsvRecorder::start(const QString &path, QString *error)
     m_writerError.reset();
     m_pending.clear();
     m_pending.reserve(PENDING_RESERVE);
+    m_pacer.reset(m_intervalMs);
     // Unbuffered: a write reaches the system at once, so its failure is seen where it happens.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         if (error)
@@ -81,6 +84,7 @@ void CsvRecorder::stop()
 {
     if (!isRecording())
         return;
+    addRow(m_pacer.finish());
     flush();
     if (isRecording()) { // a failed flush has closed it already
         close();
@@ -90,10 +94,16 @@ void CsvRecorder::stop()
 
 void CsvRecorder::add(std::int64_t timeMs, const device::main_data::Block &block)
 {
-    if (!isRecording())
+    if (isRecording())
+        addRow(m_pacer.take(timeMs, block));
+}
+
+void CsvRecorder::addRow(const device::main_data::RowPacer::Row *row)
+{
+    if (!row)
         return;
-    Pending pending{timeMs, {}};
-    std::copy_n(block.begin(), std::min(block.size(), pending.registers.size()),
+    Pending pending{row->timeMs, {}};
+    std::copy_n(row->block.begin(), std::min(row->block.size(), pending.registers.size()),
                 pending.registers.begin());
     m_pending.push_back(pending);
     ++m_rowsTaken;

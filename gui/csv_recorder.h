@@ -1,5 +1,6 @@
 #pragma once
 #include "device/main_data.h"
+#include "device/row_pacer.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -17,12 +18,12 @@ class QTimer;
 
 namespace gui {
 
-// Records every good main-data block as one CSV row (the command-line tool's watch writes the
-// same rows). Taking a block only copies its registers. Twice a second the blocks taken go to a
-// thread of the recorder's own, which formats and writes them: the exchange loop runs ahead of
-// the GUI thread by one exchange only, so work done there at every block can still slow it, while
-// the other core is mostly idle. A failed write stops the recording, cut back to the last whole
-// row written; the rows before it stay.
+// Records good main-data blocks as CSV rows (the command-line tool's watch writes the same rows):
+// every block, or the last block of each interval. Taking a block only copies its registers. Twice
+// a second the blocks taken go to a thread of the recorder's own, which formats and writes them:
+// the exchange loop runs ahead of the GUI thread by one exchange only, so work done there at every
+// block can still slow it, while the other core is mostly idle. A failed write stops the recording,
+// cut back to the last whole row written; the rows before it stay.
 class CsvRecorder : public QObject
 {
     Q_OBJECT
@@ -38,16 +39,19 @@ public:
     // Creates or empties the file and writes the header. False, with the reason in `error`,
     // when the file cannot be written; a recording in progress is stopped first.
     bool start(const QString &path, QString *error);
+    // The rate of the next start's rows: RowPacer::EVERY_BLOCK, or one row per `ms`.
+    void setIntervalMs(int ms) { m_intervalMs = ms; }
+    int intervalMs() const { return m_intervalMs; }
     // Writes what is pending and closes the file. Does nothing when not recording.
     void stop();
     bool isRecording() const { return m_file.isOpen(); }
     QString path() const { return m_path; }
-    // Rows taken since the start: written ones and those still on their way. After a failure,
-    // the rows the file keeps.
+    // Rows taken since the start: written ones and those still on their way (a block held for
+    // its interval's row not yet among them). After a failure, the rows the file keeps.
     std::int64_t rows() const { return m_rowsTaken; }
 
     // One good block, with its time in milliseconds since the epoch. Ignored when not
-    // recording.
+    // recording. At an interval it becomes a row once the interval is over.
     void add(std::int64_t timeMs, const device::main_data::Block &block);
     // Formats and writes the rows taken, and waits until they are written; stops with failed()
     // when that does not work.
@@ -71,6 +75,7 @@ private:
 
     // Window's thread.
     void handOver();
+    void addRow(const device::main_data::RowPacer::Row *row);
     void collect();
     void fail(const QString &reason);
     void close();
@@ -83,6 +88,8 @@ private:
     QString m_path;
     QTimer *m_flushTimer;
     Batch m_pending;
+    int m_intervalMs = device::main_data::RowPacer::EVERY_BLOCK;
+    device::main_data::RowPacer m_pacer;
     std::int64_t m_rowsTaken = 0;
     std::int64_t m_rowsWritten = 0; // as last collected from the writer
     qint64 m_goodSize = 0;          // writer's: file size after the last whole row written

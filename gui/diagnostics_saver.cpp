@@ -2,6 +2,7 @@
 
 #include "device/calibration_file.h"
 #include "device/device.h"
+#include "gui/file_dialogs.h"
 #include "gui/state_message.h"
 #include "modbus/async_modbus.h"
 #include "modbus/error_text.h"
@@ -12,13 +13,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStatusBar>
 
 #include <utility>
@@ -46,12 +45,11 @@ DiagnosticsSaver::DiagnosticsSaver(const modbus::AsyncModbus &client, const devi
 
 void DiagnosticsSaver::ask()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString name = support::Bundle::fileName(QDateTime::currentDateTime());
-    const QString path = QFileDialog::getSaveFileName(
-        &m_window, QCoreApplication::translate("MainWindow", "Сохранить диагностику"),
-        QDir(folder).filePath(name),
-        QCoreApplication::translate("MainWindow", "Архив ZIP (*.zip)"));
+    const QString path = FileDialogs::askSave(
+        &m_window, QStringLiteral("diagnostics"),
+        QCoreApplication::translate("MainWindow", "Сохранить диагностику"), name,
+        {QCoreApplication::translate("MainWindow", "Архив ZIP (*.zip)")});
     if (!path.isEmpty())
         save(path);
 }

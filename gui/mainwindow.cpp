@@ -338,9 +338,9 @@ void MainWindow::startRecording()
     m_recording->ask();
 }
 
-bool MainWindow::startRecording(const QString &path)
+bool MainWindow::startRecording(const QString &path, int intervalMs)
 {
-    return m_recording->start(path);
+    return m_recording->start(path, intervalMs);
 }
 
 void MainWindow::stopRecording()

@@ -60,10 +60,11 @@ public slots:
     void showAboutQtDialog();
     void showEepromWidget();
     void showTrendWindow();
-    // Asks for a file, then records into it.
+    // Asks for a file and the rate, then records into it.
     void startRecording();
-    // False, after telling the user why, when the file cannot be written.
-    bool startRecording(const QString &path);
+    // Every block, or one row per `intervalMs`. False, after telling the user why, when the file
+    // cannot be written.
+    bool startRecording(const QString &path, int intervalMs = 0);
     void stopRecording();
     // Asks for a file and its format, then saves the report.
     void saveReport();

@@ -1,14 +1,11 @@
 #include "gui/recording_control.h"
 
 #include "gui/csv_recorder.h"
+#include "gui/recording_dialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
-#include <QStandardPaths>
 
 namespace gui {
 
@@ -24,21 +21,15 @@ RecordingControl::RecordingControl(CsvRecorder &recorder, QAction &start, QActio
 
 void RecordingControl::ask()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString name =
-        QStringLiteral("rvt52-%1.csv")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QString path = QFileDialog::getSaveFileName(
-        &m_window, QCoreApplication::translate("MainWindow", "Начать запись"),
-        QDir(folder).filePath(name),
-        QCoreApplication::translate("MainWindow", "Файлы CSV (*.csv)"));
-    if (!path.isEmpty())
-        start(path);
+    RecordingDialog dialog(&m_window);
+    if (dialog.exec() == QDialog::Accepted)
+        start(dialog.path(), dialog.intervalMs());
 }
 
-bool RecordingControl::start(const QString &path)
+bool RecordingControl::start(const QString &path, int intervalMs)
 {
     QString error;
+    m_recorder.setIntervalMs(intervalMs);
     if (!m_recorder.start(path, &error)) {
         QMessageBox::warning(
             &m_window, QCoreApplication::translate("MainWindow", "Запись"),

@@ -19,10 +19,11 @@ public:
     // Dialogs and warnings open over `window`, which also owns the control.
     RecordingControl(CsvRecorder &recorder, QAction &start, QAction &stop, QWidget &window);
 
-    // Asks for a file, then records into it.
+    // Asks for a file and the rate, then records into it.
     void ask();
-    // False, after telling the user why, when the file cannot be written.
-    bool start(const QString &path);
+    // Every block, or one row per `intervalMs`. False, after telling the user why, when the file
+    // cannot be written.
+    bool start(const QString &path, int intervalMs = 0);
     void stop();
 
 private:

@@ -1,5 +1,6 @@
 #include "gui/report_saver.h"
 
+#include "gui/file_dialogs.h"
 #include "gui/report_collector.h"
 #include "gui/service_report.h"
 #include "gui/state_message.h"
@@ -8,10 +9,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <QStatusBar>
 
 namespace gui {
@@ -24,22 +23,16 @@ ReportSaver::ReportSaver(const ReportCollector &report, QAction &entry, QMainWin
 
 void ReportSaver::ask()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString pdf = QCoreApplication::translate("MainWindow", "Документ PDF (*.pdf)");
     const QString html = QCoreApplication::translate("MainWindow", "Страница HTML (*.html)");
-    QString filter = pdf;
     const QString name =
         QStringLiteral("rvt52-report-%1")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    QString path = QFileDialog::getSaveFileName(
-        &m_window, QCoreApplication::translate("MainWindow", "Отчёт"), QDir(folder).filePath(name),
-        pdf + QStringLiteral(";;") + html, &filter);
-    if (path.isEmpty())
-        return;
-    // The dialog may return a name without the suffix of the format chosen in it.
-    if (!ServiceReport::formatOf(path))
-        path += filter == html ? QStringLiteral(".html") : QStringLiteral(".pdf");
-    save(path);
+    const QString path =
+        FileDialogs::askSave(&m_window, QStringLiteral("report"),
+                             QCoreApplication::translate("MainWindow", "Отчёт"), name, {pdf, html});
+    if (!path.isEmpty())
+        save(path);
 }
 
 bool ReportSaver::save(const QString &path)

@@ -1,13 +1,14 @@
 #include "gui/traffic_monitor.h"
 
 #include "gui/exchange_table.h"
+#include "gui/file_dialogs.h"
 #include "modbus/exchange_log.h"
 #include "modbus/framing.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -206,8 +207,12 @@ void TrafficMonitor::handleTick()
 
 void TrafficMonitor::handleSaveClicked()
 {
-    const QString fileName = QFileDialog::getSaveFileName(
-        this, tr("Сохранить обмен"), QDir::homePath(), tr("Текстовые файлы (*.txt)"));
+    const QString name =
+        QStringLiteral("rvt52-traffic-%1.txt")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString fileName =
+        FileDialogs::askSave(this, QStringLiteral("traffic"), tr("Сохранить обмен"), name,
+                             {tr("Текстовые файлы (*.txt)")});
     if (fileName.isEmpty())
         return;
     if (!saveTo(fileName))

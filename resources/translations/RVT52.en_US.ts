@@ -459,11 +459,11 @@ p, li { white-space: pre-wrap; }
     </message>
     <message>
         <source>Начать запись</source>
-        <translation>Start recording</translation>
+        <translation type="vanished">Start recording</translation>
     </message>
     <message>
         <source>Файлы CSV (*.csv)</source>
-        <translation>CSV files (*.csv)</translation>
+        <translation type="vanished">CSV files (*.csv)</translation>
     </message>
     <message>
         <source>Запись</source>
@@ -862,6 +862,14 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>адрес устройства по %1 должен быть от %2 до %3</source>
         <translation>the device address over %1 must be from %2 to %3</translation>
+    </message>
+    <message>
+        <source>watch: одна строка на интервал в MS миллисекунд, последний блок интервала; 0 — каждый блок (по умолчанию %1).</source>
+        <translation>watch: one row per interval of MS milliseconds, the interval&apos;s last block; 0: every block (default %1).</translation>
+    </message>
+    <message>
+        <source>--interval ждёт целое число миллисекунд от 0 до %1</source>
+        <translation>--interval expects a whole number of milliseconds from 0 to %1</translation>
     </message>
 </context>
 <context>
@@ -1858,6 +1866,45 @@ Range: %2 to %3, step %4.</translation>
     <message>
         <source>Щелчок открывает монитор обмена.</source>
         <translation>Click to open the traffic monitor.</translation>
+    </message>
+</context>
+<context>
+    <name>gui::RecordingDialog</name>
+    <message>
+        <source>Начать запись</source>
+        <translation>Start recording</translation>
+    </message>
+    <message>
+        <source>Обзор...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source> мс</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>каждый блок</source>
+        <translation>every block</translation>
+    </message>
+    <message>
+        <source>Строка файла — последний блок каждого интервала. 0 — каждый принятый блок: по TCP это тысячи строк в секунду.</source>
+        <translation>Each row of the file is the last block of its interval. 0: every block received, which over TCP is thousands of rows a second.</translation>
+    </message>
+    <message>
+        <source>Файл:</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>Интервал записи:</source>
+        <translation>Recording interval:</translation>
+    </message>
+    <message>
+        <source>Файлы CSV (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>Файл записи</source>
+        <translation>Recording file</translation>
     </message>
 </context>
 <context>

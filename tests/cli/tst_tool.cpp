@@ -55,6 +55,8 @@ private slots:
     void info();
     void watchWritesCsvAndNothingToTheDevice();
     void watchJsonLines();
+    void watchInterval_data();
+    void watchInterval();
     void writeRoundTripIsByteIdentical_data();
     void writeRoundTripIsByteIdentical();
     void writeFailures_data();
@@ -126,6 +128,9 @@ void TestTool::usageErrors_data()
     QTest::newRow("csv with info") << QStringList{"--csv", "x.csv", "info"};
     QTest::newRow("seconds not a number") << QStringList{"--seconds", "soon", "watch"};
     QTest::newRow("zero seconds") << QStringList{"--seconds", "0", "watch"};
+    QTest::newRow("negative interval") << QStringList{"--interval", "-1", "watch"};
+    QTest::newRow("interval in seconds") << QStringList{"--interval", "0.5", "watch"};
+    QTest::newRow("interval with info") << QStringList{"--interval", "100", "info"};
     QTest::newRow("csv with diag") << QStringList{"--csv", "x.csv", "diag"};
     QTest::newRow("diag with a word more") << QStringList{"diag", "now"};
 }
@@ -346,6 +351,51 @@ void TestTool::watchJsonLines()
         const QJsonObject block = QJsonDocument::fromJson(line.toUtf8()).object();
         QCOMPARE(block.value("f (Hz)").toDouble(), 50.0);
         QVERIFY(block.value("time").isString());
+    }
+}
+
+void TestTool::watchInterval_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("interval"); // 0: every block
+    QTest::addColumn<int>("maxRows");  // -1: as many as the device answered
+    QTest::newRow("every block") << QStringList{"--interval", "0"} << 0 << -1;
+    QTest::newRow("100 ms by default") << QStringList{} << 100 << -1;
+    // Half a second touches at most two whole seconds.
+    QTest::newRow("one second") << QStringList{"--interval", "1000"} << 1000 << 2;
+}
+
+// Each row is the last block of an interval of its own; every block when asked for.
+void TestTool::watchInterval()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, interval);
+    QFETCH(int, maxRows);
+    QVERIFY(startSimulator({"-v"}));
+    const CliRun r =
+        m_cli->run(QStringList{"--tcp", tcp(*m_sim), "watch", "--seconds", "0.5"} + options);
+    QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    QStringList rows = r.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.takeFirst(), device::main_data::csvHeader());
+    m_sim->stop();
+    const int requests = m_sim->stderrText().count(QStringLiteral("fc=3 "));
+    QVERIFY(!rows.isEmpty());
+    if (maxRows >= 0)
+        QVERIFY2(rows.size() <= maxRows, qPrintable(r.out));
+    if (interval == 0) {
+        QCOMPARE(rows.size(), requests);
+        return;
+    }
+    QVERIFY(rows.size() <= requests);
+    qint64 previous = -1;
+    for (const QString &row : rows) {
+        const QDateTime time =
+            QDateTime::fromString(row.section(QLatin1Char(','), 0, 0), Qt::ISODateWithMs);
+        QVERIFY2(time.isValid(), qPrintable(row));
+        const qint64 index = time.toMSecsSinceEpoch() / interval;
+        QVERIFY2(index > previous, qPrintable(r.out));
+        previous = index;
     }
 }
 

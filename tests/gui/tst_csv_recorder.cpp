@@ -139,6 +139,30 @@ private slots:
         QVERIFY(lines[3].endsWith(QLatin1String(",0003")));
     }
 
+    // Blocks 30 ms apart at an interval of 100 ms: each row is the last block of its interval,
+    // the last one written when the recording stops. The rate stays for the next start.
+    void lastBlockOfEachInterval()
+    {
+        gui::CsvRecorder recorder;
+        recorder.setIntervalMs(100);
+        for (int run = 0; run < 2; ++run) {
+            const QString path = m_dir.filePath(QStringLiteral("interval-%1.csv").arg(run));
+            QString error;
+            QVERIFY2(recorder.start(path, &error), qPrintable(error));
+            for (std::uint16_t code = 1; code <= 10; ++code)
+                recorder.add(1000 + (code - 1) * 30, blockWithCode(code));
+            QCOMPARE(recorder.rows(), std::int64_t(2)); // the third interval is still open
+            recorder.stop();
+            QCOMPARE(recorder.rows(), std::int64_t(3));
+            const QStringList lines = fileLines(path);
+            QVERIFY(wholeRows(lines));
+            QCOMPARE(lines.size(), 4);
+            QVERIFY(lines[1].endsWith(QLatin1String(",0004")));
+            QVERIFY(lines[2].endsWith(QLatin1String(",0007")));
+            QVERIFY(lines[3].endsWith(QLatin1String(",000A")));
+        }
+    }
+
     void startFailsOnAFolderThatIsNotThere()
     {
         gui::CsvRecorder recorder;

@@ -36,6 +36,12 @@ struct Parser
                                QStringLiteral("N")};
     QCommandLineOption csv{QStringLiteral("csv"), OptionParser::tr("watch: строки CSV в файл."),
                            QStringLiteral("FILE")};
+    QCommandLineOption interval{
+        QStringLiteral("interval"),
+        OptionParser::tr("watch: одна строка на интервал в MS миллисекунд, последний блок "
+                         "интервала; 0 — каждый блок (по умолчанию %1).")
+            .arg(device::main_data::RowPacer::DEFAULT_INTERVAL_MS),
+        QStringLiteral("MS")};
     QCommandLineOption json{QStringLiteral("json"), OptionParser::tr("Вывод в формате JSON.")};
 
     Parser()
@@ -55,7 +61,7 @@ struct Parser
             "Без --tcp и --rtu действует подключение из настроек программы."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({tcp, rtu, slave, output, force, seconds, csv, json});
+        parser.addOptions({tcp, rtu, slave, output, force, seconds, interval, csv, json});
         parser.addPositionalArgument(QStringLiteral("command"),
                                      OptionParser::tr("info, calibration read, calibration write "
                                                       "FILE, watch или diag."));
@@ -126,6 +132,7 @@ QString misplacedOption(const Parser &p, Command command)
         {&p.force, {Command::CalibrationWrite}},
         {&p.seconds, {Command::Watch}},
         {&p.csv, {Command::Watch}},
+        {&p.interval, {Command::Watch}},
     };
     for (const auto &[option, commands] : owners) {
         if (std::find(commands.begin(), commands.end(), command) == commands.end()
@@ -174,6 +181,14 @@ ParseResult applyCommandOptions(const Parser &p, Options options)
         if (!ok || !(seconds > 0) || seconds > 1e6)
             return usage(OptionParser::tr("--seconds ждёт положительное число"));
         options.seconds = seconds;
+    }
+    if (p.parser.isSet(p.interval)) {
+        bool ok = false;
+        const int ms = p.parser.value(p.interval).toInt(&ok);
+        if (!ok || ms < 0 || ms > device::main_data::RowPacer::MAX_INTERVAL_MS)
+            return usage(OptionParser::tr("--interval ждёт целое число миллисекунд от 0 до %1")
+                             .arg(device::main_data::RowPacer::MAX_INTERVAL_MS));
+        options.intervalMs = ms;
     }
     options.output = p.parser.value(p.output);
     options.csv = p.parser.value(p.csv);

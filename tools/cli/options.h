@@ -1,4 +1,5 @@
 #pragma once
+#include "device/row_pacer.h"
 #include "modbus/core.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,8 @@ struct Options
     QString output; // calibration read -o FILE (empty: standard output), diag -o FILE
     QString csv;    // watch --csv FILE
     std::optional<double> seconds;
+    // watch: one row per interval, its last block; RowPacer::EVERY_BLOCK every block
+    int intervalMs = device::main_data::RowPacer::DEFAULT_INTERVAL_MS;
     bool force = false;
     bool json = false;
 };

@@ -33,7 +33,7 @@ constexpr int SIGNAL_POLL_MS = 100;
 Watch::Watch(modbus::AsyncModbus *client, const Options &options, QTextStream &out,
              QTextStream &err)
     : m_client(client), m_options(options), m_out(out), m_err(err),
-      m_transaction(new modbus::Transaction(this))
+      m_transaction(new modbus::Transaction(this)), m_pacer(options.intervalMs)
 {
     connect(m_transaction, &modbus::Transaction::finished, this, &Watch::handleFinished);
     connect(m_client, &modbus::AsyncModbus::stateUpdate, this, &Watch::handleStateUpdate);
@@ -53,6 +53,8 @@ int Watch::run()
     connect(&signalPoll, &QTimer::timeout, this, [this] {
         if (stopRequested)
             stopSoon();
+        // An interval that no later block ends, while the link fails, still gets its row.
+        writeRow(m_pacer.release(QDateTime::currentMSecsSinceEpoch()));
     });
     signalPoll.start(SIGNAL_POLL_MS);
     QTimer flush;
@@ -65,6 +67,7 @@ int Watch::run()
     m_loop.exec();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    writeRow(m_pacer.finish());
     flushCsv();
     m_out.flush();
 
@@ -118,9 +121,10 @@ void Watch::handleFinished(modbus::TransactionStatus status)
         m_failing = true;
     } else {
         m_failing = false;
+        ++m_goodBlocks;
         device::main_data::Block block = m_transaction->unitResponse();
         block.resize(device::main_data::MainData::READ_COUNT);
-        writeBlock(block);
+        writeRow(m_pacer.take(QDateTime::currentMSecsSinceEpoch(), block));
     }
     if (m_stopping)
         m_loop.quit();
@@ -137,19 +141,21 @@ void Watch::handleStateUpdate(modbus::State state)
         request();
 }
 
-void Watch::writeBlock(const device::main_data::Block &block)
+void Watch::writeRow(const device::main_data::RowPacer::Row *row)
 {
-    ++m_goodBlocks;
-    const QDateTime now = QDateTime::currentDateTime();
+    if (!row)
+        return;
+    // The block's own time: at an interval the row is written after its moment.
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(row->timeMs);
     if (m_options.json) {
-        m_out << jsonLine(blockJson(now, block)) << '\n';
+        m_out << jsonLine(blockJson(time, row->block)) << '\n';
         m_out.flush();
     } else if (!m_csvFile.isOpen()) {
-        m_out << device::main_data::csvRow(now, block) << '\n';
+        m_out << device::main_data::csvRow(time, row->block) << '\n';
         m_out.flush();
     }
     if (m_csvFile.isOpen())
-        m_csv << device::main_data::csvRow(now, block) << '\n';
+        m_csv << device::main_data::csvRow(time, row->block) << '\n';
 }
 
 void Watch::flushCsv()

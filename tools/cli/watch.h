@@ -1,5 +1,6 @@
 #pragma once
 #include "device/main_data.h"
+#include "device/row_pacer.h"
 #include "modbus/core.h"
 #include "modbus/transaction.h"
 
@@ -17,8 +18,9 @@ namespace cli {
 struct Options;
 
 // Reads the main-data block over and over, without pause, with function 3 (so it writes
-// nothing), and gives every good block as one line: CSV on standard output or into a file,
-// JSON lines on standard output with --json. Runs for --seconds, or until SIGINT or SIGTERM.
+// nothing), and gives the last good block of each --interval (or every one) as one line: CSV on
+// standard output or into a file, JSON lines on standard output with --json. Runs for
+// --seconds, or until SIGINT or SIGTERM.
 class Watch : public QObject
 {
     Q_OBJECT
@@ -33,7 +35,7 @@ private:
     void request();
     void handleFinished(modbus::TransactionStatus status);
     void handleStateUpdate(modbus::State state);
-    void writeBlock(const device::main_data::Block &block);
+    void writeRow(const device::main_data::RowPacer::Row *row);
     void flushCsv();
     void stopSoon();
 
@@ -46,6 +48,7 @@ private:
     QFile m_csvFile;
     QTextStream m_csv;
     QString m_csvError;
+    device::main_data::RowPacer m_pacer;
     int m_goodBlocks = 0;
     bool m_pending = false;
     bool m_stopping = false;
