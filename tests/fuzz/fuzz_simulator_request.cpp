@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <sys/socket.h>
@@ -120,9 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static int pair[2] = {-1, -1};
     if (pair[0] < 0)
         require(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair) == 0);
-    sim::DeviceModel model(1);
-    model.setFrozen(true);
-    sim::Server server(options, model);
+    sim::Bus bus;
+    auto model = std::make_unique<sim::DeviceModel>(1);
+    model->setFrozen(true);
+    bus.add(SLAVE, std::move(model));
+    sim::Server server(options, bus);
     sim::Endpoint ep;
     ep.fd = pair[0];
     ep.rtu = data[-3] & 0x01;

@@ -130,6 +130,15 @@ void TestOptions::badCommandLine_data()
     QTest::newRow("noise without a source") << QStringList{"--tcp", "0", "--noise", "0.1"};
     QTest::newRow("negative noise")
         << QStringList{"--tcp", "0", "--source", "230,100", "--noise", "-1"};
+    QTest::newRow("slave listed twice") << QStringList{"--tcp", "0", "--slaves", "1,2,1"};
+    QTest::newRow("slave range backwards") << QStringList{"--tcp", "0", "--slaves", "9-3"};
+    QTest::newRow("slave list with 0") << QStringList{"--tcp", "0", "--slaves", "0,5"};
+    QTest::newRow("slave list with a gap") << QStringList{"--tcp", "0", "--slaves", "1,,5"};
+    QTest::newRow("--slave and --slaves")
+        << QStringList{"--tcp", "0", "--slave", "3", "--slaves", "1,2"};
+    QTest::newRow("other device on a device's address")
+        << QStringList{"--tcp", "0", "--slaves", "1,17", "--other-device", "17"};
+    QTest::newRow("gateway without TCP") << QStringList{"--pty", "x", "--gateway"};
 }
 
 void TestOptions::badCommandLine()

@@ -23,6 +23,9 @@ private slots:
     void frameSplitAcrossWritesIsReassembled();
     void faultsOnTheLine();
     void lineRatePacesAnswers();
+    void severalDevicesOnOneLine();
+    void lineSetOtherwiseGetsNoise_data();
+    void lineSetOtherwiseGetsNoise();
 };
 
 void TestRtu::standardFunctionsThroughLibmodbus()
@@ -195,6 +198,56 @@ void TestRtu::lineRatePacesAnswers()
     QVERIFY2(qint64(answered) * leastNs <= elapsedNs,
              qPrintable(QStringLiteral("%1 answers in %2 ms").arg(answered).arg(elapsedNs / 1e6)));
     QCOMPARE(regs[0], quint16(52));
+}
+
+void TestRtu::severalDevicesOnOneLine()
+{
+    Simulator sim;
+    QVERIFY2(sim.startPty({"--static", "--slaves", "3,200", "--other-device", "7"}),
+             qPrintable(sim.errorString()));
+    Wire wire;
+    QVERIFY(wire.openSerial(sim.serialPort()));
+    const QByteArray product = QByteArray::fromHex("0300c50001");
+    QCOMPARE(Wire::rtuPdu(wire.rtuExchange(product, 200)).toHex(), QByteArray("03020034"));
+    QCOMPARE(Wire::rtuPdu(wire.rtuExchange(product, 7)).toHex(), QByteArray("030200c5"));
+    QCOMPARE(Wire::rtuPdu(wire.rtuExchange(QByteArray::fromHex("6401010a"), 7)).toHex(),
+             QByteArray("e401"));
+    QCOMPARE(wire.rtuExchange(product, 1, 300).toHex(), QByteArray());
+    QCOMPARE(Wire::rtuPdu(wire.rtuExchange(product, 3)).toHex(), QByteArray("03020034"));
+}
+
+// The simulator is at 9600 baud, odd parity, one stop bit; the master sets the pseudo-terminal
+// as the row says. A pseudo-terminal keeps no parity bit, so even parity looks like none.
+void TestRtu::lineSetOtherwiseGetsNoise_data()
+{
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("flags"); // PARODD, CSTOPB
+    QTest::addColumn<int>("slave");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("noise");
+    QTest::newRow("the simulator's own") << int(B9600) << int(PARODD) << 1 << true << false;
+    QTest::newRow("another speed") << int(B115200) << int(PARODD) << 1 << false << true;
+    QTest::newRow("another parity") << int(B9600) << 0 << 1 << false << true;
+    QTest::newRow("two stop bits") << int(B9600) << int(PARODD | CSTOPB) << 1 << false << true;
+    QTest::newRow("nobody at the address") << int(B115200) << 0 << 2 << false << false;
+}
+
+void TestRtu::lineSetOtherwiseGetsNoise()
+{
+    QFETCH(int, speed);
+    QFETCH(int, flags);
+    QFETCH(int, slave);
+    QFETCH(bool, answered);
+    QFETCH(bool, noise);
+    Simulator sim;
+    QVERIFY2(sim.startPty({"--static", "--baud", "9600", "--parity", "O"}),
+             qPrintable(sim.errorString()));
+    Wire wire;
+    QVERIFY(wire.openSerial(sim.serialPort(), speed_t(speed), tcflag_t(flags)));
+    const QByteArray got = wire.rtuExchange(QByteArray::fromHex("0300c50001"), quint8(slave),
+                                            noise || answered ? 5000 : 300);
+    QCOMPARE(Wire::crcOk(got) && Wire::rtuPdu(got) == QByteArray::fromHex("03020034"), answered);
+    QCOMPARE(!got.isEmpty() && !Wire::crcOk(got), noise);
 }
 
 QTEST_APPLESS_MAIN(TestRtu)

@@ -58,6 +58,9 @@ private slots:
     void badFramesDoNotDisturbTheNextExchange();
     void servesSeveralClientsAtOnce();
     void unknownUnitIdIsIgnored();
+    void severalUnitsOnOnePort_data();
+    void severalUnitsOnOnePort();
+    void eachUnitKeepsItsOwnRelays();
     void unansweredRequests_data();
     void unansweredRequests();
     void lateAndDelayedAnswers_data();
@@ -370,6 +373,68 @@ void TestTcp::unknownUnitIdIsIgnored()
     QCOMPARE(unit, quint8(5));
     QCOMPARE(wire.tcpExchange(read, 1000, 0xFF, &unit).toHex(), QByteArray("03020034"));
     QCOMPARE(unit, quint8(0xFF));
+}
+
+void TestTcp::severalUnitsOnOnePort_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QByteArray>("request"); // PDU
+    QTest::addColumn<QByteArray>("answer");  // PDU; empty: no answer at all
+    const QStringList three{"--slaves", "1,17,200"};
+    const QByteArray product = QByteArray::fromHex("0300c50001");
+    const QByteArray memory = QByteArray::fromHex("6401010a");
+    QTest::newRow("a listed unit") << three << 17 << product << QByteArray("03020034");
+    QTest::newRow("its memory") << three << 200 << memory
+                                << QByteArray("6401010a6464646464647b18e803");
+    QTest::newRow("an unlisted unit") << three << 5 << product << QByteArray();
+    QTest::newRow("255 is the first device") << three << 255 << product << QByteArray("03020034");
+    QTest::newRow("a range of units")
+        << QStringList{"--slaves", "3-6"} << 6 << product << QByteArray("03020034");
+    const QStringList gateway = three + QStringList{"--gateway"};
+    QTest::newRow("gateway: unlisted unit") << gateway << 5 << product << QByteArray("830b");
+    QTest::newRow("gateway: 255 is just a unit") << gateway << 255 << product << QByteArray("830b");
+    QTest::newRow("gateway: listed unit") << gateway << 200 << product << QByteArray("03020034");
+    const QStringList other{"--other-device", "9"};
+    QTest::newRow("other kind: its registers")
+        << other << 9 << QByteArray::fromHex("0300c50003") << QByteArray("030600c500c600c7");
+    QTest::newRow("other kind: no memory") << other << 9 << memory << QByteArray("e401");
+    QTest::newRow("other kind beside the device")
+        << other << 1 << product << QByteArray("03020034");
+}
+
+void TestTcp::severalUnitsOnOnePort()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, unit);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
+    Simulator sim;
+    QVERIFY2(sim.startTcp(QStringList{"--static"} + arguments), qPrintable(sim.errorString()));
+    Wire wire;
+    QVERIFY(wire.connectTcp(sim.port()));
+    quint8 answeredBy = 0;
+    QCOMPARE(
+        wire.tcpExchange(request, answer.isEmpty() ? 300 : 5000, quint8(unit), &answeredBy).toHex(),
+        answer);
+    if (!answer.isEmpty())
+        QCOMPARE(int(answeredBy), unit);
+}
+
+void TestTcp::eachUnitKeepsItsOwnRelays()
+{
+    Simulator sim;
+    QVERIFY2(sim.startTcp({"--static", "--slaves", "1,17"}), qPrintable(sim.errorString()));
+    Context at17 = connectTo(sim.port(), 17);
+    Context at1 = connectTo(sim.port(), 1);
+    QVERIFY(at17 && at1);
+    const quint16 relays = 0x0003;
+    QCOMPARE(modbus_write_registers(at17.get(), 214, 1, &relays), 1);
+    quint16 seen = 0xFFFF;
+    QCOMPARE(modbus_read_registers(at17.get(), 214, 1, &seen), 1);
+    QCOMPARE(seen, relays);
+    QCOMPARE(modbus_read_registers(at1.get(), 214, 1, &seen), 1);
+    QCOMPARE(seen, quint16(0));
 }
 
 void TestTcp::unansweredRequests_data()

@@ -34,8 +34,10 @@ public:
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         return m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
     }
-    // Opens a serial port (the simulator's pty link) raw, 8 data bits, no parity.
-    bool openSerial(const QString &path)
+    // Opens a serial port (the simulator's pty link) raw at the simulator's own speed, 8 data
+    // bits, no parity, unless told otherwise (`flags` such as PARODD or CSTOPB): a line set
+    // otherwise than the simulator is answered with noise.
+    bool openSerial(const QString &path, speed_t speed = B115200, tcflag_t flags = 0)
     {
         close();
         m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -44,6 +46,9 @@ public:
         if (m_fd < 0 || ::tcgetattr(m_fd, &tio) != 0)
             return false;
         ::cfmakeraw(&tio);
+        ::cfsetispeed(&tio, speed);
+        ::cfsetospeed(&tio, speed);
+        tio.c_cflag |= flags;
         return ::tcsetattr(m_fd, TCSANOW, &tio) == 0;
     }
     void close()

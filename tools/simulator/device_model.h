@@ -1,4 +1,6 @@
 #pragma once
+#include "tools/simulator/responder.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -17,23 +19,6 @@ constexpr std::uint16_t RELAYS_REGISTER = 214;
 constexpr std::uint16_t TRANSACTION_CODE_REGISTER = 215;
 constexpr std::size_t MEMORY_SIZE = 1024;
 
-// Modbus exception codes the model answers with.
-constexpr std::uint8_t ILLEGAL_FUNCTION = 0x01;
-constexpr std::uint8_t ILLEGAL_DATA_ADDRESS = 0x02;
-constexpr std::uint8_t ILLEGAL_DATA_VALUE = 0x03;
-constexpr std::uint8_t SERVER_DEVICE_FAILURE = 0x04;
-
-// What one request asked for and how it ended, for the request log.
-struct Outcome
-{
-    std::uint8_t function = 0;
-    std::uint16_t address = 0;
-    std::uint16_t count = 0;
-    std::uint16_t writeAddress = 0; // function 23 only
-    std::uint16_t writeCount = 0;
-    std::uint8_t exception = 0; // 0 when the request was served
-};
-
 // The six measuring channels, in the order of their calibrations at 257..262.
 constexpr std::size_t CHANNEL_COUNT = 6;
 
@@ -49,7 +34,7 @@ struct Source
 // Each phase's voltage and current reading is the quantity at its input times the channel's own
 // gain error times the channel's calibration (257..262, per cent, 100 as built): a device's
 // calibration scales what its converters measure.
-class DeviceModel
+class DeviceModel : public Responder
 {
 public:
     explicit DeviceModel(std::uint32_t seed);
@@ -89,10 +74,11 @@ public:
 
     // Moves the live values on by one step; the server calls it every TICK_MS.
     static constexpr int TICK_MS = 200;
-    void tick();
+    void tick() override;
 
     // Serves one request PDU (function code first) and leaves the response PDU in `response`.
-    Outcome serve(const std::uint8_t *pdu, std::size_t size, std::vector<std::uint8_t> &response);
+    Outcome serve(const std::uint8_t *pdu, std::size_t size,
+                  std::vector<std::uint8_t> &response) override;
 
     std::uint16_t reg(std::uint16_t address) const { return m_regs[address - FIRST_REGISTER]; }
     const std::vector<std::uint8_t> &memory() const { return m_memory; }

@@ -2,6 +2,7 @@
 
 #include "tools/simulator/device_model.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -142,6 +143,35 @@ bool isSupportedBaud(long long baud)
     return false;
 }
 
+// "1,17,200" or "1-5,9": addresses 1-255, each once.
+bool parseAddresses(const std::string &text, std::vector<std::uint8_t> &addresses)
+{
+    std::vector<std::uint8_t> parsed;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        long long first = 0;
+        long long last = 0;
+        if (item.find('-') != std::string::npos) {
+            if (!parsePair(item, '-', {1, 255}, {1, 255}, first, last) || last < first)
+                return false;
+        } else if (parseNumber(item, 1, 255, first)) {
+            last = first;
+        } else {
+            return false;
+        }
+        for (long long a = first; a <= last; ++a) {
+            if (std::find(parsed.begin(), parsed.end(), a) != parsed.end())
+                return false;
+            parsed.push_back(static_cast<std::uint8_t>(a));
+        }
+        start = comma + 1;
+    }
+    addresses = std::move(parsed);
+    return true;
+}
+
 using Apply = std::function<bool(Options &, const std::string &)>;
 
 struct Spec
@@ -243,6 +273,23 @@ std::vector<Spec> transportSpecs()
          "slave address, 1-255 (default 1); RTU requests for other addresses are ignored, "
          "TCP answers this unit id and 255",
          number<std::uint8_t>(&Options::slave, 1, 255)},
+        {"--slaves", "LIST",
+         "several devices on one line or TCP port, each with its own registers, relays and "
+         "calibration memory: addresses 1-255 as 1,17,200 or 1-5 (instead of --slave)",
+         [](Options &o, const std::string &v) { return parseAddresses(v, o.slaves); }},
+        {"--other-device", "N",
+         "a device of another kind at address N: function 3 and 4 read registers of its own, "
+         "every other function (100 included) is answered with exception 01; repeatable",
+         [](Options &o, const std::string &v) {
+             long long n = 0;
+             if (!parseNumber(v, 1, 255, n))
+                 return false;
+             o.otherDevices.push_back(static_cast<std::uint8_t>(n));
+             return true;
+         }},
+        {"--gateway", nullptr,
+         "TCP: answer as a gateway does: exception 0x0B for a unit id with no device behind it",
+         flag(&Options::gateway)},
     };
 }
 
@@ -356,9 +403,29 @@ const std::vector<Spec> &specs()
 
 } // namespace
 
+std::vector<std::uint8_t> Options::deviceAddresses() const
+{
+    return slaves.empty() ? std::vector<std::uint8_t>{slave} : slaves;
+}
+
+namespace {
+// The first address that two devices would share, or 0.
+int addressTwice(const Options &o)
+{
+    std::vector<std::uint8_t> all = o.deviceAddresses();
+    for (const std::uint8_t other : o.otherDevices) {
+        if (std::find(all.begin(), all.end(), other) != all.end())
+            return other;
+        all.push_back(other);
+    }
+    return 0;
+}
+} // namespace
+
 ParseResult parseOptions(int argc, char **argv)
 {
     ParseResult r;
+    bool slaveGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -389,6 +456,7 @@ ParseResult parseOptions(int argc, char **argv)
             r.error = "option " + arg + " takes no value";
             return r;
         }
+        slaveGiven = slaveGiven || arg == "--slave";
         if (!spec->apply(r.options, value)) {
             r.error = "invalid value '" + value + "' for " + arg
                       + (spec->valueName ? std::string(" (expected ") + spec->valueName + ")"
@@ -402,6 +470,12 @@ ParseResult parseOptions(int argc, char **argv)
         r.error = "serial line settings given without --serial or --pty";
     else if (r.options.noiseGiven && !r.options.source)
         r.error = "--noise given without --source";
+    else if (r.options.gateway && !r.options.tcpAddress)
+        r.error = "--gateway answers over TCP only: give --tcp";
+    else if (!r.options.slaves.empty() && slaveGiven)
+        r.error = "--slave and --slaves exclude each other";
+    else if (const int twice = addressTwice(r.options); twice > 0)
+        r.error = "address " + std::to_string(twice) + " given to two devices";
     else if (!r.options.tcpAddress && !r.options.serial)
         r.error = "nothing to listen on: give --tcp, --serial or --pty (see --help)";
     return r;

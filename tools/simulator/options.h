@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -27,6 +28,12 @@ struct Options
     std::uint16_t tcpPort = 0;
     std::optional<SerialLine> serial;
     std::uint8_t slave = 1;
+    // --slaves: several devices, each at its own address; empty: the one at `slave`.
+    std::vector<std::uint8_t> slaves;
+    // --other-device: devices of another kind, at addresses of their own.
+    std::vector<std::uint8_t> otherDevices;
+    // --gateway: over TCP, a unit id with nothing behind it is answered with exception 0x0B.
+    bool gateway = false;
 
     bool frozen = false;                           // --static
     std::map<std::uint16_t, std::uint16_t> pinned; // --set REG=VALUE
@@ -54,6 +61,9 @@ struct Options
 
     bool verbose = false;
     bool help = false;
+
+    // The addresses of the simulated devices of this system's own kind.
+    std::vector<std::uint8_t> deviceAddresses() const;
 };
 
 // Either the options, or one line that says what is wrong with the command line.

@@ -70,6 +70,16 @@ bool speedFor(unsigned baud, speed_t &speed)
     return false;
 }
 
+// What a receiver set to another speed or parity makes of a frame: every character shifted by
+// a bit, the top bit taken for the stop bit. Never a frame with a good CRC, so never an answer.
+void garble(std::vector<std::uint8_t> &frame)
+{
+    for (std::uint8_t &byte : frame)
+        byte = static_cast<std::uint8_t>((byte >> 1) | 0x80);
+    if (fr::checkCrc(frame.data(), frame.size()))
+        frame.back() ^= 0x01;
+}
+
 std::string hexCode(unsigned code)
 {
     char text[8];
@@ -79,7 +89,17 @@ std::string hexCode(unsigned code)
 
 } // namespace
 
-Server::Server(const Options &options, DeviceModel &model) : m_options(options), m_model(model) {}
+Server::Server(const Options &options, Bus &bus) : m_options(options), m_bus(bus) {}
+
+Outcome Server::AbsentTarget::serve(const std::uint8_t *pdu, std::size_t size,
+                                    std::vector<std::uint8_t> &response)
+{
+    Outcome o;
+    o.function = size > 0 ? pdu[0] : 0;
+    o.exception = GATEWAY_TARGET_FAILED;
+    response = fr::buildExceptionPdu(o.function, o.exception);
+    return o;
+}
 
 Server::~Server()
 {
@@ -250,7 +270,7 @@ bool Server::run(volatile std::sig_atomic_t &stop, std::string &error)
     while (!stop) {
         const std::int64_t now = nowUs();
         if (now >= nextTick) {
-            m_model.tick();
+            m_bus.tick();
             nextTick = now + TICK_US;
         }
         std::int64_t wake = nextTick;
@@ -493,13 +513,24 @@ void Server::frameRtu(Endpoint &ep, std::int64_t now)
     ep.input.erase(ep.input.begin(), ep.input.begin() + static_cast<std::ptrdiff_t>(pos));
 }
 
+Responder *Server::responderFor(const Endpoint &ep, std::uint8_t unit)
+{
+    if (Responder *device = m_bus.at(unit))
+        return device;
+    if (ep.rtu || unit == 0)
+        return nullptr;
+    // Over TCP 255 means "the device at the other end" to a device that is no gateway.
+    if (m_options.gateway)
+        return &m_absentTarget;
+    return unit == 0xFF ? m_bus.first() : nullptr;
+}
+
 void Server::handleRequest(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
                            const std::uint8_t *pdu, std::size_t size, std::int64_t now)
 {
     const bool broadcast = ep.rtu && unit == 0;
-    const bool addressed =
-        ep.rtu ? (unit == m_options.slave || broadcast) : (unit == m_options.slave || unit == 0xFF);
-    if (!addressed) {
+    Responder *target = broadcast ? nullptr : responderFor(ep, unit);
+    if (!target && !broadcast) {
         if (m_options.verbose)
             log(ep, "request for slave " + std::to_string(unit) + " ignored");
         return;
@@ -510,7 +541,7 @@ void Server::handleRequest(Endpoint &ep, std::uint8_t unit, std::uint16_t transa
         ep.closing = true;
 
     const char *unanswered = nullptr;
-    const Outcome served = serveWithFaults(pdu, size, unanswered);
+    const Outcome served = serveWithFaults(target, pdu, size, unanswered);
     if (m_options.verbose)
         logRequest(ep, served, unanswered, broadcast);
     if (unanswered || broadcast)
@@ -522,7 +553,8 @@ void Server::handleRequest(Endpoint &ep, std::uint8_t unit, std::uint16_t transa
     queueAnswer(ep, unit, transactionId, served, now);
 }
 
-Outcome Server::serveWithFaults(const std::uint8_t *pdu, std::size_t size, const char *&unanswered)
+Outcome Server::serveWithFaults(Responder *target, const std::uint8_t *pdu, std::size_t size,
+                                const char *&unanswered)
 {
     Outcome served;
     served.function = size > 0 ? pdu[0] : 0;
@@ -534,8 +566,11 @@ Outcome Server::serveWithFaults(const std::uint8_t *pdu, std::size_t size, const
     else if (forced != m_options.exceptions.end()) {
         m_response = fr::buildExceptionPdu(served.function, forced->second);
         served.exception = forced->second;
+    } else if (target) {
+        served = target->serve(pdu, size, m_response);
     } else {
-        served = m_model.serve(pdu, size, m_response);
+        for (const auto &entry : m_bus.responders())
+            served = entry.second->serve(pdu, size, m_response);
     }
     return served;
 }
@@ -592,6 +627,10 @@ void Server::queueAnswer(Endpoint &ep, std::uint8_t unit, std::uint16_t transact
         answer.bytes = fr::buildRtuAdu(from, m_response.data(), m_response.size());
         if (every(m_options.corruptCrcEvery))
             answer.bytes.back() ^= 0xFF;
+        if (lineSettingDiffers(ep)) {
+            garble(answer.bytes);
+            log(ep, "the line is set otherwise: answered with noise");
+        }
     } else {
         answer.bytes = fr::buildTcpAdu(transactionId, from, m_response.data(), m_response.size());
     }
@@ -603,6 +642,21 @@ void Server::queueAnswer(Endpoint &ep, std::uint8_t unit, std::uint16_t transact
     ep.output.push_back(std::move(answer));
     if (ep.output.size() == 1 && !ep.waitingToWrite)
         flush(ep, now);
+}
+
+bool Server::lineSettingDiffers(const Endpoint &ep) const
+{
+    if (&ep != m_line.get() || !m_options.serial || !m_options.serial->pty)
+        return false;
+    termios tio{};
+    speed_t own = B115200;
+    if (::tcgetattr(ep.fd, &tio) != 0 || !speedFor(m_options.serial->baud, own))
+        return false;
+    // A pseudo-terminal keeps no parity bit of its own (even parity reads as none), but it keeps
+    // odd against not odd, the speed and the stop bits.
+    const SerialLine &s = *m_options.serial;
+    return ::cfgetospeed(&tio) != own || bool(tio.c_cflag & PARODD) != (s.parity == 'O')
+           || bool(tio.c_cflag & CSTOPB) != (s.stopBits == 2);
 }
 
 std::int64_t Server::answerDue(const Endpoint &ep, std::size_t answerSize, std::int64_t now)

@@ -1,4 +1,5 @@
 #pragma once
+#include "tools/simulator/bus.h"
 #include "tools/simulator/device_model.h"
 #include "tools/simulator/options.h"
 
@@ -44,7 +45,7 @@ struct Endpoint
 class Server
 {
 public:
-    Server(const Options &options, DeviceModel &model);
+    Server(const Options &options, Bus &bus);
     ~Server();
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
@@ -76,8 +77,15 @@ private:
     void expireInput(Endpoint &ep, std::int64_t now);
     void handleRequest(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
                        const std::uint8_t *pdu, std::size_t size, std::int64_t now);
-    // The fault options come before the model: they decide whether it is asked at all.
-    Outcome serveWithFaults(const std::uint8_t *pdu, std::size_t size, const char *&unanswered);
+    // Who answers a request for `unit` on this endpoint; null when nobody does.
+    Responder *responderFor(const Endpoint &ep, std::uint8_t unit);
+    // The fault options come before the device: they decide whether it is asked at all. A null
+    // target is a broadcast, served by every device on the line.
+    Outcome serveWithFaults(Responder *target, const std::uint8_t *pdu, std::size_t size,
+                            const char *&unanswered);
+    // A pseudo-terminal's line settings are those its other side set: when they are not the
+    // simulator's own, a real line would deliver noise instead of the answer.
+    bool lineSettingDiffers(const Endpoint &ep) const;
     void logRequest(const Endpoint &ep, const Outcome &served, const char *unanswered,
                     bool broadcast) const;
     // --mismatch and --echo-other-data: the memory functions' answer in m_response altered.
@@ -91,7 +99,13 @@ private:
     void log(const Endpoint &ep, const std::string &text) const;
 
     const Options &m_options;
-    DeviceModel &m_model;
+    Bus &m_bus;
+    // What a gateway answers for a unit id with nothing behind it.
+    struct AbsentTarget : Responder
+    {
+        Outcome serve(const std::uint8_t *pdu, std::size_t size,
+                      std::vector<std::uint8_t> &response) override;
+    } m_absentTarget;
     int m_listenFd = -1;
     std::unique_ptr<Endpoint> m_line;
     int m_ptySlaveFd = -1;
