@@ -3,8 +3,10 @@
 #include "device/main_data.h"
 #include "modbus/error_text.h"
 #include "modbus/framing.h"
+#include "settings/sync.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
@@ -85,6 +87,30 @@ QString csvField(QString text)
 }
 
 } // namespace
+
+Timing Timing::load()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("scan"));
+    const auto read = [&settings](const char *key, int fallback) {
+        bool ok = false;
+        const int value = settings.value(QLatin1String(key), fallback).toInt(&ok);
+        return ok && TIMING_MS_RANGE.contains(value) ? value : fallback;
+    };
+    Timing timing;
+    timing.turnaroundMs = read("turnaround_ms", timing.turnaroundMs);
+    timing.extraLatencyMs = read("extra_latency_ms", timing.extraLatencyMs);
+    return timing;
+}
+
+bool Timing::save() const
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("scan"));
+    settings.setValue(QStringLiteral("turnaround_ms"), turnaroundMs);
+    settings.setValue(QStringLiteral("extra_latency_ms"), extraLatencyMs);
+    return ::settings::sync(settings);
+}
 
 QString LineSetting::text() const
 {
@@ -366,7 +392,7 @@ QString csv(const Summary &summary, modbus::ConnectionType transport)
         row << (kindOfAll.isEmpty()
                     ? f.kind == Kind::Rvt52 ? QStringLiteral("RVT-5-2") : QStringLiteral("other")
                     : kindOfAll);
-        const auto words = identityWords(f.identity);
+        const auto words = f.kind == Kind::Rvt52 ? identityWords(f.identity) : std::nullopt;
         for (std::size_t i = 0; i < IDENTITY_COUNT; ++i)
             row << (!words   ? QString()
                     : i == 0 ? QString::number((*words)[0])

@@ -74,7 +74,13 @@ struct Timing
     static constexpr int DEFAULT_TURNAROUND_MS = 20;
     int turnaroundMs = DEFAULT_TURNAROUND_MS;
     int extraLatencyMs = 0;
+
+    // The "scan" group of the settings file ("turnaround_ms", "extra_latency_ms"); a missing or
+    // unusable key keeps its default.
+    static Timing load();
+    bool save() const; // false when the file was not written
 };
+inline constexpr modbus::SettingRange TIMING_MS_RANGE{0, 60000};
 std::chrono::microseconds probeTimeout(Question question, const std::optional<LineSetting> &line,
                                        const Timing &timing);
 

@@ -64,6 +64,9 @@ private slots:
     void refusedFilesSendNothing_data();
     void refusedFilesSendNothing();
     void diagNeedsNoDevice();
+    void scanExitCodeAndJson_data();
+    void scanExitCodeAndJson();
+    void scanPrintsOneLinePerDevice();
 
 private:
     // The simulator with the standard calibration memory in a file of its own.
@@ -133,6 +136,12 @@ void TestTool::usageErrors_data()
     QTest::newRow("interval with info") << QStringList{"--interval", "100", "info"};
     QTest::newRow("csv with diag") << QStringList{"--csv", "x.csv", "diag"};
     QTest::newRow("diag with a word more") << QStringList{"diag", "now"};
+    QTest::newRow("slaves with info") << QStringList{"--slaves", "1-5", "info"};
+    QTest::newRow("scan: slave 0") << QStringList{"scan", "--slaves", "0-5"};
+    QTest::newRow("scan: range backwards") << QStringList{"scan", "--slaves", "9-3"};
+    QTest::newRow("scan: a rate that is no number") << QStringList{"scan", "--bauds", "fast"};
+    QTest::newRow("scan: parity X") << QStringList{"scan", "--parity", "E,X"};
+    QTest::newRow("scan: negative latency") << QStringList{"scan", "--extra-latency", "-1"};
 }
 
 void TestTool::usageErrors()
@@ -204,6 +213,9 @@ void TestTool::deviceErrors_data()
     QTest::newRow("calibration answered with an exception")
         << QStringList{"--exception", "100:2"} << QStringList{"calibration", "read"};
     QTest::newRow("no answer") << QStringList{"--silent-after", "0"} << QStringList{"info"};
+    QTest::newRow("scan: no such serial port")
+        << QStringList() << QStringList{"--rtu", "/nonexistent/ttyRVT52", "scan", "--slaves", "1"};
+    QTest::newRow("scan: connection refused") << QStringList() << QStringList{"scan"};
     QTest::newRow("output file in a missing folder")
         << QStringList{"--seed", "1"}
         << QStringList{"calibration", "read", "-o", "/nonexistent/folder/cal.json"};
@@ -551,6 +563,84 @@ void TestTool::diagNeedsNoDevice()
     QVERIFY(unzip.waitForFinished(30000));
     QCOMPARE(unzip.exitCode(), 0);
     QVERIFY(unzip.readAllStandardOutput().contains("connection: RTU /dev/ttyRVT52-absent"));
+}
+
+void TestTool::scanExitCodeAndJson_data()
+{
+    QTest::addColumn<bool>("pty");
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("devices"); // "address kind line"
+    QTest::addColumn<QString>("end");
+    const QStringList fast{"--bauds", "115200", "--parity", "E"};
+    QTest::newRow("two devices on a line")
+        << true << QStringList{"--slaves", "3,200"} << fast + QStringList{"--slaves", "1-247"} << 0
+        << QStringList{"3 rvt52 115200 8E1", "200 rvt52 115200 8E1"} << "completed";
+    QTest::newRow("the right setting among others")
+        << true << QStringList{"--baud", "9600", "--parity", "O"}
+        << QStringList{"--bauds", "115200,9600", "--parity", "E,O", "--slaves", "1-3"} << 0
+        << QStringList{"1 rvt52 9600 8O1"} << "completed";
+    QTest::newRow("stop at the first")
+        << true << QStringList{"--slaves", "3,200"} << fast + QStringList{"--first"} << 0
+        << QStringList{"3 rvt52 115200 8E1"} << "first_found";
+    QTest::newRow("TCP: a device of another kind")
+        << false << QStringList{"--slaves", "2", "--other-device", "4"}
+        << QStringList{"--slaves", "1-5"} << 0 << QStringList{"2 rvt52 TCP", "4 other TCP"}
+        << "completed";
+    QTest::newRow("nothing found")
+        << false << QStringList{"--slave", "200"} << QStringList{"--slaves", "1-20"} << 1
+        << QStringList() << "completed";
+}
+
+void TestTool::scanExitCodeAndJson()
+{
+    QFETCH(bool, pty);
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, devices);
+    QFETCH(QString, end);
+    QVERIFY(startSimulator(simulator, pty));
+    const CliRun r = m_cli->run(connection(pty) + QStringList{"scan", "--json"} + arguments);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(describe(r)));
+    QCOMPARE(r.out.count(QLatin1Char('\n')), 1); // one JSON document, on one line
+    const QJsonObject result = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(result.value("end").toString(), end);
+    QStringList found;
+    for (const QJsonValue &value : result.value("devices").toArray()) {
+        const QJsonObject d = value.toObject();
+        found << QStringLiteral("%1 %2 %3")
+                     .arg(d.value("slave_id").toInt())
+                     .arg(d.value("kind").toString(),
+                          d.contains("line") ? d.value("line").toString() : QStringLiteral("TCP"));
+        if (d.value("kind").toString() == QLatin1String("rvt52")) {
+            QCOMPARE(d.value("product_code").toInt(), 52);
+            QCOMPARE(d.value("software_version").toString(), QStringLiteral("1.7"));
+        } else {
+            QVERIFY(!d.contains("product_code"));
+        }
+    }
+    QCOMPARE(found, devices);
+}
+
+void TestTool::scanPrintsOneLinePerDevice()
+{
+    QVERIFY(startSimulator({"--slaves", "3,17", "--other-device", "9"}, true));
+    const CliRun r = m_cli->run(
+        connection(true)
+        + QStringList{"scan", "--bauds", "115200", "--parity", "E,O", "--slaves", "1-20"});
+    QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("адрес 3: RVT-5-2, 115200 8E1, код изделия 52")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("адрес 9: другое устройство, 115200 8E1")),
+             qPrintable(lines[1]));
+    // The odd parity found only noise, once said for the setting; not a terminal: no progress.
+    const QStringList warnings = r.err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].startsWith(QStringLiteral("сомнительно: 115200 8O1")), qPrintable(r.err));
 }
 
 QTEST_MAIN(TestTool)

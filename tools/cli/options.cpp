@@ -43,6 +43,28 @@ struct Parser
             .arg(device::main_data::RowPacer::DEFAULT_INTERVAL_MS),
         QStringLiteral("MS")};
     QCommandLineOption json{QStringLiteral("json"), OptionParser::tr("Вывод в формате JSON.")};
+    QCommandLineOption slaves{
+        QStringLiteral("slaves"),
+        OptionParser::tr(
+            "scan: адреса для поиска, например 1-247 или 1,17,200 (по умолчанию 1-247)."),
+        QStringLiteral("LIST")};
+    QCommandLineOption bauds{
+        QStringLiteral("bauds"),
+        OptionParser::tr(
+            "scan: скорости, например 9600,115200 (по умолчанию все от 1200 до 115200)."),
+        QStringLiteral("LIST")};
+    QCommandLineOption parity{
+        QStringLiteral("parity"),
+        OptionParser::tr("scan: чётности, например E,N (по умолчанию E, N и O)."),
+        QStringLiteral("LIST")};
+    QCommandLineOption first{
+        QStringLiteral("first"),
+        OptionParser::tr("scan: остановиться на первом найденном устройстве.")};
+    QCommandLineOption extraLatency{
+        QStringLiteral("extra-latency"),
+        OptionParser::tr(
+            "scan: добавить MS миллисекунд к ожиданию каждого ответа (адаптер, шлюз)."),
+        QStringLiteral("MS")};
 
     Parser()
     {
@@ -55,16 +77,19 @@ struct Parser
             "проверкой\n"
             "  watch                    каждый блок данных строкой CSV\n"
             "  diag                     диагностика для поддержки в один файл .zip; к устройству "
-            "не подключается\n\n"
+            "не подключается\n"
+            "  scan                     поиск устройств: адреса, скорости и чётности; строка на "
+            "каждое найденное\n\n"
             "Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, "
-            "3 проверка записи не пройдена.\n"
+            "3 проверка записи не пройдена; scan: 0 найдено хотя бы одно устройство, 1 ни одного.\n"
             "Без --tcp и --rtu действует подключение из настроек программы."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({tcp, rtu, slave, output, force, seconds, interval, csv, json});
+        parser.addOptions({tcp, rtu, slave, output, force, seconds, interval, csv, json, slaves,
+                           bauds, parity, first, extraLatency});
         parser.addPositionalArgument(QStringLiteral("command"),
                                      OptionParser::tr("info, calibration read, calibration write "
-                                                      "FILE, watch или diag."));
+                                                      "FILE, watch, diag или scan."));
     }
 };
 
@@ -115,6 +140,8 @@ std::optional<Command> commandOf(const QStringList &words)
         return Command::Watch;
     if (words == QStringList{QStringLiteral("diag")})
         return Command::Diag;
+    if (words == QStringList{QStringLiteral("scan")})
+        return Command::Scan;
     if (words == QStringList{QStringLiteral("calibration"), QStringLiteral("read")})
         return Command::CalibrationRead;
     if (words.size() == 3 && words[0] == QLatin1String("calibration")
@@ -133,6 +160,11 @@ QString misplacedOption(const Parser &p, Command command)
         {&p.seconds, {Command::Watch}},
         {&p.csv, {Command::Watch}},
         {&p.interval, {Command::Watch}},
+        {&p.slaves, {Command::Scan}},
+        {&p.bauds, {Command::Scan}},
+        {&p.parity, {Command::Scan}},
+        {&p.first, {Command::Scan}},
+        {&p.extraLatency, {Command::Scan}},
     };
     for (const auto &[option, commands] : owners) {
         if (std::find(commands.begin(), commands.end(), command) == commands.end()
@@ -159,8 +191,8 @@ ParseResult applyConnection(const Parser &p, Options options)
     bool ok = true;
     if (p.parser.isSet(p.slave))
         slave = p.parser.value(p.slave).toInt(&ok);
-    else if (options.command == Command::Diag)
-        return ParseResult{options, QString(), EXIT_DONE};
+    else if (options.command == Command::Diag || options.command == Command::Scan)
+        return ParseResult{options, QString(), EXIT_DONE}; // scan: only what it tries first
     const modbus::SettingRange slaves = modbus::slaveIdRange(options.settings.connectionType);
     if (!ok || !slaves.contains(slave)) {
         const bool rtu = options.settings.connectionType == modbus::ConnectionType::Rtu;
@@ -170,6 +202,79 @@ ParseResult applyConnection(const Parser &p, Options options)
                          .arg(slaves.max));
     }
     options.slaveId = static_cast<std::uint8_t>(slave);
+    return ParseResult{options, QString(), EXIT_DONE};
+}
+
+// "1-247", "1,17,200" or "1-5,9": each address once, within the transport's range.
+bool parseSlaves(const QString &text, modbus::SettingRange range, std::vector<std::uint8_t> &out)
+{
+    out.clear();
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        const QStringList ends = item.split(QLatin1Char('-'));
+        bool firstOk = false;
+        bool lastOk = ends.size() == 1;
+        const int first = ends.first().trimmed().toInt(&firstOk);
+        const int last = ends.size() == 2 ? ends.last().trimmed().toInt(&lastOk) : first;
+        if (!firstOk || !lastOk || ends.size() > 2 || last < first || !range.contains(first)
+            || !range.contains(last))
+            return false;
+        for (int address = first; address <= last; ++address) {
+            if (std::find(out.begin(), out.end(), address) != out.end())
+                return false;
+            out.push_back(static_cast<std::uint8_t>(address));
+        }
+    }
+    return !out.empty();
+}
+
+bool parseBauds(const QString &text, std::vector<std::int32_t> &out)
+{
+    out.clear();
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int baud = item.trimmed().toInt(&ok);
+        if (!ok || !modbus::BAUD_RANGE.contains(baud))
+            return false;
+        if (std::find(out.begin(), out.end(), baud) == out.end())
+            out.push_back(baud);
+    }
+    return !out.empty();
+}
+
+bool parseParities(const QString &text, std::vector<char> &out)
+{
+    out.clear();
+    for (const QString &item : text.split(QLatin1Char(','))) {
+        const QString letter = item.trimmed().toUpper();
+        if (letter.size() != 1 || !modbus::isParity(letter.at(0).toLatin1()))
+            return false;
+        if (std::find(out.begin(), out.end(), letter.at(0).toLatin1()) == out.end())
+            out.push_back(letter.at(0).toLatin1());
+    }
+    return !out.empty();
+}
+
+ParseResult applyScanOptions(const Parser &p, Options options)
+{
+    ScanOptions &scan = options.scan;
+    const modbus::SettingRange range = modbus::slaveIdRange(options.settings.connectionType);
+    if (p.parser.isSet(p.slaves) && !parseSlaves(p.parser.value(p.slaves), range, scan.slaves))
+        return usage(OptionParser::tr("--slaves ждёт адреса от %1 до %2, например 1-247 или "
+                                      "1,17,200")
+                         .arg(range.min)
+                         .arg(range.max));
+    if (p.parser.isSet(p.bauds) && !parseBauds(p.parser.value(p.bauds), scan.bauds))
+        return usage(OptionParser::tr("--bauds ждёт скорости через запятую, например 9600,115200"));
+    if (p.parser.isSet(p.parity) && !parseParities(p.parser.value(p.parity), scan.parities))
+        return usage(OptionParser::tr("--parity ждёт буквы E, N или O через запятую"));
+    if (p.parser.isSet(p.extraLatency)) {
+        bool ok = false;
+        const int ms = p.parser.value(p.extraLatency).toInt(&ok);
+        if (!ok || ms < 0 || ms > 60000)
+            return usage(OptionParser::tr("--extra-latency ждёт миллисекунды от 0 до 60000"));
+        scan.extraLatencyMs = ms;
+    }
+    scan.first = p.parser.isSet(p.first);
     return ParseResult{options, QString(), EXIT_DONE};
 }
 
@@ -196,7 +301,10 @@ ParseResult applyCommandOptions(const Parser &p, Options options)
     options.json = p.parser.isSet(p.json);
     if (options.command == Command::CalibrationWrite)
         options.file = p.parser.positionalArguments().at(2);
-    return applyConnection(p, options);
+    ParseResult connected = applyConnection(p, options);
+    if (!connected.options || options.command != Command::Scan)
+        return connected;
+    return applyScanOptions(p, *connected.options);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace cli {
 
@@ -26,6 +27,17 @@ enum class Command {
     CalibrationWrite,
     Watch,
     Diag,
+    Scan,
+};
+
+// What `scan` tries: empty lists mean every standard rate, every parity, addresses 1-247.
+struct ScanOptions
+{
+    std::vector<std::uint8_t> slaves;
+    std::vector<std::int32_t> bauds;
+    std::vector<char> parities;
+    bool first = false;
+    std::optional<int> extraLatencyMs;
 };
 
 struct Options
@@ -41,6 +53,7 @@ struct Options
     int intervalMs = device::main_data::RowPacer::DEFAULT_INTERVAL_MS;
     bool force = false;
     bool json = false;
+    ScanOptions scan;
 };
 
 // The result of reading the command line: options to run with, or a text to print and the code

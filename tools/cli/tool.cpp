@@ -14,6 +14,7 @@
 #include "support/bundle.h"
 #include "support/log_ring.h"
 #include "tools/cli/output.h"
+#include "tools/cli/scan.h"
 #include "tools/cli/watch.h"
 #include "units/unit.h"
 
@@ -43,6 +44,11 @@ int Tool::run()
     // What support needs most when the link fails: it must not need the link.
     if (m_options.command == Command::Diag)
         return diag();
+    // The scan opens the line itself, setting after setting; the client stays away from it.
+    if (m_options.command == Command::Scan) {
+        Scan scan(m_options, m_out, m_err);
+        return scan.run();
+    }
     // A file that is refused is refused before anything goes to the device.
     int code = EXIT_DONE;
     std::optional<device::eeprom::CalibrationFile> file;
@@ -60,6 +66,7 @@ int Tool::run()
         return calibrationWrite(*file);
     case Command::Watch:
     case Command::Diag:
+    case Command::Scan:
         break;
     }
     return watch();
