@@ -839,7 +839,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
 
 Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, 3 проверка записи не пройдена.
 Без --tcp и --rtu действует подключение из настроек программы.</source>
-        <translation>Calibration and live data of the RVT-5-2 from the command line.
+        <translation type="vanished">Calibration and live data of the RVT-5-2 from the command line.
 
 Commands:
   info                     identity and one block of live values
@@ -853,7 +853,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>info, calibration read, calibration write FILE, watch или diag.</source>
-        <translation>info, calibration read, calibration write FILE, watch or diag.</translation>
+        <translation type="vanished">info, calibration read, calibration write FILE, watch or diag.</translation>
     </message>
     <message>
         <source>Адрес устройства: %1-%2 по RTU, %3-%4 по TCP.</source>
@@ -870,6 +870,99 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>--interval ждёт целое число миллисекунд от 0 до %1</source>
         <translation>--interval expects a whole number of milliseconds from 0 to %1</translation>
+    </message>
+    <message>
+        <source>scan: адреса для поиска, например 1-247 или 1,17,200 (по умолчанию 1-247).</source>
+        <translation>scan: the addresses to search, such as 1-247 or 1,17,200 (default 1-247).</translation>
+    </message>
+    <message>
+        <source>scan: скорости, например 9600,115200 (по умолчанию все от 1200 до 115200).</source>
+        <translation>scan: the baud rates, such as 9600,115200 (default every one from 1200 to 115200).</translation>
+    </message>
+    <message>
+        <source>scan: чётности, например E,N (по умолчанию E, N и O).</source>
+        <translation>scan: the parities, such as E,N (default E, N and O).</translation>
+    </message>
+    <message>
+        <source>scan: остановиться на первом найденном устройстве.</source>
+        <translation>scan: stop at the first device found.</translation>
+    </message>
+    <message>
+        <source>scan: добавить MS миллисекунд к ожиданию каждого ответа (адаптер, шлюз).</source>
+        <translation>scan: wait MS milliseconds longer for each answer (adapter, gateway).</translation>
+    </message>
+    <message>
+        <source>Калибровка и данные RVT-5-2 из командной строки.
+
+Команды:
+  info                     идентификация и один блок текущих значений
+  calibration read         калибровочные параметры (JSON) на вывод или в файл
+  calibration write FILE   записать параметры из файла, с резервной копией и проверкой
+  watch                    каждый блок данных строкой CSV
+  diag                     диагностика для поддержки в один файл .zip; к устройству не подключается
+  scan                     поиск устройств: адреса, скорости и чётности; строка на каждое найденное
+
+Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, 3 проверка записи не пройдена; scan: 0 найдено хотя бы одно устройство, 1 ни одного.
+Без --tcp и --rtu действует подключение из настроек программы.</source>
+        <translation>Calibration and live data of the RVT-5-2 from the command line.
+
+Commands:
+  info                     identity and one block of live values
+  calibration read         the calibration parameters (JSON) to the output or a file
+  calibration write FILE   write the parameters of a file, with a backup and verification
+  watch                    every data block as a CSV line
+  diag                     diagnostics for support in one .zip file; does not connect to the device
+  scan                     search for devices: addresses, baud rates and parities; a line for each one found
+
+Exit codes: 0 done, 1 device or link error, 2 usage error, 3 write verification failed; scan: 0 at least one device found, 1 none.
+Without --tcp and --rtu the connection of the program&apos;s settings is used.</translation>
+    </message>
+    <message>
+        <source>info, calibration read, calibration write FILE, watch, diag или scan.</source>
+        <translation>info, calibration read, calibration write FILE, watch, diag or scan.</translation>
+    </message>
+    <message>
+        <source>--slaves ждёт адреса от %1 до %2, например 1-247 или 1,17,200</source>
+        <translation>--slaves expects addresses from %1 to %2, such as 1-247 or 1,17,200</translation>
+    </message>
+    <message>
+        <source>--bauds ждёт скорости через запятую, например 9600,115200</source>
+        <translation>--bauds expects baud rates separated by commas, such as 9600,115200</translation>
+    </message>
+    <message>
+        <source>--parity ждёт буквы E, N или O через запятую</source>
+        <translation>--parity expects the letters E, N or O separated by commas</translation>
+    </message>
+    <message>
+        <source>--extra-latency ждёт миллисекунды от 0 до 60000</source>
+        <translation>--extra-latency expects milliseconds from 0 to 60000</translation>
+    </message>
+</context>
+<context>
+    <name>cli::Scan</name>
+    <message>
+        <source>%1, адрес %2: %3 из %4, %5 с, осталось не больше %6 с</source>
+        <translation>%1, address %2: %3 of %4, %5 s, at most %6 s left</translation>
+    </message>
+    <message>
+        <source>адрес %1: %2, %3, %4</source>
+        <translation>address %1: %2, %3, %4</translation>
+    </message>
+    <message>
+        <source>сомнительно: %1 — %2</source>
+        <translation>dubious: %1 — %2</translation>
+    </message>
+    <message>
+        <source>ответов позже тайм-аута: %1 — увеличьте --extra-latency и повторите поиск</source>
+        <translation>answers after the time-out: %1 — raise --extra-latency and search again</translation>
+    </message>
+    <message>
+        <source>поиск прерван</source>
+        <translation>search interrupted</translation>
+    </message>
+    <message>
+        <source>устройства не найдены</source>
+        <translation>no device found</translation>
     </message>
 </context>
 <context>
@@ -1773,6 +1866,69 @@ Range: %2 to %3, step %4.</translation>
     <message>
         <source>Чередование фаз прямое</source>
         <translation>Phase sequence direct</translation>
+    </message>
+</context>
+<context>
+    <name>device::scan</name>
+    <message>
+        <source>не удалось открыть %1: %2</source>
+        <translation>cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>нет ответа</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>искажённый ответ %1</source>
+        <translation>garbled answer %1</translation>
+    </message>
+</context>
+<context>
+    <name>device::scan::Dubious</name>
+    <message>
+        <source>байты без кадра от адреса %1: %2 — вероятно, другая скорость или чётность</source>
+        <translation>bytes without a frame from address %1: %2 — probably another baud rate or parity</translation>
+    </message>
+</context>
+<context>
+    <name>device::scan::Finding</name>
+    <message>
+        <source>другое устройство</source>
+        <translation>another device</translation>
+    </message>
+    <message>
+        <source>код изделия %1, протокол %2, ПО %3</source>
+        <translation>product code %1, protocol %2, software %3</translation>
+    </message>
+    <message>
+        <source>функция 3: %1; функция 100: %2</source>
+        <translation>function 3: %1; function 100: %2</translation>
+    </message>
+</context>
+<context>
+    <name>device::scan::Scan</name>
+    <message>
+        <source>запись в порт не удалась: %1</source>
+        <translation>writing to the port failed: %1</translation>
+    </message>
+    <message>
+        <source>%1 отвечает не по Modbus TCP</source>
+        <translation>%1 does not answer in Modbus TCP</translation>
+    </message>
+    <message>
+        <source>связь с %1 прервалась: %2</source>
+        <translation>the link to %1 was lost: %2</translation>
+    </message>
+    <message>
+        <source>соединение закрыто</source>
+        <translation>connection closed</translation>
+    </message>
+</context>
+<context>
+    <name>device::scan::Summary</name>
+    <message>
+        <source>шлюз отвечает за все адреса: %1 адресов ответили одинаково (%2)</source>
+        <translation>the gateway answers for every address: %1 addresses answered alike (%2)</translation>
     </message>
 </context>
 <context>
