@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 namespace device::main_data {
 
@@ -190,10 +191,26 @@ void MainData::startLoop()
 
 void MainData::forgetRelays()
 {
-    m_relaysKnown = false;
+    const bool wasKnown = std::exchange(m_relaysKnown, false);
     // An armed exchange would write the relay word of the device addressed before.
     if (m_client)
         m_client->dropFollowUp();
+    // A click is meant for the device and the moment the user saw: never carried over to
+    // another device, another connection or a later reconnect.
+    dropRelayCommands();
+    if (wasKnown)
+        emit relayStateChanged();
+}
+
+void MainData::dropRelayCommands()
+{
+    if (m_relaysChosen == 0)
+        return;
+    m_relaysChosen = 0;
+    m_relaysChosenInFlight = 0;
+    m_relaysChosenInSpare = 0;
+    emit relayCommandFailed();
+    emit relayStateChanged();
 }
 
 void MainData::sendReadWriteRequest()
@@ -245,6 +262,7 @@ void MainData::processResponse(modbus::TransactionStatus status)
         // The client is dropping its queue (a change of connection): the loop ends here and the
         // next connected state starts it again. Queueing now would disturb the client's walk.
         m_restartRequested = false;
+        forgetRelays();
         return;
     }
     const bool restarted = std::exchange(m_restartRequested, false);
@@ -258,9 +276,10 @@ void MainData::processResponse(modbus::TransactionStatus status)
             // be the device's that the loop now talks to.
             if (!restarted && m_transaction->slaveId() == m_slaveId)
                 takeRelays(block);
-        } else {
+        } else if (m_transaction->slaveId() == m_slaveId) {
             storeBlock(block, restarted);
-        }
+        } // else the previous address's device answered: nothing of it is shown as this one's
+
         if (m_transaction->followedUp()) {
             // The worker went on with the armed exchange, which now is the one with the client;
             // the one after it is armed in turn.
@@ -273,10 +292,15 @@ void MainData::processResponse(modbus::TransactionStatus status)
             armFollowUp();
             return;
         }
-    } else if (errnum != ETIMEDOUT) {
+    } else {
+        // The device may or may not have taken a command of this exchange: its word is read
+        // again before anything is written, and a command waits for no better moment.
+        if (m_relaysChosen != 0)
+            forgetRelays();
         // A device that refuses at once would otherwise be asked thousands of times a second;
         // a time-out paces the loop by itself.
-        delayMs = retryDelayMs(++m_failures);
+        if (errnum != ETIMEDOUT)
+            delayMs = retryDelayMs(++m_failures);
     }
     // After an error the same code goes again: the device has not acknowledged it. The user's
     // poll period paces the loop too, trading update rate for bus load.
@@ -288,22 +312,30 @@ void MainData::takeRelays(const std::vector<std::uint16_t> &block)
     const std::size_t index = static_cast<std::size_t>(Param::Relays) - READ_ADDRESS;
     if (block.size() <= index)
         return;
-    // The device's word, except for the relays the user chose meanwhile: those are a wish.
-    m_relaysToWrite = (block[index] & ~m_relaysChosen) | (m_relaysToWrite & m_relaysChosen);
+    // Nothing can have been chosen since the word was forgotten: the device's word it is.
+    m_relaysToWrite = block[index];
     m_relaysKnown = true;
+    emit relayStateChanged();
 }
 
 void MainData::storeBlock(const std::vector<std::uint16_t> &block, bool restarted)
 {
     m_data.assign(READ_COUNT, 0);
     std::copy_n(block.begin(), std::min<std::size_t>(block.size(), READ_COUNT), m_data.begin());
-    m_relaysChosen &= ~m_relaysChosenInFlight;
-    m_relaysChosenInFlight = 0;
+    const std::uint32_t confirmed = std::exchange(m_relaysChosenInFlight, 0);
+    m_relaysChosen &= ~confirmed;
+    // What the device reports is what goes on being written, but for commands still on their
+    // way: a command the device did not take is not written again and again, to act later on
+    // its own, and a relay switched at the device is not switched back.
+    const std::uint32_t reported = m_data[std::size_t(Param::Relays) - READ_ADDRESS];
+    m_relaysToWrite = (reported & ~m_relaysChosen) | (m_relaysToWrite & m_relaysChosen);
     if (restarted)
         m_transactionCode = 1;
     else
         ++m_transactionCode; // wraps from 65535 to 0
     emit updated();
+    if (confirmed != 0)
+        emit relayStateChanged();
 }
 
 void MainData::sendAfter(int delayMs)
@@ -338,10 +370,17 @@ bool MainData::relay(std::uint8_t index) const
     return (reg(Param::Relays) >> index) & 1u;
 }
 
-void MainData::setRelayToWrite(std::uint8_t index, bool on)
+std::optional<bool> MainData::pendingRelay(std::uint8_t index) const
 {
-    if (index >= 32)
-        return;
+    if (index >= 16 || !((m_relaysChosen >> index) & 1u))
+        return std::nullopt;
+    return bool((m_relaysToWrite >> index) & 1u);
+}
+
+bool MainData::setRelayToWrite(std::uint8_t index, bool on)
+{
+    if (index >= 16 || !m_relaysKnown)
+        return false;
     if (on)
         m_relaysToWrite |= 1u << index;
     else
@@ -351,6 +390,8 @@ void MainData::setRelayToWrite(std::uint8_t index, bool on)
     // line carries the old word, as an exchange in flight always did.
     if (m_client && m_client->dropFollowUp())
         armFollowUp();
+    emit relayStateChanged();
+    return true;
 }
 
 } // namespace device::main_data

@@ -8,6 +8,7 @@
 class QTimer;
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace modbus {
@@ -91,8 +92,11 @@ QString paramStr(const Block &block, Param param, bool withUnit);
 
 // Exchanges the main-data block with the device without pause: every finished exchange queues
 // the next one at once, writing the wanted relay word and a transaction code and reading the
-// whole block back. The relay word written is the device's own until the user changes it: each
-// start of the loop, and each change of device, first reads it from the device.
+// whole block back. The relay word written is the device's own, as the last block reported it,
+// but for a relay the user commands: each start of the loop, and each change of device, first
+// reads it from the device, and nothing can be commanded before that read. A command lasts
+// until a block confirms it; a failed exchange, a lost or new connection or another slave
+// address drop it unsent, and the word is read again before anything more is written.
 class MainData : public QObject
 {
     Q_OBJECT
@@ -131,16 +135,27 @@ public:
     DiscreteSginalsWord discreteSginalsWord() const;
     bool relay(std::uint8_t index) const;
 
-    // Carried by the next exchange of the running loop; nothing is sent at once. A relay set
-    // here before the device's word is known keeps the user's choice.
-    void setRelayToWrite(std::uint8_t index, bool on);
+    // Whether the device's relay word has been read from the device now addressed, on this
+    // connection: only then can a relay be commanded.
+    bool relaysKnown() const { return m_relaysKnown; }
+    // The state a command asks of the relay, while no block has confirmed it yet.
+    std::optional<bool> pendingRelay(std::uint8_t index) const;
+    // Carried by the next exchange of the running loop; nothing is sent at once. Refused (false)
+    // while the device's word is not known: a command needs a state the user has seen.
+    bool setRelayToWrite(std::uint8_t index, bool on);
 
 signals:
     void updated();
+    // relaysKnown() or a pendingRelay() changed.
+    void relayStateChanged();
+    // Commands were dropped before a block confirmed them: the link failed or changed.
+    void relayCommandFailed();
 
 private:
     std::uint16_t reg(Param param) const;
     void takeRelays(const std::vector<std::uint16_t> &block);
+    // Commands not yet confirmed go unsent; relayCommandFailed() says so when there were any.
+    void dropRelayCommands();
     void storeBlock(const std::vector<std::uint16_t> &block, bool restarted);
     void sendAfter(int delayMs);
     // Arms the exchange after the one with the client, to go at once if that one succeeds.

@@ -13,6 +13,7 @@
 #include "gui/recording_control.h"
 #include "gui/recording_field.h"
 #include "gui/register_tool_tips.h"
+#include "gui/relay_switches.h"
 #include "gui/report_collector.h"
 #include "gui/report_saver.h"
 #include "gui/state_message.h"
@@ -105,8 +106,6 @@ MainWindow::MainWindow(modbus::AsyncModbus &client, device::Device &device,
     adaptMinSize(*m_ui->controlGB);
     gui::FramePacer::pace(*this);
 
-    connect(m_ui->r1CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
-    connect(m_ui->r2CB, &QCheckBox::clicked, this, &MainWindow::setRelayToWrite);
     // Direct: the worker may already have the next exchange on the line, and its answer may be
     // stored before a queued call would run. Drawn at once, every block is drawn, in order.
     connect(m_device.mainData(), &device::main_data::MainData::updated, this,
@@ -190,19 +189,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-void MainWindow::setRelayToWrite()
-{
-    const auto *box = qobject_cast<const QCheckBox *>(sender());
-    quint8 index = 0;
-    if (box == m_ui->r1CB)
-        index = 0;
-    else if (box == m_ui->r2CB)
-        index = 1;
-    else
-        return;
-    m_device.mainData()->setRelayToWrite(index, box->checkState() == Qt::Checked);
-}
-
 void MainWindow::handleClientStateChanged(modbus::State state, std::optional<quint8> /*slaveId*/)
 {
     m_stateMessage->show(state);
@@ -232,10 +218,6 @@ void MainWindow::handleMainDataUpdate()
             (m_ui.get()->*label)->setText(data.paramStr(param, false));
     }
     m_shownBlock = block;
-
-    // setChecked() does not emit clicked(): showing the reported state sends no command.
-    m_ui->r1CB->setChecked(data.relay(0));
-    m_ui->r2CB->setChecked(data.relay(1));
 }
 
 void MainWindow::showSettingsNotSaved(const QString &fileName)
@@ -276,6 +258,11 @@ void MainWindow::initCommunicationUi()
     statusBar()->addPermanentWidget(health, 0);
     connect(health, &QPushButton::clicked, this, &MainWindow::showTrafficMonitor);
     connect(health, &gui::LinkHealthField::staleChanged, this, &MainWindow::handleStaleChanged);
+    auto *relays =
+        new gui::RelaySwitches({m_ui->r1CB, m_ui->r2CB}, *m_device.mainData(), m_client, this);
+    connect(health, &gui::LinkHealthField::staleChanged, relays, &gui::RelaySwitches::setStale);
+    connect(relays, &gui::RelaySwitches::commandFailed, m_stateMessage,
+            &gui::StateMessage::showNotice);
     auto *indicator = new modbus::Indicator(m_client);
     statusBar()->addPermanentWidget(indicator, 0);
     auto *portIndicator = new modbus::PortIndicator(m_client);
@@ -301,8 +288,6 @@ void MainWindow::initToolTips()
         (m_ui.get()->*label)->setToolTip(gui::registerToolTip(param));
     for (const auto &[signal, lamp] : LAMPS)
         (m_ui.get()->*lamp)->setToolTip(gui::lampToolTip(signal));
-    m_ui->r1CB->setToolTip(gui::relayToolTip(0));
-    m_ui->r2CB->setToolTip(gui::relayToolTip(1));
 }
 
 void MainWindow::adaptMinSize(QGroupBox &box)

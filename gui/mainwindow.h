@@ -83,7 +83,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void setRelayToWrite();
     void handleClientStateChanged(modbus::State state, std::optional<quint8> slaveId);
     void handleMainDataUpdate();
     void handleStaleChanged(bool stale);

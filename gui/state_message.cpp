@@ -30,26 +30,53 @@ void StateMessage::show(const modbus::State &state)
         // Nothing is tried again until the settings change, so the message stays until then.
         m_expiry->stop();
         m_bar.showMessage(QStringLiteral("%1. %2").arg(
-            m_text, QCoreApplication::translate("MainWindow",
-                                                "Настройки связи не приняты: исправьте их.")));
+            shownText(), QCoreApplication::translate("MainWindow",
+                                                     "Настройки связи не приняты: исправьте их.")));
         return;
     }
     // The loop reports a state after every exchange; the status bar changes only when the text
     // does.
     m_sinceState.start();
-    if (m_bar.currentMessage() != m_text)
-        m_bar.showMessage(m_text);
+    const QString shown = shownText();
+    if (m_bar.currentMessage() != shown)
+        m_bar.showMessage(shown);
     if (!m_expiry->isActive())
         m_expiry->start(STATUS_MESSAGE_MS);
 }
 
-void StateMessage::handleExpiry()
+void StateMessage::showNotice(const QString &text)
 {
-    const qint64 left = STATUS_MESSAGE_MS - m_sinceState.elapsed();
-    if (left > 0)
-        m_expiry->start(int(left));
-    else if (m_bar.currentMessage() == m_text)
-        m_bar.clearMessage();
+    m_notice = text;
+    m_sinceNotice.start();
+    m_sinceState.start();
+    m_bar.showMessage(shownText());
+    if (!m_expiry->isActive())
+        m_expiry->start(STATUS_MESSAGE_MS);
 }
 
+QString StateMessage::shownText() const
+{
+    const bool notice = !m_notice.isEmpty() && m_sinceNotice.isValid()
+                        && !m_sinceNotice.hasExpired(STATUS_MESSAGE_MS);
+    if (!notice)
+        return m_text;
+    return m_text.isEmpty() ? m_notice : QStringLiteral("%1 · %2").arg(m_notice, m_text);
+}
+
+void StateMessage::handleExpiry()
+{
+    const QString current = m_bar.currentMessage();
+    // Ours, with or without the notice; another part's message is left alone.
+    const bool ours = current == m_text || (!m_notice.isEmpty() && current.startsWith(m_notice));
+    const qint64 left = STATUS_MESSAGE_MS - m_sinceState.elapsed();
+    if (left > 0) {
+        m_expiry->start(int(left));
+        // The notice may have ended meanwhile: the state's text alone then.
+        if (ours && current != shownText())
+            m_bar.showMessage(shownText());
+        return;
+    }
+    if (ours)
+        m_bar.clearMessage();
+}
 } // namespace gui

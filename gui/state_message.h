@@ -25,9 +25,14 @@ public:
     explicit StateMessage(QStatusBar &bar, QObject *parent = nullptr);
 
     void show(const modbus::State &state);
+    // What became of something the user asked for ("команда реле не выполнена: нет связи"):
+    // shown before the connection's state for STATUS_MESSAGE_MS, through the states that follow.
+    void showNotice(const QString &text);
 
 private:
     void handleExpiry();
+    // The notice while it lasts, then the state's text.
+    QString shownText() const;
 
     QStatusBar &m_bar;
     // The message stays until STATUS_MESSAGE_MS after the last state: one timer for the whole
@@ -38,6 +43,8 @@ private:
     std::optional<std::pair<modbus::Status, modbus::ErrNum>> m_textOf;
     QElapsedTimer m_sinceState;
     QTimer *m_expiry = nullptr;
+    QString m_notice;
+    QElapsedTimer m_sinceNotice;
 };
 
 } // namespace gui

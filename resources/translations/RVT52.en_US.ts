@@ -2064,6 +2064,29 @@ Range: %2 to %3, step %4.</translation>
     </message>
 </context>
 <context>
+    <name>gui::RelaySwitches</name>
+    <message>
+        <source>команда реле не выполнена: нет связи</source>
+        <translation>relay command not carried out: no link</translation>
+    </message>
+    <message>
+        <source>Недоступно: нет связи с устройством.</source>
+        <translation>Unavailable: no link to the device.</translation>
+    </message>
+    <message>
+        <source>Недоступно: состояние реле ещё не прочитано на этом подключении.</source>
+        <translation>Unavailable: the relay state has not been read on this connection yet.</translation>
+    </message>
+    <message>
+        <source>Недоступно: данные устарели, состояние реле неизвестно.</source>
+        <translation>Unavailable: the data are stale, the relay state is not known.</translation>
+    </message>
+    <message>
+        <source>Команда отправлена, ждёт подтверждения устройства.</source>
+        <translation>Command sent, waiting for the device to confirm it.</translation>
+    </message>
+</context>
+<context>
     <name>gui::ServiceReport</name>
     <message>
         <source>Частота</source>

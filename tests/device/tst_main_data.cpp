@@ -89,8 +89,8 @@ private slots:
     void relayCommandsComeBackInBlock();
     void deviceKeepsItsRelaysAcrossConnections();
     void slaveChangeReadsRelaysFirst();
-    void relayChosenBeforeReadWins_data();
-    void relayChosenBeforeReadWins();
+    void relayCommandNeedsLiveState_data();
+    void relayCommandNeedsLiveState();
     void vanishedPortComesBack();
     void retryDelay_data();
     void retryDelay();
@@ -355,32 +355,79 @@ void TestMainData::slaveChangeReadsRelaysFirst()
     QVERIFY2(trace.violation().isEmpty(), qPrintable(trace.violation()));
 }
 
-void TestMainData::relayChosenBeforeReadWins_data()
+enum class LinkEvent { None, Lost, Reconnect, SlaveChange };
+Q_DECLARE_METATYPE(LinkEvent)
+
+void TestMainData::relayCommandNeedsLiveState_data()
 {
-    QTest::addColumn<QString>("deviceWord");
-    QTest::addColumn<RelayCommands>("commands");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("relay 2 switched on, relay 1 kept on") << "1" << RelayCommands{{1, true}} << 3;
-    QTest::newRow("relay 1 switched off, relay 2 kept on") << "3" << RelayCommands{{0, false}} << 2;
-    QTest::newRow("no choice: nothing changes") << "2" << RelayCommands{} << 2;
+    QTest::addColumn<bool>("beforeRead");
+    QTest::addColumn<LinkEvent>("event");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("expected"); // the device's word at the end
+    QTest::newRow("before the relay read: refused") << true << LinkEvent::None << false << 0;
+    QTest::newRow("on a live state: switched") << false << LinkEvent::None << true << 2;
+    QTest::newRow("link lost before confirmation") << false << LinkEvent::Lost << true << 0;
+    QTest::newRow("reconnect before confirmation") << false << LinkEvent::Reconnect << true << 0;
+    QTest::newRow("slave change before confirmation")
+        << false << LinkEvent::SlaveChange << true << 0;
 }
 
-// A check box clicked while the connection is being made: the click is the user's wish for that
-// relay, the other relay keeps the device's state.
-void TestMainData::relayChosenBeforeReadWins()
+// A command is carried only by the exchange after the click, on the connection and address it
+// was given for, and only on a relay word read there; nothing of it survives a failure or a
+// change. The poll period keeps the worker from going on with an exchange armed earlier, so the
+// click rides the very next one, which the link event below then overtakes.
+void TestMainData::relayCommandNeedsLiveState()
 {
-    QFETCH(QString, deviceWord);
-    QFETCH(RelayCommands, commands);
+    QFETCH(bool, beforeRead);
+    QFETCH(LinkEvent, event);
+    QFETCH(bool, accepted);
     QFETCH(int, expected);
     Simulator sim;
     LoopTrace trace(m_fixture->client(), mainData());
-    QVERIFY(connectTo(sim, QStringLiteral("tcp"), {"--static", "--relays", deviceWord}));
-    for (const auto &[index, on] : commands)
-        mainData()->setRelayToWrite(static_cast<quint8>(index), on);
-    QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 2, WAIT_MS);
-    QCOMPARE(mainData()->relay(0), bool(expected & 1));
-    QCOMPARE(mainData()->relay(1), bool(expected & 2));
+    QSignalSpy failed(mainData(), &MainData::relayCommandFailed);
+    // The connection closes after the relay read and three blocks: the fifth request fails.
+    QStringList arguments{"--static", "--relays", "0"};
+    if (event == LinkEvent::Lost)
+        arguments << "--close-after"
+                  << "4";
+    QVERIFY(connectTo(sim, QStringLiteral("tcp"), arguments,
+                      [](modbus::Settings &s) { s.pollPeriodMs = 50; }));
+    if (!beforeRead) {
+        QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 3, WAIT_MS);
+        QVERIFY(mainData()->relaysKnown());
+    }
+    QCOMPARE(mainData()->setRelayToWrite(1, true), accepted);
+    QCOMPARE(mainData()->pendingRelay(1), accepted ? std::optional<bool>(true) : std::nullopt);
+    switch (event) {
+    case LinkEvent::None:
+    case LinkEvent::Lost:
+        break;
+    case LinkEvent::Reconnect:
+        m_fixture->client()->createConnection(m_fixture->client()->settings());
+        break;
+    case LinkEvent::SlaveChange:
+        m_fixture->device()->setSlaveId(2);
+        break;
+    }
+    if (event != LinkEvent::None) {
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, WAIT_MS);
+        QVERIFY(!mainData()->pendingRelay(1));
+        // Nothing can be commanded until the word has been read again; a reconnect may have
+        // read it already.
+        if (event != LinkEvent::Reconnect) {
+            QVERIFY(!mainData()->relaysKnown());
+            QVERIFY(!mainData()->setRelayToWrite(0, true));
+        }
+    }
+    if (event == LinkEvent::SlaveChange)
+        m_fixture->device()->setSlaveId(1);
+    // Live again: a few blocks later the device holds what it was told, and nothing else.
+    const int updates = trace.updates;
+    QTRY_VERIFY_WITH_TIMEOUT(trace.updates >= updates + 3, WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(mainData()->relaysKnown(), WAIT_MS);
     QCOMPARE(deviceRelays(sim), expected);
+    QCOMPARE(mainData()->relay(1), bool(expected & 2));
+    QCOMPARE(failed.count(), event == LinkEvent::None ? 0 : 1);
 }
 
 // An RTU adapter pulled out and plugged in again: here the simulator that serves the pseudo-

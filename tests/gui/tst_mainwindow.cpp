@@ -326,10 +326,86 @@ private slots:
         QCheckBox *relay1 = checkBox("r1CB");
         QTest::mouseClick(relay1, Qt::LeftButton, {}, relay1->rect().center());
         QTRY_COMPARE_WITH_TIMEOUT(probe.read(214), 3, 10000);
+        // A box waits for the block that confirms its command before it takes another click.
+        QTRY_VERIFY_WITH_TIMEOUT(relay2->isEnabled(), 10000);
         QTest::mouseClick(relay2, Qt::LeftButton, {}, relay2->rect().center());
         QTRY_COMPARE_WITH_TIMEOUT(probe.read(214), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!relay2->isChecked(), 10000);
         QVERIFY(relay1->isChecked());
+    }
+
+    // A click commands a relay only on a live state the device reported on this connection.
+    // While the state is not live the boxes say why and take no click; a command the link
+    // failed before its confirmation is given up, and the device's register never changes.
+    void relayBoxesNeedLiveState_data()
+    {
+        // Empty: no simulator, nothing to connect to; "--pty": the simulator on a serial line.
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("responseTimeoutMs");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no connection") << QStringList{} << 250 << "нет связи с устройством";
+        QTest::newRow("relay word not read yet")
+            << QStringList{"--delay-ms", "1500"} << 5000 << "ещё не прочитано";
+        // On a serial line a silent device costs time-outs, not the connection.
+        QTest::newRow("values stale")
+            << QStringList{"--pty", "--silent-after", "6"} << 250 << "данные устарели";
+    }
+    void relayBoxesNeedLiveState()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, responseTimeoutMs);
+        QFETCH(QString, reason);
+        Simulator sim;
+        const bool rtu = arguments.removeAll(QStringLiteral("--pty")) > 0;
+        const QStringList common{"--static", "--relays", "0"};
+        if (!arguments.isEmpty())
+            QVERIFY2(rtu ? sim.startPty(common + arguments) : sim.startTcp(common + arguments),
+                     qPrintable(sim.errorString()));
+        createWindow();
+        QCheckBox *relay2 = checkBox("r2CB");
+        if (!arguments.isEmpty()) {
+            modbus::Settings s = rtu ? rtuSettings(sim.serialPort()) : tcpSettings(sim.port());
+            modbus::setResponseTimeoutMs(s, responseTimeoutMs);
+            m_fixture->client()->createConnection(s);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(relay2->toolTip().contains(reason), 15000);
+        QVERIFY(!relay2->isEnabled());
+        QTest::mouseClick(relay2, Qt::LeftButton, {}, relay2->rect().center());
+        QVERIFY(!relay2->isChecked());
+        QVERIFY(!device::main_data::mainData()->pendingRelay(1));
+        QVERIFY2(relay2->toolTip().startsWith(QStringLiteral("Реле 2\nРегистр 214")),
+                 qPrintable(relay2->toolTip()));
+    }
+
+    void relayCommandLostWithLink()
+    {
+        Simulator sim;
+        // The connection closes after the relay read and three blocks: the fifth request fails.
+        QVERIFY2(sim.startTcp({"--static", "--relays", "0", "--close-after", "4"}),
+                 qPrintable(sim.errorString()));
+        createWindow();
+        QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
+        modbus::Settings s = tcpSettings(sim.port());
+        s.pollPeriodMs = 50; // the click rides the next exchange, not one armed before it
+        m_fixture->client()->createConnection(s);
+        QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 3, 10000);
+        QCheckBox *relay2 = checkBox("r2CB");
+        QVERIFY(relay2->isEnabled());
+        QTest::mouseClick(relay2, Qt::LeftButton, {}, relay2->rect().center());
+        QVERIFY(relay2->isChecked());
+        QVERIFY(!relay2->isEnabled());
+        QVERIFY(relay2->toolTip().contains(QStringLiteral("ждёт подтверждения")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!relay2->isChecked(), 10000);
+        QVERIFY2(m_window->statusBar()->currentMessage().startsWith(
+                     QStringLiteral("команда реле не выполнена: нет связи")),
+                 qPrintable(m_window->statusBar()->currentMessage()));
+        // Connected again, the box takes clicks once more; the device never got the command.
+        const int before = updates.count();
+        QTRY_VERIFY_WITH_TIMEOUT(updates.count() > before && relay2->isEnabled(), 10000);
+        QVERIFY(!relay2->isChecked());
+        Probe probe(sim.port());
+        QCOMPARE(probe.read(214), 0);
     }
 
     void statusMessage_data()
@@ -466,10 +542,11 @@ private slots:
         QTest::newRow("lamp phase order")
             << "pADLI"
             << "Чередование фаз прямое\nРегистр 200, бит 6: зелёный — 1, серый — 0";
-        QTest::newRow("relay 2") << "r2CB"
-                                 << "Реле 2\nРегистр 214, бит 1: отмечено — устройство сообщает, "
-                                    "что реле включено. Щелчок посылает команду со следующим "
-                                    "обменом.";
+        QTest::newRow("relay 2, no connection")
+            << "r2CB"
+            << "Реле 2\nРегистр 214, бит 1: отмечено — устройство сообщает, что реле включено. "
+               "Щелчок посылает команду со следующим обменом.\n\nНедоступно: нет связи с "
+               "устройством.";
     }
     void toolTipsNameRegisterAndUnit()
     {
