@@ -19,15 +19,24 @@ QString hex(const QByteArray &pdu)
 
 } // namespace
 
-ExchangeTable::ExchangeTable(QObject *parent) : QAbstractTableModel(parent) {}
+ExchangeTable::ExchangeTable(std::size_t capacity, QObject *parent)
+    : QAbstractTableModel(parent), m_capacity(std::max<std::size_t>(capacity, 1))
+{}
+
+qint64 ExchangeTable::spanMs() const
+{
+    if (m_count < 2)
+        return 0;
+    return record(int(m_count) - 1).msecsSinceEpoch - record(0).msecsSinceEpoch;
+}
 
 void ExchangeTable::append(std::deque<modbus::ExchangeRecord> records)
 {
     if (records.empty())
         return;
-    if (records.size() > CAPACITY)
-        records.erase(records.begin(), records.end() - std::ptrdiff_t(CAPACITY));
-    const std::size_t free = CAPACITY - m_count;
+    if (records.size() > m_capacity)
+        records.erase(records.begin(), records.end() - std::ptrdiff_t(m_capacity));
+    const std::size_t free = m_capacity - m_count;
     if (records.size() > free)
         dropOldest(records.size() - free);
     const int first = int(m_count);
@@ -48,24 +57,24 @@ void ExchangeTable::clear()
 
 const modbus::ExchangeRecord &ExchangeTable::record(int row) const
 {
-    return m_ring[(m_first + std::size_t(row)) % CAPACITY];
+    return m_ring[(m_first + std::size_t(row)) % m_capacity];
 }
 
 void ExchangeTable::dropOldest(std::size_t count)
 {
     beginRemoveRows(QModelIndex(), 0, int(count) - 1);
-    m_first = (m_first + count) % CAPACITY;
+    m_first = (m_first + count) % m_capacity;
     m_count -= count;
     endRemoveRows();
 }
 
 void ExchangeTable::push(modbus::ExchangeRecord record)
 {
-    if (m_ring.size() < CAPACITY) {
+    if (m_ring.size() < m_capacity) {
         // Still growing: nothing has wrapped, so row m_count is at the end.
         m_ring.push_back(std::move(record));
     } else {
-        m_ring[(m_first + m_count) % CAPACITY] = std::move(record);
+        m_ring[(m_first + m_count) % m_capacity] = std::move(record);
     }
     ++m_count;
 }

@@ -17,6 +17,7 @@ class ExchangeTable : public QAbstractTableModel
     Q_OBJECT
 public:
     static constexpr std::size_t CAPACITY = 10000;
+    static constexpr std::size_t FAILURES_CAPACITY = 1000; // the ring of failed exchanges
 
     enum Column : int {
         Time,
@@ -29,7 +30,12 @@ public:
         COLUMN_COUNT,
     };
 
-    explicit ExchangeTable(QObject *parent = nullptr);
+    explicit ExchangeTable(QObject *parent = nullptr) : ExchangeTable(CAPACITY, parent) {}
+    ExchangeTable(std::size_t capacity, QObject *parent);
+
+    std::size_t capacity() const { return m_capacity; }
+    // The time from the oldest row's exchange to the newest's; 0 with fewer than two rows.
+    qint64 spanMs() const;
 
     // One batch: the oldest rows go when the ring is full.
     void append(std::deque<modbus::ExchangeRecord> records);
@@ -49,7 +55,8 @@ private:
     void dropOldest(std::size_t count);
     void push(modbus::ExchangeRecord record);
 
-    std::vector<modbus::ExchangeRecord> m_ring; // grows up to CAPACITY, then is reused
+    std::size_t m_capacity = CAPACITY;
+    std::vector<modbus::ExchangeRecord> m_ring; // grows up to the capacity, then is reused
     std::size_t m_first = 0;                    // where row 0 is in m_ring
     std::size_t m_count = 0;
 };

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -51,24 +53,29 @@ class FilterModel : public QSortFilterProxyModel
 {
 public:
     FilterModel(ExchangeTable &table, QObject *parent)
-        : QSortFilterProxyModel(parent), m_table(table)
+        : QSortFilterProxyModel(parent), m_table(&table)
     {
         setSourceModel(&table);
     }
-    void setFilter(TrafficMonitor::Filter filter)
+    // The failures' ring holds failures alone; `table` is what the filter picks rows from.
+    void setFilter(TrafficMonitor::Filter filter, ExchangeTable &table)
     {
         m_filter = filter;
+        if (m_table != &table) {
+            m_table = &table;
+            setSourceModel(&table);
+        }
         invalidateFilter();
     }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex & /*sourceParent*/) const override
     {
-        return accepted(m_filter, m_table.record(sourceRow));
+        return accepted(m_filter, m_table->record(sourceRow));
     }
 
 private:
-    ExchangeTable &m_table;
+    ExchangeTable *m_table;
     TrafficMonitor::Filter m_filter = TrafficMonitor::Filter::All;
 };
 
@@ -76,6 +83,7 @@ private:
 
 TrafficMonitor::TrafficMonitor(modbus::ExchangeLog &log, QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_log(log), m_table(new ExchangeTable(this)),
+      m_failures(new ExchangeTable(ExchangeTable::FAILURES_CAPACITY, this)),
       m_timer(new QTimer(this))
 {
     m_filtered = new FilterModel(*m_table, this);
@@ -102,11 +110,18 @@ void TrafficMonitor::buildUi()
     m_filter->addItem(tr("Только калибровка"), int(Filter::Calibration));
     auto *save = new QPushButton(tr("Сохранить..."), this);
     save->setObjectName(QStringLiteral("saveButton"));
+    m_span = new QLabel(this);
+    m_span->setObjectName(QStringLiteral("spanLabel"));
+    m_span->setToolTip(tr("Таблица хранит последние %1 обменов, а неудачные обмены ещё и "
+                          "отдельно, последние %2: их показывает фильтр «Только ошибки».")
+                           .arg(QLocale().toString(qulonglong(ExchangeTable::CAPACITY)),
+                                QLocale().toString(qulonglong(ExchangeTable::FAILURES_CAPACITY))));
 
     auto *tools = new QHBoxLayout;
     tools->addWidget(m_pause);
     tools->addWidget(clear);
     tools->addWidget(m_filter);
+    tools->addWidget(m_span);
     tools->addStretch(1);
     tools->addWidget(save);
 
@@ -134,6 +149,7 @@ void TrafficMonitor::buildUi()
     connect(save, &QPushButton::clicked, this, &TrafficMonitor::handleSaveClicked);
     connect(m_filter, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &TrafficMonitor::handleFilterChanged);
+    showSpan();
 }
 
 bool TrafficMonitor::saveTo(const QString &fileName) const
@@ -149,7 +165,7 @@ bool TrafficMonitor::saveTo(const QString &fileName) const
     out << header.join(QLatin1Char('\t')) << '\n';
     for (int row = 0; row < m_filtered->rowCount(); ++row) {
         const modbus::ExchangeRecord &record =
-            m_table->record(m_filtered->mapToSource(m_filtered->index(row, 0)).row());
+            shownTable().record(m_filtered->mapToSource(m_filtered->index(row, 0)).row());
         QStringList cells;
         for (int column = 0; column < ExchangeTable::COLUMN_COUNT; ++column)
             cells << ExchangeTable::cellText(record, column);
@@ -195,14 +211,17 @@ void TrafficMonitor::handleTick()
     if (m_pause->isChecked())
         return; // the log keeps capturing, bounded, and the table takes it all on resuming
     std::deque<modbus::ExchangeRecord> records = m_log.takeCaptured();
-    if (records.empty())
+    std::deque<modbus::ExchangeRecord> failures = m_log.takeCapturedFailures();
+    if (records.empty() && failures.empty())
         return;
     // Following the newest rows only while the user has not scrolled up to read older ones.
     QScrollBar *bar = m_view->verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
     m_table->append(std::move(records));
+    m_failures->append(std::move(failures));
     if (following)
         m_view->scrollToBottom();
+    showSpan();
 }
 
 void TrafficMonitor::handleSaveClicked()
@@ -223,13 +242,49 @@ void TrafficMonitor::handleSaveClicked()
 
 void TrafficMonitor::handleFilterChanged()
 {
-    static_cast<FilterModel *>(m_filtered)->setFilter(Filter(m_filter->currentData().toInt()));
+    const auto filter = Filter(m_filter->currentData().toInt());
+    static_cast<FilterModel *>(m_filtered)
+        ->setFilter(filter, filter == Filter::Errors ? *m_failures : *m_table);
+    showSpan();
 }
 
 void TrafficMonitor::handleClearClicked()
 {
-    m_log.takeCaptured(); // what a pause held back goes too
+    // What a pause held back goes too.
+    m_log.takeCaptured();
+    m_log.takeCapturedFailures();
     m_table->clear();
+    m_failures->clear();
+    showSpan();
+}
+
+const ExchangeTable &TrafficMonitor::shownTable() const
+{
+    return Filter(m_filter->currentData().toInt()) == Filter::Errors ? *m_failures : *m_table;
+}
+
+void TrafficMonitor::showSpan()
+{
+    const ExchangeTable &table = shownTable();
+    const QString count = QLocale().toString(table.rowCount());
+    QString text = &table == m_failures ? tr("Неудачных обменов в памяти: %1").arg(count)
+                                        : tr("Обменов в памяти: %1").arg(count);
+    if (table.rowCount() >= 2)
+        text = tr("%1, за %2").arg(text, spanText(table.spanMs()));
+    m_span->setText(text);
+}
+
+QString TrafficMonitor::spanText(qint64 ms)
+{
+    ms = std::max<qint64>(ms, 0);
+    if (ms < 10000)
+        return tr("%1 с").arg(QLocale().toString(double(ms) / 1000, 'f', 1));
+    const qint64 seconds = (ms + 500) / 1000;
+    if (seconds < 60)
+        return tr("%1 с").arg(seconds);
+    if (seconds < 3600)
+        return tr("%1 мин %2 с").arg(seconds / 60).arg(seconds % 60);
+    return tr("%1 ч %2 мин").arg(seconds / 3600).arg(seconds % 3600 / 60);
 }
 
 } // namespace gui

@@ -3,6 +3,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QSortFilterProxyModel;
 class QTableView;
 class QTimer;
@@ -16,7 +17,9 @@ namespace gui {
 class ExchangeTable;
 
 // The traffic monitor: the most recent exchanges with the device, their frames and what they
-// mean. It captures only while it is shown; closed, the worker keeps nothing but its counters.
+// mean, and the failed ones a second time in a ring of their own, which the errors filter shows,
+// so that a rare fault outlives the thousands of good exchanges after it. It captures only while
+// it is shown; closed, the worker keeps nothing but its counters.
 class TrafficMonitor : public QWidget
 {
     Q_OBJECT
@@ -40,6 +43,9 @@ public:
     // shows, tab-separated as saveTo() writes them.
     QByteArray lastRows(int count) const;
 
+    // "1,2 с", "45 с", "3 мин 5 с", "2 ч 10 мин": how long a stretch of exchanges took.
+    static QString spanText(qint64 ms);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -50,13 +56,18 @@ private:
     void handleSaveClicked();
     void handleFilterChanged();
     void handleClearClicked();
+    void showSpan();
+    // The table the filter reads: the failures' own for the errors filter, else all exchanges.
+    const ExchangeTable &shownTable() const;
 
     modbus::ExchangeLog &m_log;
     ExchangeTable *m_table = nullptr;
+    ExchangeTable *m_failures = nullptr;
     QSortFilterProxyModel *m_filtered = nullptr;
     QTableView *m_view = nullptr;
     QCheckBox *m_pause = nullptr;
     QComboBox *m_filter = nullptr;
+    QLabel *m_span = nullptr;
     QTimer *m_timer = nullptr;
 };
 

@@ -134,6 +134,11 @@ void ExchangeLog::record(ExchangeRecord record)
     count(record);
     if (!m_capturing.load(std::memory_order_relaxed))
         return;
+    if (record.errnum != 0) {
+        if (m_capturedFailures.size() >= MAX_CAPTURED_FAILURES)
+            m_capturedFailures.pop_front();
+        m_capturedFailures.push_back(record);
+    }
     if (m_captured.size() >= MAX_CAPTURED)
         m_captured.pop_front();
     m_captured.push_back(std::move(record));
@@ -165,14 +170,22 @@ void ExchangeLog::setCapturing(bool on)
 {
     QMutexLocker lock(&m_mutex);
     m_capturing.store(on, std::memory_order_relaxed);
-    if (!on)
+    if (!on) {
         m_captured.clear();
+        m_capturedFailures.clear();
+    }
 }
 
 std::deque<ExchangeRecord> ExchangeLog::takeCaptured()
 {
     QMutexLocker lock(&m_mutex);
     return std::exchange(m_captured, {});
+}
+
+std::deque<ExchangeRecord> ExchangeLog::takeCapturedFailures()
+{
+    QMutexLocker lock(&m_mutex);
+    return std::exchange(m_capturedFailures, {});
 }
 
 } // namespace modbus

@@ -74,6 +74,9 @@ class ExchangeLog
 public:
     // Records kept for a capturer that does not come to take them: the oldest go first.
     static constexpr std::size_t MAX_CAPTURED = 10000;
+    // Failed exchanges are kept a second time, in a ring of their own: at TCP rates the main
+    // ring holds a second or so, and a rare fault would be gone before anyone looked.
+    static constexpr std::size_t MAX_CAPTURED_FAILURES = 1000;
 
     // Worker thread.
     bool capturing() const { return m_capturing.load(std::memory_order_relaxed); }
@@ -83,6 +86,8 @@ public:
     ExchangeTotals totals() const;
     void setCapturing(bool on);
     std::deque<ExchangeRecord> takeCaptured();
+    // The failed exchanges captured since the last call, also among takeCaptured()'s.
+    std::deque<ExchangeRecord> takeCapturedFailures();
 
 private:
     void count(const ExchangeRecord &record);
@@ -90,6 +95,7 @@ private:
     mutable QMutex m_mutex;
     ExchangeTotals m_totals;
     std::deque<ExchangeRecord> m_captured;
+    std::deque<ExchangeRecord> m_capturedFailures;
     std::atomic<bool> m_capturing{false};
 };
 

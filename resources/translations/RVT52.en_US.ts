@@ -2359,6 +2359,34 @@ Range: %2 to %3, step %4.</translation>
         <source>Не удаётся записать файл %1.</source>
         <translation>Cannot write the file %1.</translation>
     </message>
+    <message>
+        <source>Таблица хранит последние %1 обменов, а неудачные обмены ещё и отдельно, последние %2: их показывает фильтр «Только ошибки».</source>
+        <translation>The table keeps the last %1 exchanges, and the failed ones once more on their own, the last %2: the filter &quot;Errors only&quot; shows those.</translation>
+    </message>
+    <message>
+        <source>Неудачных обменов в памяти: %1</source>
+        <translation>Failed exchanges kept: %1</translation>
+    </message>
+    <message>
+        <source>Обменов в памяти: %1</source>
+        <translation>Exchanges kept: %1</translation>
+    </message>
+    <message>
+        <source>%1, за %2</source>
+        <translation>%1, over %2</translation>
+    </message>
+    <message>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 мин %2 с</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>%1 ч %2 мин</source>
+        <translation>%1 h %2 min</translation>
+    </message>
 </context>
 <context>
     <name>gui::TrendHistory</name>

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +69,9 @@ private slots:
     void savedFile_data();
     void savedFile();
     void pauseHoldsRowsBack();
+    void errorsOutliveTheMainRing();
+    void spanText_data();
+    void spanText();
 
 private:
     static void recordAll(modbus::ExchangeLog &log, const std::vector<ExchangeRecord> &records);
@@ -182,6 +187,65 @@ void TestTrafficMonitor::pauseHoldsRowsBack()
     QCOMPARE(view(monitor)->model()->rowCount(), 0);
     pause->setChecked(false);
     QTRY_COMPARE(view(monitor)->model()->rowCount(), 3);
+}
+
+// Three failures, then more good exchanges than the main ring holds, one per millisecond: the
+// errors filter still shows the three, saves them, and each view says what its ring covers.
+void TestTrafficMonitor::errorsOutliveTheMainRing()
+{
+    QLocale::setDefault(QLocale(QStringLiteral("ru_RU")));
+    modbus::ExchangeLog log;
+    TrafficMonitor monitor(log);
+    monitor.show();
+    std::vector<ExchangeRecord> records;
+    for (int n = 0; n < 3; ++n) {
+        records.push_back(numbered(n * 1000));
+        records.back().errnum = ETIMEDOUT;
+    }
+    const int good = int(ExchangeTable::CAPACITY) + 500;
+    for (int n = 0; n < good; ++n)
+        records.push_back(numbered(10000 + n));
+    recordAll(log, records);
+    QTRY_COMPARE(view(monitor)->model()->rowCount(), int(ExchangeTable::CAPACITY));
+    auto *span = monitor.findChild<QLabel *>(QStringLiteral("spanLabel"));
+    QCOMPARE(span->text(), QStringLiteral("Обменов в памяти: 10\u00a0000, за 10,0 с"));
+
+    auto *box = monitor.findChild<QComboBox *>();
+    box->setCurrentIndex(box->findData(int(TrafficMonitor::Filter::Errors)));
+    QCOMPARE(view(monitor)->model()->rowCount(), 3);
+    QCOMPARE(span->text(), QStringLiteral("Неудачных обменов в памяти: 3, за 2,0 с"));
+    QTemporaryDir dir;
+    QVERIFY(monitor.saveTo(dir.filePath("errors.txt")));
+    QFile file(dir.filePath("errors.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QCOMPARE(QString::fromUtf8(file.readAll()).count(QStringLiteral("нет ответа (тайм-аут)")), 3);
+
+    monitor.findChild<QPushButton *>(QStringLiteral("clearButton"))->click();
+    QCOMPARE(view(monitor)->model()->rowCount(), 0);
+    QCOMPARE(span->text(), QStringLiteral("Неудачных обменов в памяти: 0"));
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestTrafficMonitor::spanText_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing") << qint64(0) << "0,0 с";
+    QTest::newRow("a second and a bit") << qint64(1234) << "1,2 с";
+    QTest::newRow("ten seconds") << qint64(10000) << "10 с";
+    QTest::newRow("just under a minute") << qint64(59499) << "59 с";
+    QTest::newRow("rounded to a minute") << qint64(59500) << "1 мин 0 с";
+    QTest::newRow("minutes") << qint64(185000) << "3 мин 5 с";
+    QTest::newRow("hours") << qint64(7800000) << "2 ч 10 мин";
+}
+
+void TestTrafficMonitor::spanText()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QLocale::setDefault(QLocale(QStringLiteral("ru_RU")));
+    QCOMPARE(TrafficMonitor::spanText(ms), text);
+    QLocale::setDefault(QLocale::system());
 }
 
 QTEST_MAIN(TestTrafficMonitor)

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <memory>
 
 using namespace modbus;
@@ -63,6 +65,8 @@ private slots:
     void capturedFrames();
     void nothingCapturedWhileNobodyLooks();
     void capturedRecordsAreBounded();
+    void failuresKeptInARingOfTheirOwn_data();
+    void failuresKeptInARingOfTheirOwn();
 
 private:
     bool connectTo(const QString &transport, const QStringList &arguments);
@@ -262,6 +266,50 @@ void TestExchangeLog::capturedRecordsAreBounded()
     QCOMPARE(records.front().msecsSinceEpoch, qint64(extra)); // the oldest went first
     QCOMPARE(records.back().msecsSinceEpoch, qint64(ExchangeLog::MAX_CAPTURED + extra - 1));
     QCOMPARE(log.totals().exchanges, std::uint64_t(ExchangeLog::MAX_CAPTURED + extra));
+}
+
+void TestExchangeLog::failuresKeptInARingOfTheirOwn_data()
+{
+    QTest::addColumn<int>("failures"); // recorded first, then more good exchanges than fit
+    QTest::addColumn<int>("kept");
+    QTest::newRow("a few") << 5 << 5;
+    QTest::newRow("more than the ring holds")
+        << int(ExchangeLog::MAX_CAPTURED_FAILURES) + 40 << int(ExchangeLog::MAX_CAPTURED_FAILURES);
+}
+
+// Failures recorded before a flood of good exchanges are gone from the main ring, and still in
+// their own, the newest ones.
+void TestExchangeLog::failuresKeptInARingOfTheirOwn()
+{
+    QFETCH(int, failures);
+    QFETCH(int, kept);
+    ExchangeLog log;
+    log.setCapturing(true);
+    qint64 time = 0;
+    for (int i = 0; i < failures; ++i) {
+        ExchangeRecord record;
+        record.functionCode = 23;
+        record.errnum = ETIMEDOUT;
+        record.msecsSinceEpoch = time++;
+        log.record(std::move(record));
+    }
+    for (std::size_t i = 0; i < ExchangeLog::MAX_CAPTURED; ++i) {
+        ExchangeRecord record;
+        record.functionCode = 23;
+        record.msecsSinceEpoch = time++;
+        log.record(std::move(record));
+    }
+    const std::deque<ExchangeRecord> all = log.takeCaptured();
+    QVERIFY(std::all_of(all.begin(), all.end(), [](const ExchangeRecord &r) { return !r.errnum; }));
+    const std::deque<ExchangeRecord> failed = log.takeCapturedFailures();
+    QCOMPARE(int(failed.size()), kept);
+    QCOMPARE(failed.back().msecsSinceEpoch, qint64(failures - 1));
+    QCOMPARE(failed.front().msecsSinceEpoch, qint64(failures - kept));
+    QVERIFY(log.takeCapturedFailures().empty()); // taken once
+
+    log.record(ExchangeRecord{0, 1, 23, {}, {}, ETIMEDOUT, {}});
+    log.setCapturing(false); // a closed monitor drops them too
+    QVERIFY(log.takeCapturedFailures().empty());
 }
 
 QTEST_MAIN(TestExchangeLog)
