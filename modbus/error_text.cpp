@@ -93,6 +93,8 @@ const Row SYSTEM_TEXTS[] = {
     {EEXIST, QT_TRANSLATE_NOOP("SystemError", "файл уже существует")},
     {ENAMETOOLONG, QT_TRANSLATE_NOOP("SystemError", "слишком длинное имя файла")},
     {EMFILE, QT_TRANSLATE_NOOP("SystemError", "открыто слишком много файлов")},
+    {ENFILE, QT_TRANSLATE_NOOP("SystemError", "открыто слишком много файлов")},
+    {ELOOP, QT_TRANSLATE_NOOP("SystemError", "слишком много символических ссылок")},
     {EFBIG, QT_TRANSLATE_NOOP("SystemError", "файл слишком велик")},
     {EIO, QT_TRANSLATE_NOOP("SystemError", "ошибка ввода-вывода")},
     {EPIPE, QT_TRANSLATE_NOOP("SystemError", "канал закрыт с другой стороны")},
