@@ -4,21 +4,22 @@
 #include "app/version.h"
 #include "device/device.h"
 #include "gui/mainwindow.h"
+#include "gui/style_sheet_notice.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
 #include "resources/resources.h"
 #include "settings/sync.h"
+#include "support/file_read.h"
 #include "support/log_ring.h"
 
 #include <QCommandLineParser>
 #include <QDebug>
-#include <QFile>
 #include <QIcon>
 #include <QLocale>
 #include <QPalette>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyleFactory>
-#include <QTextStream>
 
 #include <memory>
 
@@ -26,6 +27,8 @@ namespace app {
 
 namespace {
 constexpr int RESTART_EXIT_CODE = 1;
+// A style sheet of a few kilobytes is large; one of megabytes is not one.
+constexpr qint64 STYLE_SHEET_LIMIT = 4 * 1024 * 1024;
 
 void logInstalledLocale()
 {
@@ -110,15 +113,20 @@ void Application::setPreferredStyle()
 void Application::loadQss()
 {
     const GuiSettings settings = loadGuiSettings();
+    m_styleSheetPath = settings.qss_file_path;
+    m_styleSheetProblem.clear();
     if (settings.use_qss) {
-        QFile file(settings.qss_file_path);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            QTextStream stream(&file);
-            setStyleSheet(stream.readAll());
+        const std::optional<QByteArray> sheet = support::FileRead::read(
+            settings.qss_file_path, STYLE_SHEET_LIMIT, &m_styleSheetProblem);
+        if (sheet) {
+            setStyleSheet(QString::fromUtf8(*sheet));
+            emit styleSheetLoaded(m_styleSheetPath, m_styleSheetProblem);
             return;
         }
     }
+    // The normal look: a sheet refused now must not leave the last one applied.
     setStyleSheet(QString());
+    emit styleSheetLoaded(m_styleSheetPath, m_styleSheetProblem);
 }
 
 int runRestartLoop(int &argc, char **argv, const PassHook &hook)
@@ -137,6 +145,11 @@ int runRestartLoop(int &argc, char **argv, const PassHook &hook)
             Application application(argc, argv);
             auto window =
                 std::make_unique<MainWindow>(*application.client(), *application.device(), &log);
+            auto *notice = new gui::StyleSheetNotice;
+            window->statusBar()->addPermanentWidget(notice);
+            notice->setProblem(application.styleSheetPath(), application.styleSheetProblem());
+            QObject::connect(&application, &Application::styleSheetLoaded, notice,
+                             &gui::StyleSheetNotice::setProblem);
             // Queued: told after the save that failed has returned, and never by a window that
             // is being destroyed (the last save of its geometry).
             QObject::connect(&application, &Application::settingsNotSaved, window.get(),

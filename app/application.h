@@ -21,8 +21,13 @@ public:
     Application(int &argc, char **argv);
     ~Application() override;
 
-    // Re-reads the GUI settings: the settings dialog calls it after saving them.
+    // Re-reads the GUI settings: the settings dialog calls it after saving them. Only a regular
+    // file of at most 4 MiB is read; any other is not applied, and the normal look stays.
     void loadQss();
+    // The style sheet the settings name, and why it is not applied (empty when it is, or when
+    // none is asked for).
+    QString styleSheetPath() const { return m_styleSheetPath; }
+    QString styleSheetProblem() const { return m_styleSheetProblem; }
     void setPreferredStyle();
     // Installs the first candidate language for which both our translation and Qt's load, and
     // makes it the default locale; Russian, the source language, otherwise.
@@ -38,6 +43,8 @@ signals:
     // The settings file could not be written; emitted once per application object, by the
     // reporter that every save of this pass tells.
     void settingsNotSaved(const QString &fileName);
+    // After every loadQss(), applied or not.
+    void styleSheetLoaded(const QString &path, const QString &problem);
 
 private:
     void setIdentity();
@@ -46,6 +53,8 @@ private:
     // before the device, whose transactions the worker may still point to.
     modbus::AsyncModbus *m_client = nullptr;
     device::Device *m_device = nullptr;
+    QString m_styleSheetPath;
+    QString m_styleSheetProblem;
 };
 
 // Called in every pass once the window is shown, just before the event loop runs; lets a caller

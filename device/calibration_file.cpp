@@ -2,7 +2,8 @@
 
 #include "device/core.h"
 #include "device/eeprom.h"
-#include "modbus/error_text.h"
+#include "support/file_read.h"
+#include "support/file_save.h"
 #include "units/unit.h"
 
 #include <QDir>
@@ -12,16 +13,11 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <array>
 #include <cmath>
 #include <utility>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace device::eeprom {
 
@@ -307,22 +303,27 @@ std::optional<CalibrationFile> CalibrationFile::fromJson(const QByteArray &json,
     return file;
 }
 
+std::optional<CalibrationFile> CalibrationFile::load(const QString &path, QString *error)
+{
+    QString reason;
+    std::optional<QByteArray> json = support::FileRead::read(path, SIZE_LIMIT, &reason);
+    std::optional<CalibrationFile> file;
+    if (json)
+        file = fromJson(*json, &reason);
+    if (!file && error)
+        *error = reason;
+    return file;
+}
+
 bool CalibrationFile::save(const QString &path, QString *error) const
 {
-    const QByteArray json = toJson();
-    QSaveFile file(path);
-    bool written =
-        file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.flush();
-#ifdef Q_OS_UNIX
-    // On the disk before the rename makes it the file: a backup that a power cut could leave
+    // On the disk before it replaces the earlier file: a backup that a power cut could leave
     // empty would be worse than none, because the write it guards goes ahead.
-    written = written && ::fsync(file.handle()) == 0;
-#endif
-    if (written && file.commit())
+    QString reason;
+    if (support::FileSave::save(path, toJson(), &reason))
         return true;
     if (error)
-        *error = tr("Не удалось сохранить %1: %2")
-                     .arg(QDir::toNativeSeparators(path), modbus::fileErrorText(file));
+        *error = tr("Не удалось сохранить %1: %2").arg(QDir::toNativeSeparators(path), reason);
     return false;
 }
 

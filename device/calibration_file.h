@@ -61,10 +61,16 @@ public:
     Identity identity;
     std::vector<double> values; // the nine parameters in address order
 
+    // Far above the few kilobytes of any file this program writes; a file read is never larger.
+    static constexpr qint64 SIZE_LIMIT = 1024 * 1024;
+
     QByteArray toJson() const;
-    // Writes the file to `path` through a temporary file that is flushed to the disk and then
-    // renamed: the path holds either its earlier content or the whole new file, never a part.
+    // Saves the file as support::FileSave does: a regular file whole or not at all (its earlier
+    // content stays), a FIFO or character device written directly, a folder refused.
     bool save(const QString &path, QString *error) const;
+    // Reads and checks a file: a regular file of at most SIZE_LIMIT bytes, then fromJson().
+    // nullopt, with the reason in `error`, for any other.
+    static std::optional<CalibrationFile> load(const QString &path, QString *error);
     // Saves the file as a new backup in the backup folder; the name holds the product code, the
     // slave address and the time. The path of the backup, or nullopt with the reason.
     std::optional<QString> saveBackup(QString *error) const;

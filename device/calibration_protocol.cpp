@@ -1,7 +1,7 @@
 #include "device/calibration_protocol.h"
 
 #include "device/core.h"
-#include "modbus/error_text.h"
+#include "support/file_save.h"
 #include "units/unit.h"
 
 #include <QDir>
@@ -9,15 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
 #include <limits>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace device::calibration {
 
@@ -226,20 +221,14 @@ QByteArray Protocol::toJson() const
 
 bool Protocol::save(const QString &path, QString *error) const
 {
-    const QByteArray json = toJson();
-    QSaveFile file(path);
-    bool written =
-        file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.flush();
-#ifdef Q_OS_UNIX
-    // On the disk before the rename makes it the file: a protocol is the record of a change
-    // made to a device.
-    written = written && ::fsync(file.handle()) == 0;
-#endif
-    if (written && file.commit())
+    // On the disk before it replaces anything: a protocol is the record of a change made to a
+    // device.
+    QString reason;
+    if (support::FileSave::save(path, toJson(), &reason))
         return true;
     if (error)
         *error = ProtocolWords::tr("Не удалось сохранить %1: %2")
-                     .arg(QDir::toNativeSeparators(path), modbus::fileErrorText(file));
+                     .arg(QDir::toNativeSeparators(path), reason);
     return false;
 }
 

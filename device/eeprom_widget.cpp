@@ -16,7 +16,6 @@
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -272,13 +271,8 @@ bool EepromWidget::saveToFile(const QString &path)
 
 bool EepromWidget::loadFromFile(const QString &path)
 {
-    QFile input(path);
     QString error;
-    std::optional<CalibrationFile> file;
-    if (!input.open(QIODevice::ReadOnly))
-        error = modbus::fileErrorText(input);
-    else
-        file = CalibrationFile::fromJson(input.readAll(), &error);
+    const std::optional<CalibrationFile> file = CalibrationFile::load(path, &error);
     if (!file) {
         QMessageBox::warning(this, tr("Файл не загружен"),
                              QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), error));

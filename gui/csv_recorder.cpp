@@ -1,7 +1,6 @@
 #include "gui/csv_recorder.h"
 
 #include "device/block_csv.h"
-#include "modbus/error_text.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -54,24 +53,21 @@ bool CsvRecorder::start(const QString &path, QString *error)
 {
     stop();
     m_path = path;
-    m_file.setFileName(path);
     m_rowsTaken = 0;
     m_rowsWritten = 0;
-    m_goodSize = 0;
     m_writerRows = 0;
     m_writerError.reset();
+    m_writerDeleted = false;
     m_pending.clear();
     m_pending.reserve(PENDING_RESERVE);
     m_pacer.reset(m_intervalMs);
-    // Unbuffered: a write reaches the system at once, so its failure is seen where it happens.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        if (error)
-            *error = modbus::fileErrorText(m_file);
+    if (!m_file.open(path, error))
         return false;
-    }
-    if (!write(device::main_data::csvHeader().toUtf8() + '\n')) {
+    const support::RowFile::Appended header =
+        m_file.append(device::main_data::csvHeader().toUtf8() + '\n');
+    if (!header.error.isEmpty()) {
         if (error)
-            *error = modbus::fileErrorText(m_file);
+            *error = header.error;
         close();
         return false;
     }
@@ -135,15 +131,17 @@ void CsvRecorder::collect()
         return;
     std::int64_t rows = 0;
     std::optional<QString> error;
+    bool deleted = false;
     {
         QMutexLocker lock(&m_resultMutex);
         rows = m_writerRows;
         error = m_writerError;
+        deleted = m_writerDeleted;
     }
     const bool progressed = rows != m_rowsWritten;
     m_rowsWritten = rows;
     if (error)
-        fail(*error);
+        fail(*error, deleted);
     else if (progressed)
         emit rowsWritten(m_rowsWritten);
 }
@@ -155,50 +153,49 @@ void CsvRecorder::writeBatch(const Batch &batch)
         if (m_writerError)
             return;
     }
-    std::optional<QString> error;
-    // An open file that was removed takes every write and keeps nothing.
-    if (!QFileInfo::exists(m_path)) {
-        error = tr("файл удалён");
-    } else if (!batch.empty()) {
-        QByteArray text;
-        text.reserve(int(batch.size()) * ROW_BYTES_GUESS);
-        device::main_data::Block block;
-        for (const Pending &pending : batch) {
-            block.assign(pending.registers.begin(), pending.registers.end());
-            text += device::main_data::csvRow(QDateTime::fromMSecsSinceEpoch(pending.timeMs), block)
-                        .toUtf8();
-            text += '\n';
-        }
-        if (!write(text)) {
-            error = modbus::fileErrorText(m_file);
-            // A row cut in the middle would be read as a wrong value: the file ends with whole
-            // rows.
-            m_file.resize(m_goodSize);
-        }
+    // A file deleted while open takes every write and keeps nothing.
+    if (m_file.deleted()) {
+        QMutexLocker lock(&m_resultMutex);
+        m_writerError = tr("файл удалён");
+        m_writerDeleted = true;
+        return;
     }
+    if (batch.empty())
+        return;
+    QByteArray text;
+    text.reserve(int(batch.size()) * ROW_BYTES_GUESS);
+    device::main_data::Block block;
+    for (const Pending &pending : batch) {
+        block.assign(pending.registers.begin(), pending.registers.end());
+        text += device::main_data::csvRow(QDateTime::fromMSecsSinceEpoch(pending.timeMs), block)
+                    .toUtf8();
+        text += '\n';
+    }
+    // Rows that fit before the disk filled stay; a row cut in the middle does not.
+    const support::RowFile::Appended appended = m_file.append(text);
     QMutexLocker lock(&m_resultMutex);
-    if (error)
-        m_writerError = error;
-    else
-        m_writerRows += std::int64_t(batch.size());
+    m_writerRows += appended.rows;
+    if (!appended.error.isEmpty())
+        m_writerError = appended.error;
 }
 
-bool CsvRecorder::write(const QByteArray &bytes)
-{
-    if (m_file.write(bytes) != bytes.size())
-        return false;
-    m_goodSize = m_file.pos();
-    return true;
-}
-
-void CsvRecorder::fail(const QString &reason)
+void CsvRecorder::fail(const QString &reason, bool deleted)
 {
     m_pending.clear();
     close();
     m_rowsTaken = m_rowsWritten;
-    emit failed(tr("Запись в %1 остановлена: %2. Записанные строки (%3) сохранены.")
-                    .arg(QFileInfo(m_path).fileName(), reason)
-                    .arg(m_rowsWritten));
+    const QString name = QFileInfo(m_path).fileName();
+    if (deleted) {
+        // Not one of them is anywhere now: saying they were kept would be a lie.
+        emit failed(tr("Запись в %1 остановлена: файл удалён, записанные строки (%2) потеряны.")
+                        .arg(name)
+                        .arg(m_rowsWritten));
+        m_rowsTaken = 0;
+    } else {
+        emit failed(tr("Запись в %1 остановлена: %2. Записанные строки (%3) сохранены.")
+                        .arg(name, reason)
+                        .arg(m_rowsWritten));
+    }
     emit stopped();
 }
 

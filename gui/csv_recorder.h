@@ -1,9 +1,9 @@
 #pragma once
 #include "device/main_data.h"
 #include "device/row_pacer.h"
+#include "support/row_file.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -23,7 +23,9 @@ namespace gui {
 // a second the blocks taken go to a thread of the recorder's own, which formats and writes them:
 // the exchange loop runs ahead of the GUI thread by one exchange only, so work done there at every
 // block can still slow it, while the other core is mostly idle. A failed write stops the recording,
-// cut back to the last whole row written; the rows before it stay.
+// cut back to the last whole row that reached the file; the rows before it stay. The file is
+// opened as every save's target is (support::FileSave): a folder is refused, a FIFO gets the rows
+// as they come.
 class CsvRecorder : public QObject
 {
     Q_OBJECT
@@ -36,8 +38,8 @@ public:
     explicit CsvRecorder(const device::main_data::MainData &source, QObject *parent = nullptr);
     ~CsvRecorder() override; // stops: what was taken is written
 
-    // Creates or empties the file and writes the header. False, with the reason in `error`,
-    // when the file cannot be written; a recording in progress is stopped first.
+    // Creates or empties the file and writes the header. False, with the reason in `error` (in
+    // words), when the file cannot be written; a recording in progress is stopped first.
     bool start(const QString &path, QString *error);
     // The rate of the next start's rows: RowPacer::EVERY_BLOCK, or one row per `ms`.
     void setIntervalMs(int ms) { m_intervalMs = ms; }
@@ -77,14 +79,13 @@ private:
     void handOver();
     void addRow(const device::main_data::RowPacer::Row *row);
     void collect();
-    void fail(const QString &reason);
+    void fail(const QString &reason, bool deleted);
     void close();
     // Writer's thread, one batch after the other; the window's thread touches the file only
     // while no batch is on its way.
     void writeBatch(const Batch &batch);
-    bool write(const QByteArray &bytes);
 
-    QFile m_file;
+    support::RowFile m_file;
     QString m_path;
     QTimer *m_flushTimer;
     Batch m_pending;
@@ -92,12 +93,12 @@ private:
     device::main_data::RowPacer m_pacer;
     std::int64_t m_rowsTaken = 0;
     std::int64_t m_rowsWritten = 0; // as last collected from the writer
-    qint64 m_goodSize = 0;          // writer's: file size after the last whole row written
 
     // What the writer reports, under m_resultMutex.
     QMutex m_resultMutex;
     std::int64_t m_writerRows = 0;
     std::optional<QString> m_writerError; // set once; later batches are dropped
+    bool m_writerDeleted = false;         // the file was deleted: no row is kept anywhere
 
     // Last, so that it is gone (its thread joined) before what its batches use.
     QThreadPool m_writer; // one thread: the batches reach the file in order

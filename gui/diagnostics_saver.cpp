@@ -5,8 +5,8 @@
 #include "gui/file_dialogs.h"
 #include "gui/state_message.h"
 #include "modbus/async_modbus.h"
-#include "modbus/error_text.h"
 #include "support/bundle.h"
+#include "support/file_save.h"
 #include "support/log_ring.h"
 
 #include <QAction>
@@ -16,7 +16,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -56,9 +55,8 @@ void DiagnosticsSaver::ask()
 
 bool DiagnosticsSaver::save(const QString &path)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(support::Bundle::archive(bundleInput())) >= 0
-        && file.commit()) {
+    QString error;
+    if (support::FileSave::save(path, support::Bundle::archive(bundleInput()), &error)) {
         m_window.statusBar()->showMessage(
             QCoreApplication::translate("MainWindow", "Диагностика сохранена: %1")
                 .arg(QDir::toNativeSeparators(path)),
@@ -68,7 +66,7 @@ bool DiagnosticsSaver::save(const QString &path)
     QMessageBox::warning(
         &m_window, QCoreApplication::translate("MainWindow", "Сохранить диагностику"),
         QCoreApplication::translate("MainWindow", "Диагностика не сохранена в %1: %2")
-            .arg(QDir::toNativeSeparators(path), modbus::fileErrorText(file)));
+            .arg(QDir::toNativeSeparators(path), error));
     return false;
 }
 

@@ -1,13 +1,12 @@
 #include "gui/service_report.h"
 
-#include "modbus/error_text.h"
+#include "support/file_save.h"
 #include "units/unit.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -19,6 +18,8 @@ using device::main_data::Param;
 namespace {
 
 const QString IMAGE_NAME = QStringLiteral("trends.png");
+// Dots per inch of the printed report: fine enough for the charts' lines.
+constexpr int PDF_RESOLUTION = 1200;
 
 struct Named
 {
@@ -270,47 +271,41 @@ bool ServiceReport::saveHtml(const ServiceReportData &data, const QString &path,
         data.trends.save(&buffer, "PNG");
         source = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error)
-            *error = modbus::fileErrorText(file);
-        return false;
-    }
-    const QByteArray bytes = html(data, source).toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = modbus::fileErrorText(file);
-        return false;
-    }
-    return true;
+    return support::FileSave::save(path, html(data, source).toUtf8(), error);
 }
 
-bool ServiceReport::savePdf(const ServiceReportData &data, const QString &path, QString *error)
+// Printed into memory, and on to the file only once the writer has finished the document: the
+// file is then either the whole report or, on a failure, what it was before.
+std::optional<QByteArray> ServiceReport::pdf(const ServiceReportData &data, QString *error)
 {
-    {
-        // QPrinter says nothing when it cannot write: try the file first.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            if (error)
-                *error = modbus::fileErrorText(probe);
-            return false;
-        }
-    }
     QTextDocument document;
     if (!data.trends.isNull())
         document.addResource(QTextDocument::ImageResource, QUrl(IMAGE_NAME), data.trends);
     document.setHtml(html(data, IMAGE_NAME));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setOutputFileName(path);
-    document.print(&printer);
-    if (QFileInfo(path).size() == 0) {
-        if (error)
-            *error = tr("файл PDF не создан");
-        return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(PDF_RESOLUTION);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        // Its painter ends within: the trailer is written by then, or the writer failed.
+        document.print(&writer);
     }
-    return true;
+    // A PDF is read from its end: without "%%EOF" after the cross-reference table no reader
+    // opens it.
+    if (!bytes.startsWith("%PDF-") || !bytes.trimmed().endsWith("%%EOF")) {
+        if (error)
+            *error = tr("документ PDF не построен");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool ServiceReport::savePdf(const ServiceReportData &data, const QString &path, QString *error)
+{
+    const std::optional<QByteArray> bytes = pdf(data, error);
+    return bytes && support::FileSave::save(path, *bytes, error);
 }
 
 } // namespace gui

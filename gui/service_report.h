@@ -38,7 +38,8 @@ public:
     static QString html(const ServiceReportData &data, const QString &imageSource);
     // The format a file name asks for by its suffix; none for another suffix.
     static std::optional<Format> formatOf(const QString &path);
-    // False, with the reason in `error`, when the file could not be written.
+    // Saved as every file is (support::FileSave): whole or not at all. False, with the reason in
+    // `error`, when the file could not be written; an earlier file of the name then stays.
     static bool save(const ServiceReportData &data, const QString &path, Format format,
                      QString *error);
 
@@ -50,6 +51,7 @@ private:
     static QString calibrationSection(const ServiceReportData &data);
     static QString linkSection(const ServiceReportData &data);
     static QString trendsSection(const ServiceReportData &data, const QString &imageSource);
+    static std::optional<QByteArray> pdf(const ServiceReportData &data, QString *error);
     static bool savePdf(const ServiceReportData &data, const QString &path, QString *error);
     static bool saveHtml(const ServiceReportData &data, const QString &path, QString *error);
 };

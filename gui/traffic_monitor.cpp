@@ -4,6 +4,7 @@
 #include "gui/file_dialogs.h"
 #include "modbus/exchange_log.h"
 #include "modbus/framing.h"
+#include "support/file_save.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,11 +16,9 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
-#include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -152,27 +151,23 @@ void TrafficMonitor::buildUi()
     showSpan();
 }
 
-bool TrafficMonitor::saveTo(const QString &fileName) const
+bool TrafficMonitor::saveTo(const QString &fileName, QString *error) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    QStringList header;
+    QStringList lines;
+    QStringList cells;
     for (int column = 0; column < ExchangeTable::COLUMN_COUNT; ++column)
-        header << m_table->headerData(column, Qt::Horizontal).toString();
-    out << header.join(QLatin1Char('\t')) << '\n';
+        cells << m_table->headerData(column, Qt::Horizontal).toString();
+    lines << cells.join(QLatin1Char('\t'));
     for (int row = 0; row < m_filtered->rowCount(); ++row) {
         const modbus::ExchangeRecord &record =
             shownTable().record(m_filtered->mapToSource(m_filtered->index(row, 0)).row());
-        QStringList cells;
+        cells.clear();
         for (int column = 0; column < ExchangeTable::COLUMN_COUNT; ++column)
             cells << ExchangeTable::cellText(record, column);
-        out << cells.join(QLatin1Char('\t')) << '\n';
+        lines << cells.join(QLatin1Char('\t'));
     }
-    out.flush();
-    return out.status() == QTextStream::Ok && file.commit();
+    lines << QString(); // the last row ends with its line end too
+    return support::FileSave::save(fileName, lines.join(QLatin1Char('\n')).toUtf8(), error);
 }
 
 QByteArray TrafficMonitor::lastRows(int count) const
@@ -234,10 +229,11 @@ void TrafficMonitor::handleSaveClicked()
                              {tr("Текстовые файлы (*.txt)")});
     if (fileName.isEmpty())
         return;
-    if (!saveTo(fileName))
+    QString error;
+    if (!saveTo(fileName, &error))
         QMessageBox::warning(
             this, tr("Монитор обмена"),
-            tr("Не удаётся записать файл %1.").arg(QDir::toNativeSeparators(fileName)));
+            tr("Не удаётся записать файл %1: %2.").arg(QDir::toNativeSeparators(fileName), error));
 }
 
 void TrafficMonitor::handleFilterChanged()

@@ -36,9 +36,9 @@ public:
                             Qt::WindowFlags flags = Qt::Window);
     ~TrafficMonitor() override;
 
-    // The rows the filter shows, as tab-separated text with a header line; false when the file
-    // cannot be written.
-    bool saveTo(const QString &fileName) const;
+    // The rows the filter shows, as tab-separated text with a header line, saved as every file
+    // is (support::FileSave); false, with the reason in `error`, when it cannot be.
+    bool saveTo(const QString &fileName, QString *error = nullptr) const;
     // The header row and the newest `count` rows of all those captured, whatever the filter
     // shows, tab-separated as saveTo() writes them.
     QByteArray lastRows(int count) const;

@@ -30,19 +30,31 @@ std::int32_t readNumber(const QSettings &settings, const char *key, std::int32_t
     return isNumber && range.contains(value) ? value : fallback;
 }
 
+// Longer than any host name (253 characters) or path of a port (PATH_MAX) can be: a value of
+// megabytes edited in by hand costs seconds and hundreds of megabytes everywhere it goes.
+constexpr int MAX_HOST_LENGTH = 253;
+constexpr int MAX_PORT_PATH_LENGTH = 4096;
+
+std::string readText(const QSettings &settings, const char *key, const std::string &fallback,
+                     int maxLength)
+{
+    const QString value = settings.value(key, QString::fromStdString(fallback)).toString();
+    if (value.size() <= maxLength)
+        return value.toStdString();
+    qWarning("Setting %s/%s is %d characters long, longer than %d: the default is used", GROUP, key,
+             int(value.size()), maxLength);
+    return fallback;
+}
+
 void loadTransport(const QSettings &settings, Settings &s)
 {
-    s.tcpAddress = settings.value(KEY_TCP_ADDRESS, QString::fromStdString(s.tcpAddress))
-                       .toString()
-                       .toStdString();
+    s.tcpAddress = readText(settings, KEY_TCP_ADDRESS, s.tcpAddress, MAX_HOST_LENGTH);
     // A port that is no number (the file was edited by hand) is no setting: the default holds.
     bool portIsNumber = false;
     const int port = settings.value(KEY_TCP_PORT, s.tcpPort).toInt(&portIsNumber);
     if (portIsNumber)
         s.tcpPort = port;
-    s.serialPort = settings.value(KEY_SERIAL_PORT, QString::fromStdString(s.serialPort))
-                       .toString()
-                       .toStdString();
+    s.serialPort = readText(settings, KEY_SERIAL_PORT, s.serialPort, MAX_PORT_PATH_LENGTH);
     // Only the two known numbers are taken; anything else keeps the default transport.
     switch (settings.value(KEY_CONNECTION_TYPE, int(s.connectionType)).toInt()) {
     case int(ConnectionType::Tcp):

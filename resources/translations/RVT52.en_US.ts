@@ -676,6 +676,10 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
         <source>системная ошибка %1</source>
         <translation>system error %1</translation>
     </message>
+    <message>
+        <source>слишком много символических ссылок</source>
+        <translation>too many symbolic links</translation>
+    </message>
 </context>
 <context>
     <name>UNITS</name>
@@ -825,7 +829,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>calibration read, diag: сохранить в файл.</source>
-        <translation>calibration read, diag: save to a file.</translation>
+        <translation type="vanished">calibration read, diag: save to a file.</translation>
     </message>
     <message>
         <source>Калибровка и данные RVT-5-2 из командной строки.
@@ -937,6 +941,10 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
         <source>--extra-latency ждёт миллисекунды от 0 до 60000</source>
         <translation>--extra-latency expects milliseconds from 0 to 60000</translation>
     </message>
+    <message>
+        <source>calibration read, diag: сохранить в файл; «-» — стандартный вывод.</source>
+        <translation>calibration read, diag: save to a file; &quot;-&quot; is standard output.</translation>
+    </message>
 </context>
 <context>
     <name>cli::Scan</name>
@@ -1043,6 +1051,10 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
         <source>Диагностика сохранена: %1</source>
         <translation>Diagnostics saved: %1</translation>
     </message>
+    <message>
+        <source>стандартный вывод: %1</source>
+        <translation>standard output: %1</translation>
+    </message>
 </context>
 <context>
     <name>cli::Watch</name>
@@ -1052,7 +1064,15 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>запись в %1 не удалась: %2</source>
-        <translation>writing to %1 failed: %2</translation>
+        <translation type="vanished">writing to %1 failed: %2</translation>
+    </message>
+    <message>
+        <source>запись в %1 не удалась: файл удалён, записанные строки потеряны</source>
+        <translation>writing to %1 failed: the file was deleted, the rows written are lost</translation>
+    </message>
+    <message>
+        <source>запись в %1 не удалась: %2; файл оканчивается последней целой строкой</source>
+        <translation>writing to %1 failed: %2; the file ends with the last whole row</translation>
     </message>
 </context>
 <context>
@@ -1941,6 +1961,10 @@ Range: %2 to %3, step %4.</translation>
         <source>Запись в %1 остановлена: %2. Записанные строки (%3) сохранены.</source>
         <translation>Recording to %1 stopped: %2. The rows written (%3) are kept.</translation>
     </message>
+    <message>
+        <source>Запись в %1 остановлена: файл удалён, записанные строки (%2) потеряны.</source>
+        <translation>Recording to %1 stopped: the file was deleted, the rows written (%2) are lost.</translation>
+    </message>
 </context>
 <context>
     <name>gui::ExchangeTable</name>
@@ -2278,7 +2302,7 @@ Range: %2 to %3, step %4.</translation>
     </message>
     <message>
         <source>файл PDF не создан</source>
-        <translation>the PDF file was not created</translation>
+        <translation type="vanished">the PDF file was not created</translation>
     </message>
     <message>
         <source>%1 мс</source>
@@ -2311,6 +2335,21 @@ Range: %2 to %3, step %4.</translation>
     <message>
         <source>Связь с момента подключения</source>
         <translation>Link since connecting</translation>
+    </message>
+    <message>
+        <source>документ PDF не построен</source>
+        <translation>the PDF document was not completed</translation>
+    </message>
+</context>
+<context>
+    <name>gui::StyleSheetNotice</name>
+    <message>
+        <source>Таблица стилей не применена: %1</source>
+        <translation>Style sheet not applied: %1</translation>
+    </message>
+    <message>
+        <source>Таблица стилей %1 не применена: %2. Программа выглядит как обычно; выберите другой файл в настройках.</source>
+        <translation>Style sheet %1 not applied: %2. The program keeps its normal look; choose another file in the settings.</translation>
     </message>
 </context>
 <context>
@@ -2357,7 +2396,11 @@ Range: %2 to %3, step %4.</translation>
     </message>
     <message>
         <source>Не удаётся записать файл %1.</source>
-        <translation>Cannot write the file %1.</translation>
+        <translation type="vanished">Cannot write the file %1.</translation>
+    </message>
+    <message>
+        <source>Не удаётся записать файл %1: %2.</source>
+        <translation>Cannot write the file %1: %2.</translation>
     </message>
     <message>
         <source>Таблица хранит последние %1 обменов, а неудачные обмены ещё и отдельно, последние %2: их показывает фильтр «Только ошибки».</source>
@@ -2771,6 +2814,63 @@ Range: %2 to %3, step %4.</translation>
     <message>
         <source>нечётность (O)</source>
         <translation>odd (O)</translation>
+    </message>
+</context>
+<context>
+    <name>support::FileRead</name>
+    <message>
+        <source>это папка</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>это не обычный файл</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>файл больше %1 МиБ</source>
+        <translation>the file is larger than %1 MiB</translation>
+    </message>
+</context>
+<context>
+    <name>support::FileSave</name>
+    <message>
+        <source>это папка</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>это не файл, не канал и не символьное устройство</source>
+        <translation>it is not a file, a pipe or a character device</translation>
+    </message>
+    <message>
+        <source>символическая ссылка ведёт к несуществующему файлу</source>
+        <translation>the symbolic link leads to a file that does not exist</translation>
+    </message>
+    <message>
+        <source>папки %1 нет</source>
+        <translation>the folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 не является папкой</source>
+        <translation>%1 is not a folder</translation>
+    </message>
+    <message>
+        <source>не указано имя файла</source>
+        <translation>no file name given</translation>
+    </message>
+    <message>
+        <source>у канала нет читателя</source>
+        <translation>the pipe has no reader</translation>
+    </message>
+    <message>
+        <source>файл заменён во время сохранения</source>
+        <translation>the file was replaced while being saved</translation>
+    </message>
+</context>
+<context>
+    <name>support::RowFile</name>
+    <message>
+        <source>%1; файл не удалось обрезать до последней целой строки: %2</source>
+        <translation>%1; the file could not be cut back to the last whole row: %2</translation>
     </message>
 </context>
 </TS>

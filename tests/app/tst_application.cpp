@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QStyle>
@@ -18,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 // Messages logged while a handler of ours is installed.
@@ -125,36 +128,70 @@ private slots:
         QCOMPARE(QApplication::font().pointSizeF(), before.pointSizeF() + 1);
     }
 
+    // Only a regular file within bounds is applied; any other leaves the normal look, says why,
+    // and never blocks or fills the memory.
+    void loadQss_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("use");
+        QTest::addColumn<QString>("problem"); // empty: applied, or not asked for
+        QTest::newRow("regular") << "file" << true << QString();
+        QTest::newRow("regular, but off") << "file" << false << QString();
+        QTest::newRow("too large") << "large" << true << "файл больше 4 МиБ";
+        QTest::newRow("FIFO nobody writes") << "fifo" << true << "это не обычный файл";
+        QTest::newRow("/dev/zero") << "/dev/zero" << true << "это не обычный файл";
+        QTest::newRow("missing") << "gone" << true << "нет такого файла или папки";
+    }
     void loadQss()
     {
+        QFETCH(QString, source);
+        QFETCH(bool, use);
+        QFETCH(QString, problem);
         ProgramArguments args;
         app::Application application(args.argc, args.argv);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("style.qss"));
         const QString sheet = QStringLiteral("QLabel { color: #123456; }");
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(sheet.toUtf8());
-        }
+        const QString good = dir.filePath(QStringLiteral("style.qss"));
+        QVERIFY(write(good, sheet.toUtf8()));
+        QString path = source.startsWith('/') ? source : dir.filePath(source);
+        if (source == "file")
+            path = good;
+        else if (source == "large")
+            QVERIFY(write(path, sheet.toUtf8() + QByteArray(4 * 1024 * 1024, ' ')));
+        else if (source == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
 
-        app::saveGuiSettings(app::GuiSettings{true, false, path});
-        application.loadQss();
-        QCOMPARE(application.styleSheet(), QString()); // a readable file, but qss is off
-
-        app::saveGuiSettings(app::GuiSettings{true, true, path});
+        // A sheet applied before is taken away by one that is refused.
+        app::saveGuiSettings(app::GuiSettings{true, true, good});
         application.loadQss();
         QCOMPARE(application.styleSheet(), sheet);
 
-        // A missing file clears the sheet applied before, silently.
-        g_messages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collect);
-        app::saveGuiSettings(
-            app::GuiSettings{true, true, dir.filePath(QStringLiteral("gone.qss"))});
+        QSignalSpy loaded(&application, &app::Application::styleSheetLoaded);
+        app::saveGuiSettings(app::GuiSettings{true, use, path});
         application.loadQss();
-        qInstallMessageHandler(previous);
-        QCOMPARE(application.styleSheet(), QString());
-        QCOMPARE(g_messages, QStringList());
+        QCOMPARE(application.styleSheet(), use && problem.isEmpty() ? sheet : QString());
+        QCOMPARE(application.styleSheetProblem(), problem);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.at(0).at(1).toString(), problem);
+    }
+
+    // A style sheet that would crash or hang the start: the window comes, with its normal look,
+    // and its status bar says why.
+    void startsWithAnUnreadableStyleSheet()
+    {
+        app::saveGuiSettings(app::GuiSettings{true, true, QStringLiteral("/dev/zero")});
+        QString notice;
+        QString sheet = QStringLiteral("not looked at");
+        ProgramArguments args;
+        app::runRestartLoop(
+            args.argc, args.argv, [&](app::Application &application, QWidget &window) {
+                sheet = application.styleSheet();
+                if (auto *label = window.findChild<QLabel *>(QStringLiteral("styleSheetNoticeL")))
+                    notice = label->isVisible() ? label->text() : QStringLiteral("hidden");
+                QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
+            });
+        QCOMPARE(sheet, QString());
+        QCOMPARE(notice, QStringLiteral("Таблица стилей не применена: это не обычный файл"));
     }
 
     // Broken settings files: the program starts, says in the status bar where it stands, and
@@ -295,6 +332,11 @@ private slots:
     }
 
 private:
+    static bool write(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    }
     QString settingsFolder() const
     {
         return QDir(m_settings->path()).filePath(ORGANIZATION_FOLDER);

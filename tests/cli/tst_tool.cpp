@@ -1,7 +1,10 @@
 #include "common/calibration_memory.h"
 #include "common/cli.h"
+#include "common/save_targets.h"
 #include "common/simulator.h"
 #include "device/block_csv.h"
+#include "device/calibration_file.h"
+#include "modbus/error_text.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -51,6 +54,11 @@ private slots:
     void deviceErrors();
     void calibrationRead_data();
     void calibrationRead();
+    void calibrationReadTargets_data();
+    void calibrationReadTargets();
+    void unreadableSourcesSendNothing_data();
+    void unreadableSourcesSendNothing();
+    void watchOnAFullDiskEndsOnAWholeRow();
     void connectionFromSettingsFile();
     void info();
     void watchWritesCsvAndNothingToTheDevice();
@@ -288,6 +296,114 @@ void TestTool::calibrationRead()
         raw += QByteArray::fromHex(p.toObject().value("raw").toString().toLatin1());
     QCOMPARE(raw.toHex(), memory.toHex());
     QCOMPARE(root.value("parameters").toArray().at(8).toObject().value("value").toDouble(), 123.4);
+}
+
+// `-o` into a FIFO, a device or standard output writes there; never is a file renamed over them.
+void TestTool::calibrationReadTargets_data()
+{
+    SaveTarget::addColumns();
+    SaveTarget::addRows();
+    QTest::newRow("standard output, -") << -1 << true;
+}
+
+void TestTool::calibrationReadTargets()
+{
+    QFETCH(int, target);
+    QFETCH(bool, works);
+    QVERIFY(startSimulator());
+    SaveTarget place;
+    QVERIFY(target < 0 || place.setUp(target, QStringLiteral("cal.json")));
+    const QString output = target < 0 ? QStringLiteral("-") : place.path();
+    CliRun r;
+    {
+        const auto limit = place.limited();
+        r = m_cli->run({"--tcp", tcp(*m_sim), "calibration", "read", "-o", output});
+    }
+    if (!works) {
+        QVERIFY2(r.exitCode == 1 && oneErrorLine(r), qPrintable(describe(r)));
+        QVERIFY2(r.err.contains(place.reason()), qPrintable(describe(r)));
+        QVERIFY2(place.damage().isEmpty(), qPrintable(place.damage()));
+        return;
+    }
+    QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), qPrintable(describe(r)));
+    if (target >= 0) {
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(place.kindChanged().isEmpty(), qPrintable(place.kindChanged()));
+    }
+    if (target == SaveTarget::CharacterDevice)
+        return;
+    const QByteArray json = target < 0 ? r.out.toUtf8() : place.delivered();
+    QString error;
+    QVERIFY2(device::eeprom::CalibrationFile::fromJson(json, &error), qPrintable(error));
+}
+
+// Only a regular file of a sane size is read: nothing blocks, nothing fills the memory, and
+// nothing reaches the device.
+void TestTool::unreadableSourcesSendNothing_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("too large") << "large"
+                               << "файл больше 1 МиБ";
+    QTest::newRow("FIFO nobody writes") << "fifo"
+                                        << "это не обычный файл";
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "это не обычный файл";
+    QTest::newRow("folder") << "folder"
+                            << "это папка";
+}
+
+void TestTool::unreadableSourcesSendNothing()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, reason);
+    QVERIFY(startSimulator());
+    QString path = source;
+    if (source == "large") {
+        // A good file padded past the limit with white space, which JSON allows.
+        QByteArray file = readCalibration();
+        QVERIFY(!file.isEmpty());
+        path = writeFile("large.json", file + QByteArray(2 * 1024 * 1024, ' '));
+    } else if (source == "fifo") {
+        path = m_cli->filePath("fifo.json");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (source == "folder") {
+        path = m_cli->filePath("folder.json");
+        QVERIFY(QDir().mkpath(path));
+    }
+    QVERIFY(startSimulator({"-v"}));
+    const CliRun r = m_cli->run({"--tcp", tcp(*m_sim), "calibration", "write", path});
+    QVERIFY2(r.exitCode == 2 && oneErrorLine(r), qPrintable(describe(r)));
+    QCOMPARE(r.err, QStringLiteral("rvt52-cli: %1: %2\n").arg(path, reason));
+    m_sim->stop();
+    QVERIFY2(!m_sim->stderrText().contains(QLatin1String("fc=")), qPrintable(m_sim->stderrText()));
+}
+
+// The disk fills while rows are being written: the tool fails with the system's reason, and the
+// file ends after the last whole row.
+void TestTool::watchOnAFullDiskEndsOnAWholeRow()
+{
+    QVERIFY(startSimulator());
+    SmallDisk disk;
+    QVERIFY(disk.mount());
+    QVERIFY(disk.fill(4096));
+    const QString csv = disk.folder() + QStringLiteral("/watch.csv");
+    CliRun r;
+    {
+        const auto limit = disk.limited();
+        r = m_cli->run(
+            {"--tcp", tcp(*m_sim), "watch", "--seconds", "20", "--interval", "0", "--csv", csv});
+    }
+    QVERIFY2(r.exitCode == 1 && oneErrorLine(r), qPrintable(describe(r)));
+    QVERIFY2(r.err.contains(modbus::systemErrorText(disk.errnum())), qPrintable(describe(r)));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    QVERIFY(content.endsWith('\n'));
+    const QList<QByteArray> lines = content.trimmed().split('\n');
+    QVERIFY(lines.size() >= 2);
+    for (const QByteArray &line : lines)
+        QCOMPARE(line.count(','), lines.first().count(','));
 }
 
 void TestTool::connectionFromSettingsFile()

@@ -1,16 +1,19 @@
 #include "common/app_fixture.h"
 #include "common/modbus_settings.h"
+#include "common/save_targets.h"
 #include "common/simulator.h"
 #include "device/block_csv.h"
 #include "gui/csv_recorder.h"
 #include "gui/mainwindow.h"
 #include "i18n/core.h"
+#include "modbus/error_text.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
 
@@ -163,13 +166,37 @@ private slots:
         }
     }
 
-    void startFailsOnAFolderThatIsNotThere()
+    void saveTargets_data()
     {
+        SaveTarget::addColumns();
+        SaveTarget::addRows(false);
+    }
+    void saveTargets()
+    {
+        QFETCH(int, target);
+        QFETCH(bool, works);
+        SaveTarget place;
+        QVERIFY(place.setUp(target, QStringLiteral("rows.csv")));
         gui::CsvRecorder recorder;
         QString error;
-        QVERIFY(!recorder.start(m_dir.filePath(QStringLiteral("none/rows.csv")), &error));
-        QVERIFY(!error.isEmpty());
-        QVERIFY(!recorder.isRecording());
+        QCOMPARE(recorder.start(place.path(), &error), works);
+        QCOMPARE(recorder.isRecording(), works);
+        if (!works) {
+            QVERIFY2(error.contains(place.reason()), qPrintable(error));
+            QVERIFY2(place.damage().isEmpty(), qPrintable(place.damage()));
+            return;
+        }
+        for (std::uint16_t code = 1; code <= 3; ++code)
+            recorder.add(code, blockWithCode(code));
+        recorder.stop();
+        QCOMPARE(recorder.rows(), std::int64_t(3));
+        if (target != SaveTarget::CharacterDevice) {
+            const QList<QByteArray> lines = place.delivered().split('\n');
+            QCOMPARE(lines.size(), 5); // the header, three rows, and nothing after the last end
+            QCOMPARE(QString::fromUtf8(lines.first()), device::main_data::csvHeader());
+            QVERIFY(lines[3].endsWith(",0003"));
+        }
+        QVERIFY2(place.kindChanged().isEmpty(), qPrintable(place.kindChanged()));
     }
 
     void writeErrorStops_data()
@@ -208,14 +235,26 @@ private slots:
         QVERIFY(!recorder.isRecording());
         QVERIFY2(failed.at(0).at(0).toString().contains(QLatin1String("broken.csv")),
                  qPrintable(failed.at(0).at(0).toString()));
+        const QString message = failed.at(0).at(0).toString();
         recorder.add(101, blockWithCode(101)); // taken no more
-        QCOMPARE(recorder.rows(), std::int64_t(5));
-        if (!removeFile) {
-            // The rows written before the failure stay, whole.
-            const QStringList lines = fileLines(path);
-            QVERIFY(wholeRows(lines));
-            QCOMPARE(lines.size(), 6);
+        if (removeFile) {
+            // Nothing of it is anywhere: no row may be said to be kept.
+            QVERIFY2(message.contains(QStringLiteral("файл удалён")), qPrintable(message));
+            QVERIFY2(message.contains(QStringLiteral("потеряны")), qPrintable(message));
+            QVERIFY2(!message.contains(QStringLiteral("сохранены")), qPrintable(message));
+            QCOMPARE(recorder.rows(), std::int64_t(0));
+            return;
         }
+        // The system's error in words, and the rows that fit before it, whole, are kept: the
+        // count said is the count in the file.
+        QVERIFY2(message.contains(modbus::systemErrorText(EFBIG)), qPrintable(message));
+        const QStringList lines = fileLines(path);
+        QVERIFY(wholeRows(lines));
+        QVERIFY2(recorder.rows() > 5 && recorder.rows() < 100,
+                 qPrintable(QString::number(recorder.rows())));
+        QCOMPARE(lines.size(), int(recorder.rows()) + 1);
+        QVERIFY2(message.contains(QStringLiteral("(%1) сохранены").arg(recorder.rows())),
+                 qPrintable(message));
     }
 
     // Through the whole program: the simulator closes the connection every 25 requests and the

@@ -1,6 +1,7 @@
 #include "app/version.h"
 #include "common/app_fixture.h"
 #include "common/modbus_settings.h"
+#include "common/save_targets.h"
 #include "common/simulator.h"
 #include "device/core.h"
 #include "device/main_data.h"
@@ -184,12 +185,44 @@ private slots:
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     }
 
-    void saveFailsWhereNoFileCanBe()
+    // Whole or not at all, in either format: a full disk keeps the earlier report of the name.
+    void saveTargets_data()
     {
+        SaveTarget::addColumns();
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"report.pdf", "report.html"}) {
+            for (const SaveTarget::Row &row : SaveTarget::rows())
+                QTest::addRow("%s, %s", name, row.name) << row.target << row.works << name;
+        }
+    }
+    void saveTargets()
+    {
+        QFETCH(int, target);
+        QFETCH(bool, works);
+        QFETCH(QString, name);
+        SaveTarget place;
+        QVERIFY(place.setUp(target, name));
+        const ServiceReport::Format format = *ServiceReport::formatOf(name);
         QString error;
-        QVERIFY(!ServiceReport::save(sampleData(), m_dir.filePath("none/report.pdf"),
-                                     ServiceReport::Format::Pdf, &error));
-        QVERIFY(!error.isEmpty());
+        bool saved = false;
+        {
+            const auto limit = place.limited();
+            saved = ServiceReport::save(sampleData(), place.path(), format, &error);
+        }
+        QCOMPARE(saved, works);
+        if (!works) {
+            QVERIFY2(error.contains(place.reason()), qPrintable(error));
+            QVERIFY2(place.damage().isEmpty(), qPrintable(place.damage()));
+            return;
+        }
+        if (target != SaveTarget::CharacterDevice) {
+            const QByteArray content = place.delivered();
+            if (format == ServiceReport::Format::Pdf)
+                QVERIFY(content.startsWith("%PDF-") && content.trimmed().endsWith("%%EOF"));
+            else
+                QVERIFY(content.contains("Сервисный отчёт RVT-5-2"));
+        }
+        QVERIFY2(place.kindChanged().isEmpty(), qPrintable(place.kindChanged()));
         QVERIFY(!ServiceReport::formatOf("report.txt"));
     }
 

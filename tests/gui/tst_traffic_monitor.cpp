@@ -1,3 +1,4 @@
+#include "common/save_targets.h"
 #include "gui/exchange_table.h"
 #include "gui/traffic_monitor.h"
 #include "modbus/exchange_log.h"
@@ -68,6 +69,8 @@ private slots:
     void capturesOnlyWhileShown();
     void savedFile_data();
     void savedFile();
+    void saveTargets_data();
+    void saveTargets();
     void pauseHoldsRowsBack();
     void errorsOutliveTheMainRing();
     void spanText_data();
@@ -171,8 +174,40 @@ void TestTrafficMonitor::savedFile()
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList saved = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(saved, lines);
+}
 
-    QVERIFY(!monitor.saveTo(dir.filePath("no/such/folder/exchanges.txt")));
+void TestTrafficMonitor::saveTargets_data()
+{
+    SaveTarget::addColumns();
+    SaveTarget::addRows();
+}
+
+void TestTrafficMonitor::saveTargets()
+{
+    QFETCH(int, target);
+    QFETCH(bool, works);
+    SaveTarget place;
+    QVERIFY(place.setUp(target, QStringLiteral("exchanges.txt")));
+    modbus::ExchangeLog log;
+    TrafficMonitor monitor(log);
+    monitor.show();
+    recordAll(log, sampleExchanges());
+    QTRY_COMPARE(view(monitor)->model()->rowCount(), 3);
+    QString error;
+    bool saved = false;
+    {
+        const auto limit = place.limited();
+        saved = monitor.saveTo(place.path(), &error);
+    }
+    QCOMPARE(saved, works);
+    if (!works) {
+        QVERIFY2(error.contains(place.reason()), qPrintable(error));
+        QVERIFY2(place.damage().isEmpty(), qPrintable(place.damage()));
+        return;
+    }
+    if (target != SaveTarget::CharacterDevice)
+        QCOMPARE(place.delivered().count('\n'), 4); // the header and three exchanges, whole
+    QVERIFY2(place.kindChanged().isEmpty(), qPrintable(place.kindChanged()));
 }
 
 void TestTrafficMonitor::pauseHoldsRowsBack()

@@ -2,6 +2,7 @@
 #include "common/modbus_settings.h"
 #include "modbus/link_settings.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 
@@ -121,6 +122,40 @@ private slots:
         const LinkSettings loaded = LinkSettings::load();
         QCOMPARE(int(loaded.link.connectionType), connectionType);
         QCOMPARE(int(loaded.slaveId), expected);
+    }
+
+    // A value no host name or port path can be long enough for is no setting: the default, and a
+    // warning that names the key.
+    void overlongTextsGiveTheDefault_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("host of 253") << "tcp_address" << 253 << true;
+        QTest::newRow("host of 254") << "tcp_address" << 254 << false;
+        QTest::newRow("host of 5 MB") << "tcp_address" << 5 * 1000 * 1000 << false;
+        QTest::newRow("port path of 4096") << "serial_port" << 4096 << true;
+        QTest::newRow("port path of 100 kB") << "serial_port" << 100 * 1000 << false;
+    }
+    void overlongTextsGiveTheDefault()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, length);
+        QFETCH(bool, kept);
+        const QString value(length, QLatin1Char('a'));
+        QSettings().setValue(QStringLiteral("communication/") + key, value);
+        if (!kept)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("communication/%1 is %2 "
+                                                                   "characters long")
+                                                        .arg(key)
+                                                        .arg(length)));
+        const modbus::Settings loaded = LinkSettings::load().link;
+        const modbus::Settings defaults = modbus::AsyncModbus::defaultSettings();
+        const std::string text = key == "tcp_address" ? loaded.tcpAddress : loaded.serialPort;
+        const std::string fallback =
+            key == "tcp_address" ? defaults.tcpAddress : defaults.serialPort;
+        QCOMPARE(QString::fromStdString(text), kept ? value : QString::fromStdString(fallback));
     }
 
 private:

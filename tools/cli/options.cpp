@@ -26,7 +26,8 @@ struct Parser
                                  .arg(modbus::TCP_SLAVE_ID_RANGE.max),
                              QStringLiteral("N")};
     QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
-                              OptionParser::tr("calibration read, diag: сохранить в файл."),
+                              OptionParser::tr("calibration read, diag: сохранить в файл; «-» — "
+                                               "стандартный вывод."),
                               QStringLiteral("FILE")};
     QCommandLineOption force{QStringLiteral("force"),
                              OptionParser::tr("calibration write: записать и файл другого "

@@ -45,9 +45,10 @@ struct Options
     Command command = Command::Info;
     modbus::Settings settings; // the stored ones with the command line's changes
     std::uint8_t slaveId = 1;
-    QString file;   // calibration write FILE
-    QString output; // calibration read -o FILE (empty: standard output), diag -o FILE
-    QString csv;    // watch --csv FILE
+    QString file; // calibration write FILE
+    // calibration read -o FILE (empty or "-": standard output), diag -o FILE ("-": standard output)
+    QString output;
+    QString csv; // watch --csv FILE
     std::optional<double> seconds;
     // watch: one row per interval, its last block; RowPacer::EVERY_BLOCK every block
     int intervalMs = device::main_data::RowPacer::DEFAULT_INTERVAL_MS;

@@ -9,9 +9,9 @@
 #include "device/write_outcome.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
-#include "modbus/error_text.h"
 #include "resources/resources.h"
 #include "support/bundle.h"
+#include "support/file_save.h"
 #include "support/log_ring.h"
 #include "tools/cli/output.h"
 #include "tools/cli/scan.h"
@@ -22,16 +22,26 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace cli {
+
+namespace {
+
+// "-" names standard output, as for the system's own tools.
+bool isStandardOutput(const QString &path)
+{
+    return path == QLatin1String("-");
+}
+
+} // namespace
 
 Tool::Tool(const Options &options, modbus::AsyncModbus *client, device::Device &device,
            const support::LogRing &log, QTextStream &out, QTextStream &err)
@@ -131,6 +141,11 @@ int Tool::calibrationRead()
         m_out << QString::fromUtf8(file.toJson());
         return EXIT_DONE;
     }
+    if (isStandardOutput(m_options.output)) {
+        if (!writeToStandardOutput(file.toJson(), &error))
+            return printError(m_err, tr("стандартный вывод: %1").arg(error), EXIT_DEVICE);
+        return EXIT_DONE;
+    }
     if (!file.save(m_options.output, &error))
         return printError(m_err, error, EXIT_DEVICE);
     return EXIT_DONE;
@@ -138,13 +153,9 @@ int Tool::calibrationRead()
 
 std::optional<device::eeprom::CalibrationFile> Tool::loadFile(int *code)
 {
-    QFile input(m_options.file);
     QString error;
-    std::optional<device::eeprom::CalibrationFile> file;
-    if (!input.open(QIODevice::ReadOnly))
-        error = modbus::fileErrorText(input);
-    else
-        file = device::eeprom::CalibrationFile::fromJson(input.readAll(), &error);
+    std::optional<device::eeprom::CalibrationFile> file =
+        device::eeprom::CalibrationFile::load(m_options.file, &error);
     if (!file)
         *code = printError(m_err, QStringLiteral("%1: %2").arg(m_options.file, error), EXIT_USAGE);
     return file;
@@ -231,6 +242,12 @@ int Tool::report(const device::eeprom::WriteResult &result)
     return printError(m_err, text, EXIT_DEVICE);
 }
 
+bool Tool::writeToStandardOutput(const QByteArray &bytes, QString *error)
+{
+    m_out.flush(); // what was printed before comes first
+    return support::FileSave::writeAll(STDOUT_FILENO, bytes, error);
+}
+
 int Tool::watch()
 {
     Watch watch(m_client, m_options, m_out, m_err);
@@ -249,11 +266,15 @@ int Tool::diag()
     input.logLines = m_log.lines();
     const QString path =
         m_options.output.isEmpty() ? support::Bundle::fileName(input.now) : m_options.output;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(support::Bundle::archive(input)) < 0
-        || !file.commit())
-        return printError(m_err, QStringLiteral("%1: %2").arg(path, modbus::fileErrorText(file)),
-                          EXIT_DEVICE);
+    const QByteArray archive = support::Bundle::archive(input);
+    QString error;
+    if (isStandardOutput(path)) {
+        if (!writeToStandardOutput(archive, &error))
+            return printError(m_err, tr("стандартный вывод: %1").arg(error), EXIT_DEVICE);
+        return EXIT_DONE; // the archive is all that goes there
+    }
+    if (!support::FileSave::save(path, archive, &error))
+        return printError(m_err, QStringLiteral("%1: %2").arg(path, error), EXIT_DEVICE);
     m_out << tr("Диагностика сохранена: %1").arg(QDir::toNativeSeparators(path)) << '\n';
     return EXIT_DONE;
 }

@@ -45,6 +45,9 @@ private:
     // Refuses a file of another product or protocol version unless --force.
     bool sameDevice(const device::eeprom::CalibrationFile &file,
                     const device::main_data::Block &block);
+    // All of `bytes` after what was printed so far; false, with the reason, when the reader of
+    // standard output has gone or it cannot take them.
+    bool writeToStandardOutput(const QByteArray &bytes, QString *error);
     device::eeprom::WriteResult writeAndVerify(const std::vector<double> &values);
     int report(const device::eeprom::WriteResult &result);
     QString connection() const;

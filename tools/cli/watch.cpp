@@ -2,7 +2,6 @@
 
 #include "device/block_csv.h"
 #include "modbus/async_modbus.h"
-#include "modbus/error_text.h"
 #include "tools/cli/link.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
@@ -80,17 +79,12 @@ int Watch::run()
 
 bool Watch::openCsv()
 {
-    m_csvFile.setFileName(m_options.csv);
-    if (!m_csvFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        printError(
-            m_err,
-            tr("не удалось открыть %1: %2").arg(m_options.csv, modbus::fileErrorText(m_csvFile)),
-            EXIT_DEVICE);
+    QString error;
+    if (!m_csvFile.open(m_options.csv, &error)) {
+        printError(m_err, tr("не удалось открыть %1: %2").arg(m_options.csv, error), EXIT_DEVICE);
         return false;
     }
-    m_csv.setDevice(&m_csvFile);
-    m_csv.setCodec("UTF-8");
-    m_csv << device::main_data::csvHeader() << '\n';
+    m_csvRows = device::main_data::csvHeader().toUtf8() + '\n';
     return true;
 }
 
@@ -155,19 +149,26 @@ void Watch::writeRow(const device::main_data::RowPacer::Row *row)
         m_out.flush();
     }
     if (m_csvFile.isOpen())
-        m_csv << device::main_data::csvRow(time, row->block) << '\n';
+        m_csvRows += device::main_data::csvRow(time, row->block).toUtf8() + '\n';
 }
 
 void Watch::flushCsv()
 {
     if (!m_csvFile.isOpen() || !m_csvError.isEmpty())
         return;
-    m_csv.flush();
-    if (m_csv.status() != QTextStream::Ok || !m_csvFile.flush()) {
-        m_csvError =
-            tr("запись в %1 не удалась: %2").arg(m_options.csv, modbus::fileErrorText(m_csvFile));
-        stopSoon();
+    if (m_csvFile.deleted()) {
+        m_csvError = tr("запись в %1 не удалась: файл удалён, записанные строки потеряны")
+                         .arg(m_options.csv);
+    } else {
+        const support::RowFile::Appended appended = m_csvFile.append(m_csvRows);
+        if (!appended.error.isEmpty())
+            m_csvError = tr("запись в %1 не удалась: %2; файл оканчивается последней целой "
+                            "строкой")
+                             .arg(m_options.csv, appended.error);
     }
+    m_csvRows.clear();
+    if (!m_csvError.isEmpty())
+        stopSoon();
 }
 
 void Watch::stopSoon()

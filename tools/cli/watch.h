@@ -3,9 +3,10 @@
 #include "device/row_pacer.h"
 #include "modbus/core.h"
 #include "modbus/transaction.h"
+#include "support/row_file.h"
 
+#include <QByteArray>
 #include <QEventLoop>
-#include <QFile>
 #include <QObject>
 #include <QTextStream>
 
@@ -21,6 +22,7 @@ struct Options;
 // nothing), and gives the last good block of each --interval (or every one) as one line: CSV on
 // standard output or into a file, JSON lines on standard output with --json. Runs for
 // --seconds, or until SIGINT or SIGTERM.
+// The file ends on a whole row whatever stops the writing (a full disk, say).
 class Watch : public QObject
 {
     Q_OBJECT
@@ -45,8 +47,8 @@ private:
     QTextStream &m_err;
     modbus::Transaction *m_transaction = nullptr;
     QEventLoop m_loop;
-    QFile m_csvFile;
-    QTextStream m_csv;
+    support::RowFile m_csvFile;
+    QByteArray m_csvRows; // rows not yet handed to the file
     QString m_csvError;
     device::main_data::RowPacer m_pacer;
     int m_goodBlocks = 0;

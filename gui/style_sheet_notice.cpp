@@ -1,0 +1,24 @@
+#include "gui/style_sheet_notice.h"
+
+#include <QDir>
+
+namespace gui {
+
+StyleSheetNotice::StyleSheetNotice(QWidget *parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("styleSheetNoticeL"));
+    hide();
+}
+
+void StyleSheetNotice::setProblem(const QString &path, const QString &problem)
+{
+    setVisible(!problem.isEmpty());
+    if (problem.isEmpty())
+        return;
+    setText(tr("Таблица стилей не применена: %1").arg(problem));
+    setToolTip(tr("Таблица стилей %1 не применена: %2. Программа выглядит как обычно; выберите "
+                  "другой файл в настройках.")
+                   .arg(QDir::toNativeSeparators(path), problem));
+}
+
+} // namespace gui
