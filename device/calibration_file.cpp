@@ -2,6 +2,7 @@
 
 #include "device/core.h"
 #include "device/eeprom.h"
+#include "device/json_keys.h"
 #include "support/file_read.h"
 #include "support/file_save.h"
 #include "units/unit.h"
@@ -132,6 +133,14 @@ QJsonObject parameterJson(std::size_t index, double value)
 
 std::optional<QJsonObject> parseDocument(const QByteArray &json, QString *error)
 {
+    // Before the parser, which keeps the last of two values without a word: nobody can tell
+    // which one was meant.
+    if (const std::optional<DuplicateKey> duplicate = firstDuplicateKey(json)) {
+        *error = CalibrationFile::tr("Файл повреждён: ключ «%1» повторяется в строке %2.")
+                     .arg(duplicate->key)
+                     .arg(duplicate->line);
+        return std::nullopt;
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {

@@ -1438,6 +1438,10 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
         <source>Не удалось создать папку %1</source>
         <translation>Could not create the folder %1</translation>
     </message>
+    <message>
+        <source>Файл повреждён: ключ «%1» повторяется в строке %2.</source>
+        <translation>The file is damaged: the key &quot;%1&quot; is repeated on line %2.</translation>
+    </message>
 </context>
 <context>
     <name>device::eeprom::EepromWidget</name>

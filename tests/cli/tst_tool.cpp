@@ -635,6 +635,9 @@ void TestTool::refusedFilesSendNothing_data()
         << QByteArray("\"raw\": \"E803\"") << QByteArray("\"raw\": \"E804\"") << "ITransformer";
     QTest::newRow("a parameter twice")
         << QByteArray("\"address\": 258") << QByteArray("\"address\": 257") << "257";
+    QTest::newRow("a value twice")
+        << QByteArray("\"value\": 12.3") << QByteArray("\"value\": 20, \"value\": 12.3")
+        << "«value» повторяется";
     QTest::newRow("no such file") << QByteArray() << QByteArray() << "missing.json";
 }
 

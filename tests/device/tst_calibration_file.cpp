@@ -128,6 +128,45 @@ private slots:
         QVERIFY2(error.contains(named), qPrintable(error));
     }
 
+    // Qt's parser keeps the last of two values; a file that says one thing twice is refused with
+    // the key and its line. The same key in different objects (every parameter has its
+    // "value") and a key's text as a value are no repetition.
+    void duplicateKeys_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("key"); // empty: accepted
+        QTest::addColumn<int>("line");
+        QTest::newRow("a value twice")
+            << sampleWith("\"value\": 12.3", "\"value\": 50,\n\"value\": 12.3") << "value" << 59;
+        QTest::newRow("raw twice")
+            << sampleWith("\"raw\": \"7B\",", "\"raw\": \"7B\", \"raw\": \"7C\",") << "raw" << 56;
+        QTest::newRow("parameters twice")
+            << sampleWith("\"saved\":", "\"parameters\": [],\n    \"saved\":") << "parameters"
+            << 75;
+        QTest::newRow("the slave address twice")
+            << sampleWith("\"slave_id\": 17,", "\"slave_id\": 17, \"slave_id\": 3,") << "slave_id"
+            << 6;
+        QTest::newRow("the second spelled with an escape")
+            << sampleWith("\"version\": 1", "\"version\": 1, \"vers\\u0069on\": 1") << "version"
+            << 76;
+        QTest::newRow("a key's text as a value")
+            << sampleWith("\"TCP 127.0.0.1:502\"", "\"format\"") << QString() << 0;
+    }
+    void duplicateKeys()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, key);
+        QFETCH(int, line);
+        QVERIFY2(!json.startsWith("missing: "), json.constData());
+        QString error;
+        const std::optional<CalibrationFile> file = CalibrationFile::fromJson(json, &error);
+        QCOMPARE(file.has_value(), key.isEmpty());
+        if (!key.isEmpty())
+            QCOMPARE(error, QStringLiteral("Файл повреждён: ключ «%1» повторяется в строке %2.")
+                                .arg(key)
+                                .arg(line));
+    }
+
     void identityFromBlock()
     {
         device::main_data::Block block(19, 0);
