@@ -342,13 +342,34 @@ QString Adjustment::hintFor(const ChannelRecord &record, const QString &why) con
             text << tr("Показание ближе к эталону фазы %1: не перепутаны ли фазы?")
                         .arg(phaseLetter(other));
     }
-    if (quantityOf(record.channel) == Quantity::Voltage)
+    if (quantityOf(record.channel) == Quantity::Current && currentsOffAlike())
+        text << tr("Все три тока отличаются от эталона в одно и то же число раз: вероятно, "
+                   "неверен номинал трансформатора тока (в устройстве %1).")
+                    .arg(units::I_TRANSFORMATOR.str(m_protocol.currentTransformer, true));
+    else if (quantityOf(record.channel) == Quantity::Voltage)
         text << tr("Вероятные причины: неверно введён эталон, перепутаны фазы.");
     else
         text << tr("Вероятные причины: неверно введён эталон, неверный номинал трансформатора "
                    "тока (в устройстве %1), перепутаны фазы.")
                     .arg(units::I_TRANSFORMATOR.str(m_protocol.currentTransformer, true));
     return text.join(QLatin1Char(' '));
+}
+
+bool Adjustment::currentsOffAlike() const
+{
+    // The transformer rating scales the three currents alike; a wrong reference or swapped
+    // phases seldom do.
+    constexpr double ALIKE = 0.02;
+    std::array<double, 3> ratios{};
+    for (int phase = 0; phase < 3; ++phase) {
+        const int ch = 3 + phase;
+        const Statistics s = m_measurement.statistics(ch);
+        if (!chosen(ch) || s.mean <= 0)
+            return false;
+        ratios[phase] = *m_settings.references[ch] / s.mean;
+    }
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    return *high - *low <= ALIKE * *low;
 }
 
 void Adjustment::confirm()
@@ -383,6 +404,12 @@ void Adjustment::confirm()
     // Before the request: a refusal ends the write before sendWriteRequest returns.
     setStage(Stage::Writing);
     m_store.sendWriteRequest(calibrationOf(first), values);
+}
+
+void Adjustment::decline()
+{
+    if (m_stage == Stage::Proposed)
+        endPass(Outcome::NotWritten);
 }
 
 void Adjustment::handleWriteFinished(const eeprom::WriteResult &result)
@@ -450,7 +477,7 @@ void Adjustment::endPass(Outcome outcome, const QString &detail)
     m_timer->stop();
     m_protocol.outcome = outcome;
     m_protocol.finished = QDateTime::currentDateTime();
-    m_protocol.message = ProtocolWords::outcome(outcome);
+    m_protocol.message = ProtocolWords::outcome(outcome, m_protocol.written);
     if (!detail.isEmpty())
         m_protocol.message += QLatin1Char(' ') + detail;
     m_message = m_protocol.message;

@@ -90,6 +90,8 @@ public:
     bool start(const Settings &settings);
     // Writes the proposal; a proposal that changes nothing ends the pass at once.
     void confirm();
+    // Ends the pass at the proposal, with a protocol of what was measured and proposed.
+    void decline();
     // Ends the pass without writing. Before the write it changes nothing; after it, it ends
     // the verification.
     void cancel();
@@ -137,6 +139,8 @@ private:
     void propose();
     ChannelRecord proposalFor(int channel, const Statistics &before) const;
     QString hintFor(const ChannelRecord &record, const QString &why) const;
+    // All three currents are chosen and off from their references by one and the same factor.
+    bool currentsOffAlike() const;
     void handleWriteFinished(const eeprom::WriteResult &result);
     void verify();
     void judge();

@@ -274,7 +274,7 @@ QString ProtocolWords::proposal(Proposal proposal)
     return tr("без изменений");
 }
 
-QString ProtocolWords::outcome(Outcome outcome)
+QString ProtocolWords::outcome(Outcome outcome, bool written)
 {
     switch (outcome) {
     case Outcome::None:
@@ -282,7 +282,8 @@ QString ProtocolWords::outcome(Outcome outcome)
     case Outcome::Passed:
         return tr("Все каналы в допуске.");
     case Outcome::OutOfTolerance:
-        return tr("Записано и проверено, но не все каналы в допуске.");
+        return written ? tr("Записано и проверено, но не все каналы в допуске.")
+                       : tr("Ничего не записано; не все каналы в допуске.");
     case Outcome::NotResponding:
         return tr("Остановлено: устройство не отвечает на калибровку как ожидалось.");
     case Outcome::WriteFailed:

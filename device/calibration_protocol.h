@@ -149,7 +149,8 @@ class ProtocolWords
     Q_DECLARE_TR_FUNCTIONS(device::calibration::ProtocolWords)
 public:
     static QString proposal(Proposal proposal);
-    static QString outcome(Outcome outcome);
+    // `written`: new values went to the device.
+    static QString outcome(Outcome outcome, bool written);
 };
 
 } // namespace device::calibration

@@ -75,6 +75,9 @@ private slots:
     void scanExitCodeAndJson_data();
     void scanExitCodeAndJson();
     void scanPrintsOneLinePerDevice();
+    void adjustExitCodes_data();
+    void adjustExitCodes();
+    void adjustProtocolToFileAndJson();
 
 private:
     // The simulator with the standard calibration memory in a file of its own.
@@ -96,6 +99,11 @@ private:
         QFile f(m_cli->filePath(name));
         return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() ? f.fileName()
                                                                                   : QString();
+    }
+    QStringList protocols() const
+    {
+        return QDir(m_cli->dataDir() + QStringLiteral("/RVT52/protocols"))
+            .entryList({"*.json"}, QDir::Files);
     }
     QStringList backups() const
     {
@@ -150,6 +158,22 @@ void TestTool::usageErrors_data()
     QTest::newRow("scan: a rate that is no number") << QStringList{"scan", "--bauds", "fast"};
     QTest::newRow("scan: parity X") << QStringList{"scan", "--parity", "E,X"};
     QTest::newRow("scan: negative latency") << QStringList{"scan", "--extra-latency", "-1"};
+    const QStringList adjust{"calibration", "adjust"};
+    QTest::newRow("adjust without a reference") << adjust;
+    QTest::newRow("adjust, reference not a number") << adjust + QStringList{"--u", "abc"};
+    QTest::newRow("adjust, reference of no phase") << adjust + QStringList{"--u", "A=230,D=230"};
+    QTest::newRow("adjust, reference 0") << adjust + QStringList{"--i", "0"};
+    QTest::newRow("adjust, comma decimal") << adjust + QStringList{"--u", "A=229,5"};
+    QTest::newRow("adjust, phase without a reference")
+        << adjust + QStringList{"--i", "A=100", "--phases", "A,B"};
+    QTest::newRow("adjust, reference of a phase not chosen")
+        << adjust + QStringList{"--u", "A=230,C=230", "--phases", "A"};
+    QTest::newRow("adjust, no such phase") << adjust + QStringList{"--u", "230", "--phases", "X"};
+    QTest::newRow("adjust, tolerance 0") << adjust + QStringList{"--u", "230", "--tolerance", "0"};
+    QTest::newRow("adjust, averaging too short")
+        << adjust + QStringList{"--u", "230", "--seconds", "0.1"};
+    QTest::newRow("dry run with info") << QStringList{"--dry-run", "info"};
+    QTest::newRow("reference with watch") << QStringList{"--u", "230", "watch"};
 }
 
 void TestTool::usageErrors()
@@ -760,6 +784,100 @@ void TestTool::scanPrintsOneLinePerDevice()
     const QStringList warnings = r.err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings[0].startsWith(QStringLiteral("сомнительно: 115200 8O1")), qPrintable(r.err));
+}
+
+// A steady 230 V and 100 A with each channel's own error, as a reference calibrator and an
+// uncalibrated device give them.
+void TestTool::adjustExitCodes_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("calibrations"); // the six in the memory afterwards, hex
+    const QStringList both{"--u", "230", "--i", "100"};
+    QTest::newRow("every channel passes")
+        << QStringList{"--gain-error", "Ua:+3,Ib:-2"} << both << 0 << QByteArray("616464646664");
+    QTest::newRow("dry run, all within tolerance")
+        << QStringList{"--gain-error", "Ua:+0.4"} << both + QStringList{"--dry-run"} << 0
+        << QByteArray("646464646464");
+    QTest::newRow("dry run, a channel beyond tolerance")
+        << QStringList{"--gain-error", "Ua:+3"} << both + QStringList{"--dry-run"} << 4
+        << QByteArray("646464646464");
+    QTest::newRow("one phase of its own reference")
+        << QStringList{"--gain-error", "Ub:-4"} << QStringList{"--u", "B=230"} << 0
+        << QByteArray("646864646464");
+    QTest::newRow("a proposal refused, beyond tolerance")
+        << QStringList{"--gain-error", "Ua:+30,Ub:-4"} << both << 4 << QByteArray("646864646464");
+    QTest::newRow("a device that ignores calibration")
+        << QStringList{"--gain-error", "Ua:+3", "--unresponsive-calibration"} << both << 4
+        << QByteArray("616464646464");
+    QTest::newRow("read back other than written")
+        << QStringList{"--gain-error", "Ua:+3", "--forget-writes"} << both << 3
+        << QByteArray("646464646464");
+    QTest::newRow("the write refused")
+        << QStringList{"--gain-error", "Ua:+3", "--exception", "101:4"} << both << 1
+        << QByteArray("646464646464");
+    QTest::newRow("an unstable source")
+        << QStringList{"--noise", "3"} << both << 1 << QByteArray("646464646464");
+    QTest::newRow("a missing phase")
+        << QStringList{"--gain-error", "Ic:-100"} << both << 1 << QByteArray("646464646464");
+}
+
+void TestTool::adjustExitCodes()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, calibrations);
+    m_sim = std::make_unique<Simulator>();
+    QVERIFY(calibration_memory::write(memoryPath(), calibration_memory::standard()));
+    QVERIFY2(
+        m_sim->startTcp(QStringList{"--source", "230,100", "--seed", "1", "--eeprom", memoryPath()}
+                        + simulator),
+        qPrintable(m_sim->errorString()));
+    const CliRun r = m_cli->run(
+        QStringList{"--tcp", tcp(*m_sim), "calibration", "adjust", "--seconds", "1"} + options);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(describe(r)));
+    QVERIFY2(exitCode == 0 ? r.err.isEmpty() : oneErrorLine(r), qPrintable(describe(r)));
+    QCOMPARE(calibration_memory::read(memoryPath()).left(6).toHex(), calibrations);
+    // Refused before the proposal: no protocol; otherwise one, and the table was printed.
+    const bool measured = exitCode != 1 || simulator.contains(QLatin1String("--exception"));
+    QCOMPARE(protocols().size(), measured ? 1 : 0);
+    if (measured)
+        QVERIFY2(r.out.contains(QStringLiteral("Ожидаемый остаток")), qPrintable(r.out));
+    // Written and not as it should be: the way back is named.
+    if (exitCode == 4 && !options.contains(QLatin1String("--dry-run")))
+        QVERIFY2(r.out.contains(QLatin1String("rvt52-cli calibration write ")), qPrintable(r.out));
+}
+
+void TestTool::adjustProtocolToFileAndJson()
+{
+    m_sim = std::make_unique<Simulator>();
+    QVERIFY(calibration_memory::write(memoryPath(), calibration_memory::standard()));
+    QVERIFY(m_sim->startTcp(
+        {"--source", "230,100", "--gain-error", "Uc:-2", "--eeprom", memoryPath()}));
+    const QString output = m_cli->filePath(QStringLiteral("protocol.json"));
+    const CliRun r = m_cli->run({"--tcp", tcp(*m_sim), "calibration", "adjust", "--seconds", "1",
+                                 "--u", "C=230", "--tolerance", "0.5", "-o", output, "--json"});
+    QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    // One protocol in three places: on standard output, in the file asked for, in the folder.
+    QCOMPARE(r.out.toUtf8(), saved);
+    QCOMPARE(protocols().size(), 1);
+    QFile kept(m_cli->dataDir() + QStringLiteral("/RVT52/protocols/") + protocols().at(0));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), saved);
+    const QJsonObject root = QJsonDocument::fromJson(saved).object();
+    QCOMPARE(root.value("outcome").toString(), QStringLiteral("passed"));
+    QCOMPARE(root.value("tolerance_percent").toDouble(), 0.5);
+    const QJsonArray channels = root.value("channels").toArray();
+    QCOMPARE(channels.size(), 1);
+    QCOMPARE(channels.at(0).toObject().value("channel").toString(), QStringLiteral("Uc"));
+    QCOMPARE(channels.at(0).toObject().value("new").toInt(), 102);
+    QCOMPARE(backups().size(), 1);
+    QVERIFY(root.value("backup").toString().endsWith(backups().at(0)));
 }
 
 QTEST_MAIN(TestTool)

@@ -162,6 +162,10 @@ void TestCalibrationAdjust::procedures_data()
         << QStringList{"--gain-error", "Ib:-50"} << allChannels(0, 100) << int(Stage::Ended)
         << int(Outcome::OutOfTolerance) << QVector<int>{100, 100, 100, 100, 100, 100}
         << "номинал трансформатора тока (в устройстве 100.0 А)";
+    QTest::newRow("all three currents off alike")
+        << QStringList{} << allChannels(0, 150) << int(Stage::Ended) << int(Outcome::OutOfTolerance)
+        << QVector<int>{100, 100, 100, 100, 100, 100}
+        << "в одно и то же число раз: вероятно, неверен номинал трансформатора тока";
     QTest::newRow("swapped phases")
         << QStringList{"--gain-error", "Ua:-25"} << QVector<double>{230, 172.5, 0, 0, 0, 0}
         << int(Stage::Ended) << int(Outcome::OutOfTolerance)

@@ -1,9 +1,13 @@
 #include "tools/cli/options.h"
 
+#include "device/core.h"
+#include "units/unit.h"
+
 #include <QCommandLineParser>
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace cli {
@@ -66,6 +70,25 @@ struct Parser
         OptionParser::tr(
             "scan: добавить MS миллисекунд к ожиданию каждого ответа (адаптер, шлюз)."),
         QStringLiteral("MS")};
+    QCommandLineOption voltage{QStringLiteral("u"),
+                               OptionParser::tr("calibration adjust: эталон напряжения, В: "
+                                                "одно число для всех фаз или A=…,B=…,C=…."),
+                               QStringLiteral("V")};
+    QCommandLineOption current{QStringLiteral("i"),
+                               OptionParser::tr("calibration adjust: эталон тока, А (первичный, "
+                                                "с учётом трансформатора тока): одно число для "
+                                                "всех фаз или A=…,B=…,C=…."),
+                               QStringLiteral("A")};
+    QCommandLineOption phases{QStringLiteral("phases"),
+                              OptionParser::tr("calibration adjust: фазы, например A,B,C."),
+                              QStringLiteral("LIST")};
+    QCommandLineOption tolerance{QStringLiteral("tolerance"),
+                                 OptionParser::tr("calibration adjust: допуск, % от показания "
+                                                  "(по умолчанию 1)."),
+                                 QStringLiteral("PERCENT")};
+    QCommandLineOption dryRun{QStringLiteral("dry-run"),
+                              OptionParser::tr("calibration adjust: измерить и предложить, "
+                                               "ничего не записывая.")};
 
     Parser()
     {
@@ -76,21 +99,27 @@ struct Parser
             "  calibration read         калибровочные параметры (JSON) на вывод или в файл\n"
             "  calibration write FILE   записать параметры из файла, с резервной копией и "
             "проверкой\n"
+            "  calibration adjust       калибровка по эталону: измерить, предложить, записать, "
+            "проверить\n"
             "  watch                    каждый блок данных строкой CSV\n"
             "  diag                     диагностика для поддержки в один файл .zip; к устройству "
             "не подключается\n"
             "  scan                     поиск устройств: адреса, скорости и чётности; строка на "
             "каждое найденное\n\n"
             "Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, "
-            "3 проверка записи не пройдена; scan: 0 найдено хотя бы одно устройство, 1 ни одного.\n"
+            "3 проверка записи не пройдена, 4 calibration adjust: записано, но не все каналы в "
+            "допуске или устройство не отвечает на калибровку; scan: 0 найдено хотя бы одно "
+            "устройство, 1 ни одного.\n"
             "Без --tcp и --rtu действует подключение из настроек программы."));
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOptions({tcp, rtu, slave, output, force, seconds, interval, csv, json, slaves,
-                           bauds, parity, first, extraLatency});
+                           bauds, parity, first, extraLatency, voltage, current, phases, tolerance,
+                           dryRun});
         parser.addPositionalArgument(QStringLiteral("command"),
                                      OptionParser::tr("info, calibration read, calibration write "
-                                                      "FILE, watch, diag или scan."));
+                                                      "FILE, calibration adjust, watch, diag или "
+                                                      "scan."));
     }
 };
 
@@ -145,6 +174,8 @@ std::optional<Command> commandOf(const QStringList &words)
         return Command::Scan;
     if (words == QStringList{QStringLiteral("calibration"), QStringLiteral("read")})
         return Command::CalibrationRead;
+    if (words == QStringList{QStringLiteral("calibration"), QStringLiteral("adjust")})
+        return Command::CalibrationAdjust;
     if (words.size() == 3 && words[0] == QLatin1String("calibration")
         && words[1] == QLatin1String("write"))
         return Command::CalibrationWrite;
@@ -156,9 +187,9 @@ std::optional<Command> commandOf(const QStringList &words)
 QString misplacedOption(const Parser &p, Command command)
 {
     const std::pair<const QCommandLineOption *, std::vector<Command>> owners[] = {
-        {&p.output, {Command::CalibrationRead, Command::Diag}},
+        {&p.output, {Command::CalibrationRead, Command::CalibrationAdjust, Command::Diag}},
         {&p.force, {Command::CalibrationWrite}},
-        {&p.seconds, {Command::Watch}},
+        {&p.seconds, {Command::Watch, Command::CalibrationAdjust}},
         {&p.csv, {Command::Watch}},
         {&p.interval, {Command::Watch}},
         {&p.slaves, {Command::Scan}},
@@ -166,6 +197,11 @@ QString misplacedOption(const Parser &p, Command command)
         {&p.parity, {Command::Scan}},
         {&p.first, {Command::Scan}},
         {&p.extraLatency, {Command::Scan}},
+        {&p.voltage, {Command::CalibrationAdjust}},
+        {&p.current, {Command::CalibrationAdjust}},
+        {&p.phases, {Command::CalibrationAdjust}},
+        {&p.tolerance, {Command::CalibrationAdjust}},
+        {&p.dryRun, {Command::CalibrationAdjust}},
     };
     for (const auto &[option, commands] : owners) {
         if (std::find(commands.begin(), commands.end(), command) == commands.end()
@@ -173,6 +209,136 @@ QString misplacedOption(const Parser &p, Command command)
             return option->names().constLast();
     }
     return QString();
+}
+
+using PhaseValues = std::array<std::optional<double>, 3>;
+
+// A reference in volts or amperes: a number with a point, above 0, within the unit's range.
+std::optional<double> referenceValue(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !(value > 0) || value > device::units::U.highest())
+        return std::nullopt;
+    return value;
+}
+
+// "230" for every phase given, or "A=230,B=229.5": phase by phase. `perPhase` tells which.
+std::optional<PhaseValues> parseReferences(const QString &text, bool *perPhase)
+{
+    PhaseValues values;
+    *perPhase = text.contains(QLatin1Char('='));
+    if (!*perPhase) {
+        const std::optional<double> all = referenceValue(text);
+        if (!all)
+            return std::nullopt;
+        values.fill(all);
+        return values;
+    }
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QString phase = part.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
+        const std::optional<double> value = referenceValue(part.section(QLatin1Char('='), 1));
+        if (phase.size() != 1 || phase[0] < QLatin1Char('A') || phase[0] > QLatin1Char('C')
+            || !value)
+            return std::nullopt;
+        values[std::size_t(phase[0].unicode() - 'A')] = value;
+    }
+    return values;
+}
+
+std::optional<std::array<bool, 3>> parsePhases(const QString &text)
+{
+    std::array<bool, 3> phases{};
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const QString phase = part.trimmed().toUpper();
+        if (phase.size() != 1 || phase[0] < QLatin1Char('A') || phase[0] > QLatin1Char('C'))
+            return std::nullopt;
+        phases[std::size_t(phase[0].unicode() - 'A')] = true;
+    }
+    return phases;
+}
+
+// The references of one quantity onto the chosen phases; a usage error names what is missing.
+QString placeReferences(const QString &option, const PhaseValues &values, bool perPhase,
+                        const std::array<bool, 3> &phases, int firstChannel,
+                        device::calibration::Settings &settings)
+{
+    for (std::size_t phase = 0; phase < 3; ++phase) {
+        const QString letter(QLatin1Char(char('A' + phase)));
+        if (!phases[phase]) {
+            if (perPhase && values[phase])
+                return OptionParser::tr("эталон %1 для фазы %2 задан, но фаза не выбрана в "
+                                        "--phases")
+                    .arg(option, letter);
+            continue;
+        }
+        if (!values[phase])
+            return OptionParser::tr("нет эталона %1 для фазы %2").arg(option, letter);
+        settings.references[firstChannel + phase] = values[phase];
+    }
+    return QString();
+}
+
+// The averaging time and the tolerance; whether to write.
+ParseResult applyAdjustLimits(const Parser &p, Options options)
+{
+    constexpr double SHORTEST_SECONDS = 0.5;
+    constexpr double LONGEST_SECONDS = 600;
+    constexpr double WIDEST_TOLERANCE = 20;
+    if (options.seconds) {
+        if (*options.seconds < SHORTEST_SECONDS || *options.seconds > LONGEST_SECONDS)
+            return usage(OptionParser::tr("--seconds для calibration adjust: от %1 до %2")
+                             .arg(SHORTEST_SECONDS)
+                             .arg(LONGEST_SECONDS));
+        options.adjust.seconds = *options.seconds;
+    }
+    if (p.parser.isSet(p.tolerance)) {
+        bool ok = false;
+        const double tolerance = p.parser.value(p.tolerance).toDouble(&ok);
+        if (!ok || !(tolerance > 0) || tolerance > WIDEST_TOLERANCE)
+            return usage(OptionParser::tr("--tolerance ждёт число больше 0 и не больше %1")
+                             .arg(WIDEST_TOLERANCE));
+        options.adjust.tolerancePercent = tolerance;
+    }
+    options.dryRun = p.parser.isSet(p.dryRun);
+    return ParseResult{options, QString(), EXIT_DONE};
+}
+
+ParseResult applyAdjust(const Parser &p, Options options)
+{
+    std::optional<PhaseValues> quantities[2];
+    bool perPhase[2] = {false, false};
+    const QCommandLineOption *given[2] = {&p.voltage, &p.current};
+    for (int q = 0; q < 2; ++q) {
+        if (p.parser.isSet(*given[q])
+            && !(quantities[q] = parseReferences(p.parser.value(*given[q]), &perPhase[q])))
+            return usage(OptionParser::tr("неверный эталон --%1 «%2»: число или A=…,B=…,C=…")
+                             .arg(given[q]->names().constFirst(), p.parser.value(*given[q])));
+    }
+    if (!quantities[0] && !quantities[1])
+        return usage(OptionParser::tr("calibration adjust: укажите эталон --u, --i или оба"));
+    // Without --phases: the phases named in per-phase references, else all three.
+    std::array<bool, 3> phases{true, true, true};
+    if (p.parser.isSet(p.phases)) {
+        const auto listed = parsePhases(p.parser.value(p.phases));
+        if (!listed)
+            return usage(OptionParser::tr("--phases ждёт фазы A, B, C через запятую"));
+        phases = *listed;
+    } else if (perPhase[0] || perPhase[1]) {
+        for (std::size_t phase = 0; phase < 3; ++phase)
+            phases[phase] = (perPhase[0] && (*quantities[0])[phase])
+                            || (perPhase[1] && (*quantities[1])[phase]);
+    }
+    for (int q = 0; q < 2; ++q) {
+        if (!quantities[q])
+            continue;
+        const QString refusal =
+            placeReferences(QStringLiteral("--") + given[q]->names().constFirst(), *quantities[q],
+                            perPhase[q], phases, q * 3, options.adjust);
+        if (!refusal.isEmpty())
+            return usage(refusal);
+    }
+    return applyAdjustLimits(p, options);
 }
 
 ParseResult applyConnection(const Parser &p, Options options)
@@ -302,6 +468,12 @@ ParseResult applyCommandOptions(const Parser &p, Options options)
     options.json = p.parser.isSet(p.json);
     if (options.command == Command::CalibrationWrite)
         options.file = p.parser.positionalArguments().at(2);
+    if (options.command == Command::CalibrationAdjust) {
+        const ParseResult adjusted = applyAdjust(p, options);
+        if (!adjusted.options)
+            return adjusted;
+        options = *adjusted.options;
+    }
     ParseResult connected = applyConnection(p, options);
     if (!connected.options || options.command != Command::Scan)
         return connected;

@@ -1,4 +1,5 @@
 #pragma once
+#include "device/calibration_protocol.h"
 #include "device/row_pacer.h"
 #include "modbus/core.h"
 
@@ -19,12 +20,16 @@ enum ExitCode {
     EXIT_DEVICE = 1, // the device, the link or a file could not be used
     EXIT_USAGE = 2,  // the command line, or a calibration file refused before anything was sent
     EXIT_VERIFICATION = 3, // a write was confirmed but the device does not hold what was written
+    // calibration adjust: written and verified, but a residual is beyond tolerance or the
+    // device did not respond as expected (with --dry-run: a channel is beyond tolerance)
+    EXIT_ADJUST_RESIDUAL = 4,
 };
 
 enum class Command {
     Info,
     CalibrationRead,
     CalibrationWrite,
+    CalibrationAdjust,
     Watch,
     Diag,
     Scan,
@@ -46,7 +51,8 @@ struct Options
     modbus::Settings settings; // the stored ones with the command line's changes
     std::uint8_t slaveId = 1;
     QString file; // calibration write FILE
-    // calibration read -o FILE (empty or "-": standard output), diag -o FILE ("-": standard output)
+    // calibration read/adjust -o FILE (empty or "-": standard output), diag -o FILE ("-":
+    // standard output)
     QString output;
     QString csv; // watch --csv FILE
     std::optional<double> seconds;
@@ -55,6 +61,9 @@ struct Options
     bool force = false;
     bool json = false;
     ScanOptions scan;
+    // calibration adjust: the references, averaging time and tolerance; --dry-run
+    device::calibration::Settings adjust;
+    bool dryRun = false;
 };
 
 // The result of reading the command line: options to run with, or a text to print and the code

@@ -13,6 +13,7 @@
 #include "support/bundle.h"
 #include "support/file_save.h"
 #include "support/log_ring.h"
+#include "tools/cli/adjust.h"
 #include "tools/cli/output.h"
 #include "tools/cli/scan.h"
 #include "tools/cli/watch.h"
@@ -74,6 +75,10 @@ int Tool::run()
         return calibrationRead();
     case Command::CalibrationWrite:
         return calibrationWrite(*file);
+    case Command::CalibrationAdjust: {
+        Adjust adjust(m_options, *m_client, m_device, m_out, m_err);
+        return adjust.run();
+    }
     case Command::Watch:
     case Command::Diag:
     case Command::Scan:
