@@ -713,6 +713,85 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
     </message>
 </context>
 <context>
+    <name>cli::Adjust</name>
+    <message>
+        <source>калибровка не начата</source>
+        <translation>calibration not started</translation>
+    </message>
+    <message>
+        <source>Измерение, %1 с…</source>
+        <translation>Measuring, %1 s…</translation>
+    </message>
+    <message>
+        <source>Запись и проверка…</source>
+        <translation>Writing and verifying…</translation>
+    </message>
+    <message>
+        <source>Последняя ошибка обмена: %1.</source>
+        <translation>Last exchange error: %1.</translation>
+    </message>
+    <message>
+        <source>Канал</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Эталон</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>Измерено</source>
+        <translation>Measured</translation>
+    </message>
+    <message>
+        <source>Ошибка, %</source>
+        <translation>Error, %</translation>
+    </message>
+    <message>
+        <source>Было</source>
+        <translation>Old</translation>
+    </message>
+    <message>
+        <source>Станет</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Ожидаемый остаток, %</source>
+        <translation>Expected residual, %</translation>
+    </message>
+    <message>
+        <source>Остаток, %</source>
+        <translation>Residual, %</translation>
+    </message>
+    <message>
+        <source>Итог</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>в допуске</source>
+        <translation>within tolerance</translation>
+    </message>
+    <message>
+        <source>вне допуска</source>
+        <translation>beyond tolerance</translation>
+    </message>
+    <message>
+        <source>не отвечает</source>
+        <translation>not responding</translation>
+    </message>
+    <message>
+        <source>Резервная копия: %1</source>
+        <translation>Backup: %1</translation>
+    </message>
+    <message>
+        <source>Протокол: %1</source>
+        <translation>Protocol: %1</translation>
+    </message>
+    <message>
+        <source>Вернуть прежние значения: rvt52-cli calibration write %1</source>
+        <translation>To restore the previous values: rvt52-cli calibration write %1</translation>
+    </message>
+</context>
+<context>
     <name>cli::Link</name>
     <message>
         <source>нет ответа</source>
@@ -908,7 +987,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
 
 Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, 3 проверка записи не пройдена; scan: 0 найдено хотя бы одно устройство, 1 ни одного.
 Без --tcp и --rtu действует подключение из настроек программы.</source>
-        <translation>Calibration and live data of the RVT-5-2 from the command line.
+        <translation type="vanished">Calibration and live data of the RVT-5-2 from the command line.
 
 Commands:
   info                     identity and one block of live values
@@ -923,7 +1002,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>info, calibration read, calibration write FILE, watch, diag или scan.</source>
-        <translation>info, calibration read, calibration write FILE, watch, diag or scan.</translation>
+        <translation type="vanished">info, calibration read, calibration write FILE, watch, diag or scan.</translation>
     </message>
     <message>
         <source>--slaves ждёт адреса от %1 до %2, например 1-247 или 1,17,200</source>
@@ -944,6 +1023,86 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>calibration read, diag: сохранить в файл; «-» — стандартный вывод.</source>
         <translation>calibration read, diag: save to a file; &quot;-&quot; is standard output.</translation>
+    </message>
+    <message>
+        <source>calibration adjust: эталон напряжения, В: одно число для всех фаз или A=…,B=…,C=….</source>
+        <translation>calibration adjust: the voltage reference, V: one number for every phase, or A=…,B=…,C=….</translation>
+    </message>
+    <message>
+        <source>calibration adjust: эталон тока, А (первичный, с учётом трансформатора тока): одно число для всех фаз или A=…,B=…,C=….</source>
+        <translation>calibration adjust: the current reference, A (primary, after the current transformer): one number for every phase, or A=…,B=…,C=….</translation>
+    </message>
+    <message>
+        <source>calibration adjust: фазы, например A,B,C.</source>
+        <translation>calibration adjust: the phases, such as A,B,C.</translation>
+    </message>
+    <message>
+        <source>calibration adjust: допуск, % от показания (по умолчанию 1).</source>
+        <translation>calibration adjust: the tolerance, % of reading (default 1).</translation>
+    </message>
+    <message>
+        <source>calibration adjust: измерить и предложить, ничего не записывая.</source>
+        <translation>calibration adjust: measure and propose, write nothing.</translation>
+    </message>
+    <message>
+        <source>Калибровка и данные RVT-5-2 из командной строки.
+
+Команды:
+  info                     идентификация и один блок текущих значений
+  calibration read         калибровочные параметры (JSON) на вывод или в файл
+  calibration write FILE   записать параметры из файла, с резервной копией и проверкой
+  calibration adjust       калибровка по эталону: измерить, предложить, записать, проверить
+  watch                    каждый блок данных строкой CSV
+  diag                     диагностика для поддержки в один файл .zip; к устройству не подключается
+  scan                     поиск устройств: адреса, скорости и чётности; строка на каждое найденное
+
+Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, 3 проверка записи не пройдена, 4 calibration adjust: записано, но не все каналы в допуске или устройство не отвечает на калибровку; scan: 0 найдено хотя бы одно устройство, 1 ни одного.
+Без --tcp и --rtu действует подключение из настроек программы.</source>
+        <translation>Calibration and live data of the RVT-5-2 from the command line.
+
+Commands:
+  info                     identity and one block of live values
+  calibration read         the calibration parameters (JSON) to the output or a file
+  calibration write FILE   write the parameters of a file, with a backup and verification
+  calibration adjust       calibrate against a reference: measure, propose, write, verify
+  watch                    every data block as a CSV line
+  diag                     diagnostics for support in one .zip file; does not connect to the device
+  scan                     search for devices: addresses, baud rates and parities; a line for each one found
+
+Exit codes: 0 done, 1 device or link error, 2 usage error, 3 write verification failed, 4 calibration adjust: written, but not every channel within tolerance or the device does not respond to the calibration; scan: 0 at least one device found, 1 none.
+Without --tcp and --rtu the connection of the program&apos;s settings is used.</translation>
+    </message>
+    <message>
+        <source>info, calibration read, calibration write FILE, calibration adjust, watch, diag или scan.</source>
+        <translation>info, calibration read, calibration write FILE, calibration adjust, watch, diag or scan.</translation>
+    </message>
+    <message>
+        <source>эталон %1 для фазы %2 задан, но фаза не выбрана в --phases</source>
+        <translation>a reference %1 is given for phase %2, but the phase is not chosen in --phases</translation>
+    </message>
+    <message>
+        <source>нет эталона %1 для фазы %2</source>
+        <translation>no reference %1 for phase %2</translation>
+    </message>
+    <message>
+        <source>--seconds для calibration adjust: от %1 до %2</source>
+        <translation>--seconds for calibration adjust: from %1 to %2</translation>
+    </message>
+    <message>
+        <source>--tolerance ждёт число больше 0 и не больше %1</source>
+        <translation>--tolerance expects a number above 0 and at most %1</translation>
+    </message>
+    <message>
+        <source>неверный эталон --%1 «%2»: число или A=…,B=…,C=…</source>
+        <translation>invalid reference --%1 &quot;%2&quot;: a number, or A=…,B=…,C=…</translation>
+    </message>
+    <message>
+        <source>calibration adjust: укажите эталон --u, --i или оба</source>
+        <translation>calibration adjust: give a reference --u, --i or both</translation>
+    </message>
+    <message>
+        <source>--phases ждёт фазы A, B, C через запятую</source>
+        <translation>--phases expects the phases A, B, C separated by commas</translation>
     </message>
 </context>
 <context>
@@ -1304,6 +1463,10 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
         <source>Подключение или адрес устройства сменились.</source>
         <translation>The connection or the device address changed.</translation>
     </message>
+    <message>
+        <source>Все три тока отличаются от эталона в одно и то же число раз: вероятно, неверен номинал трансформатора тока (в устройстве %1).</source>
+        <translation>All three currents are off from the reference by the same factor: the current-transformer rating is likely wrong (the device holds %1).</translation>
+    </message>
 </context>
 <context>
     <name>device::calibration::ProtocolWords</name>
@@ -1378,6 +1541,10 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>Остановлено: устройство не отвечает на калибровку как ожидалось.</source>
         <translation>Stopped: the device does not respond to the calibration as expected.</translation>
+    </message>
+    <message>
+        <source>Ничего не записано; не все каналы в допуске.</source>
+        <translation>Nothing written; not every channel is within tolerance.</translation>
     </message>
 </context>
 <context>
