@@ -57,7 +57,9 @@ QString calibrationStr(double value)
 Adjust::Adjust(const Options &options, modbus::AsyncModbus &client, device::Device &device,
                QTextStream &out, QTextStream &err)
     : m_options(options), m_out(out), m_err(err), m_poller(client, options.slaveId),
-      m_adjustment(*device.eeprom(), client)
+      m_adjustment(*device.eeprom(), client),
+      // "-o -" names standard output: the protocol goes there instead of the tables.
+      m_json(options.json || options.output == QLatin1String("-"))
 {
     connect(&m_poller, &BlockPoller::blockRead, &m_adjustment,
             &device::calibration::Adjustment::takeBlock);
@@ -77,17 +79,17 @@ int Adjust::runPass()
 {
     if (!m_adjustment.start(m_options.adjust))
         return printError(m_err, tr("калибровка не начата"), EXIT_USAGE);
-    if (!m_options.json)
+    if (!m_json)
         m_out << tr("Измерение, %1 с…").arg(m_options.adjust.seconds) << '\n' << Qt::flush;
     waitFor({Stage::Proposed, Stage::Refused});
     if (m_adjustment.stage() == Stage::Refused)
         return refused();
-    if (!m_options.json)
+    if (!m_json)
         printProposal(m_adjustment.protocol());
     if (m_options.dryRun) {
         m_adjustment.decline();
     } else {
-        if (!m_options.json)
+        if (!m_json)
             m_out << tr("Запись и проверка…") << '\n' << Qt::flush;
         m_adjustment.confirm();
         waitFor({Stage::Ended});
@@ -182,7 +184,7 @@ void Adjust::printResiduals(const Protocol &protocol)
 int Adjust::ended()
 {
     const Protocol &protocol = m_adjustment.protocol();
-    if (m_options.json) {
+    if (m_json) {
         m_out << QString::fromUtf8(protocol.toJson());
     } else {
         if (!protocol.backupPath.isEmpty())
@@ -205,12 +207,13 @@ int Adjust::ended()
     QString error;
     if (!m_adjustment.protocolError().isEmpty())
         return printError(m_err, m_adjustment.protocolError(), EXIT_DEVICE);
-    if (!m_options.output.isEmpty() && !protocol.save(m_options.output, &error))
+    if (!m_options.output.isEmpty() && m_options.output != QLatin1String("-")
+        && !protocol.save(m_options.output, &error))
         return printError(m_err, error, EXIT_DEVICE);
     const int code = exitCode(protocol);
     if (code != EXIT_DONE)
         return printError(m_err, protocol.message, code);
-    if (!m_options.json)
+    if (!m_json)
         m_out << protocol.message << '\n';
     return code;
 }

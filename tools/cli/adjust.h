@@ -48,6 +48,7 @@ private:
     QTextStream &m_err;
     BlockPoller m_poller;
     device::calibration::Adjustment m_adjustment;
+    bool m_json = false; // the protocol on standard output instead of the tables
     modbus::ErrNum m_lastFailure = 0;
 };
 
