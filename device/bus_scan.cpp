@@ -52,6 +52,11 @@ BusScan::BusScan(QObject *parent) : QObject(parent)
 
 BusScan::~BusScan()
 {
+    stop();
+}
+
+void BusScan::stop()
+{
     cancel();
     join();
 }

@@ -23,6 +23,9 @@ public:
     bool start(const device::scan::Request &request);
     // The scan ends within one probe's time-out, with finished() as always.
     void cancel();
+    // Cancels and waits for the scan's thread to let go of the line; its finished() is then
+    // still to come.
+    void stop();
     bool isRunning() const { return m_running; }
 
 signals:

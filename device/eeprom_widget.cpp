@@ -449,6 +449,8 @@ void EepromWidget::handleRequestCancelled(modbus::AsyncModbus::Cancellation canc
         text = tr("Запрос отменён: связь с устройством прервалась: %1. Она восстанавливается; "
                   "повторите запрос после подключения.")
                    .arg(modbus::errnumMeaning(cancellation.cause.errnum));
+    } else if (cancellation.reason == modbus::AsyncModbus::CancelReason::Paused) {
+        text = tr("Запрос отменён: идёт поиск устройств. Повторите запрос после него.");
     } else if (cancellation.reason == modbus::AsyncModbus::CancelReason::SettingsRefused) {
         text = tr("Запрос отменён: настройки связи не приняты: %1. Исправьте их.")
                    .arg(modbus::errnumMeaning(cancellation.cause.errnum));

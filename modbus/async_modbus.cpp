@@ -36,11 +36,13 @@ void AsyncModbus::createConnection(Settings settings)
     Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Plan: connect");
     m_cancellation = {};
+    m_paused = false;
     if (m_plan == Plan::Reconnect && m_reconnectTimer->isActive()) {
         m_reconnectTimer->stop();
         m_busy = false;
     }
     dropFollowUp();
+    m_askedSettings = settings;
     m_plannedSettings = std::move(settings);
     m_plan = Plan::Connect;
     m_settingsRefused = false; // new settings get their chance
@@ -66,11 +68,44 @@ void AsyncModbus::closeConnection()
         doPlan();
 }
 
+void AsyncModbus::pause()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    const bool wasPaused = std::exchange(m_paused, true);
+    if (!wasPaused)
+        m_connectedBefore = m_worker->isRunning();
+    // Never connected, or closed already: nothing holds the line, and no task will end to say so.
+    if (!m_worker->isRunning() || (wasPaused && !m_busy)) {
+        if (m_plan == Plan::Connect)
+            m_plan = Plan::None;
+        QMetaObject::invokeMethod(this, &AsyncModbus::paused, Qt::QueuedConnection);
+        return;
+    }
+    closeConnection();
+    m_cancellation = {CancelReason::Paused, {}};
+}
+
+void AsyncModbus::resume()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_paused)
+        return;
+    m_paused = false;
+    if (m_connectedBefore)
+        createConnection(m_askedSettings);
+}
+
 void AsyncModbus::enqueueTransaction(Transaction &transaction)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Enqueue transaction (slaveId: %d, fnc: %d)", transaction.slaveId(),
             transaction.functionCode());
+    if (m_paused) {
+        qCDebug(ParentThreadLog, "Enqueue transaction: cancel transaction: the line is lent");
+        m_cancellation = {CancelReason::Paused, {}};
+        transaction.setFinished(TransactionStatus::Cancelled);
+        return;
+    }
     if (m_plan == Plan::Connect || m_plan == Plan::Disconnect) {
         qCDebug(ParentThreadLog,
                 "Enqueue transaction: cancele transaction because there is plan to change "
@@ -306,6 +341,8 @@ void AsyncModbus::handleWorkFinished(ModbusThread::Task task, State state,
         break;
     }
     emit stateUpdate(state, slaveId);
+    if (m_paused && task == ModbusThread::Task::Disconnect && !m_busy)
+        emit paused();
 }
 
 void AsyncModbus::handleWorkContinued(State state, std::optional<quint8> slaveId)

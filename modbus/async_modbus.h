@@ -54,6 +54,7 @@ public:
         ConnectionChange = 0, // a connection with new settings, or none, was asked for
         Reconnect = 1,        // the connection failed and is being made anew
         SettingsRefused = 2,  // the library refused the settings or the slave address
+        Paused = 3,           // the line is lent to a bus scan (see pause())
     };
     struct Cancellation
     {
@@ -65,6 +66,7 @@ public:
     explicit AsyncModbus(QObject *parent = nullptr);
     ~AsyncModbus() override;
 
+    // Also ends a pause: the line is the client's again.
     void createConnection(modbus::Settings settings);
     // Must not be called before the first createConnection(): the worker is not running yet.
     void closeConnection();
@@ -81,6 +83,14 @@ public:
     bool setFollowUp(modbus::Transaction &after, modbus::Transaction &next);
     // Disarms the follow-up; true when one was armed and the worker had not taken it.
     bool dropFollowUp();
+
+    // Lends the line to someone else, a bus scan: the connection is closed, and every transaction
+    // is refused (finished(Cancelled), CancelReason::Paused) until resume() or
+    // createConnection(). paused() follows once the port or socket is free.
+    void pause();
+    // Connects again with the settings last asked for before pause().
+    void resume();
+    bool isPaused() const { return m_paused; }
 
     Settings settings() const;
     State state() const;
@@ -101,6 +111,8 @@ public:
 
 signals:
     void stateUpdate(modbus::State state, std::optional<quint8> slaveId);
+    // After pause(): nothing of this client holds the port or socket any more.
+    void paused();
 
 private:
     void doPlan();
@@ -131,6 +143,11 @@ private:
     // The applied settings, or a slave address, were refused by the library: transactions are
     // refused until createConnection() brings other settings.
     bool m_settingsRefused = false;
+    bool m_paused = false;
+    // The last connection asked for, which resume() asks for again: the worker may not have
+    // applied it yet.
+    Settings m_askedSettings;
+    bool m_connectedBefore = false; // whether there was a connection to resume
 };
 
 } // namespace modbus

@@ -78,6 +78,8 @@ private slots:
     void connectDuringReconnectWait();
     void timerFindsAnotherPlan();
     void disconnect();
+    void pauseLendsTheLineAndResumeTakesItBack();
+    void pauseBeforeAnyConnection();
 
 private:
     // Records transaction outcomes and state reports in the order they reach this thread.
@@ -736,6 +738,44 @@ void TestAsyncModbus::disconnect()
     QCOMPARE(state.error.errnum, 0);
     QCOMPARE(m_events.mid(1), (QStringList{"t cancelled 0", "state 0 0"}));
     QVERIFY(m_log->parentThread().contains("Plan: disconnect"));
+}
+
+void TestAsyncModbus::pauseLendsTheLineAndResumeTakesItBack()
+{
+    QVERIFY(m_sim->startTcp());
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(waitForState().status, Status::Connected);
+    QSignalSpy paused(m_client.get(), &AsyncModbus::paused);
+    Transaction queued;
+    track(queued, "queued");
+    queued.setReadingHoldingRegistersRequest(214, 2, 1);
+    m_client->pause();
+    m_client->enqueueTransaction(queued); // refused at once: the line is lent
+    QCOMPARE(m_client->cancellation().reason, AsyncModbus::CancelReason::Paused);
+    QVERIFY(paused.wait(5000));
+    QCOMPARE(m_client->state().status, Status::NoConnection);
+    QVERIFY(m_client->isPaused());
+    QCOMPARE(m_events.mid(1), (QStringList{"queued cancelled 0", "state 0 0"}));
+
+    m_client->resume();
+    QCOMPARE(waitForState(3).status, Status::Connected);
+    QCOMPARE(m_client->settings().tcpPort, int(m_sim->port()));
+    Transaction after;
+    track(after, "after");
+    after.setReadingHoldingRegistersRequest(214, 2, 1);
+    m_client->enqueueTransaction(after);
+    QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("after finished 0")), 5000);
+    QCOMPARE(paused.size(), 1);
+}
+
+void TestAsyncModbus::pauseBeforeAnyConnection()
+{
+    QSignalSpy paused(m_client.get(), &AsyncModbus::paused);
+    m_client->pause();
+    QVERIFY(paused.wait(5000)); // nothing held the line: said at once
+    m_client->resume();         // and nothing to take back
+    QVERIFY(!m_client->isPaused());
+    QVERIFY(!m_states->wait(300));
 }
 
 QTEST_GUILESS_MAIN(TestAsyncModbus)
