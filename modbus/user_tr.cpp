@@ -329,11 +329,16 @@ int Exchange::readByRule()
     }
 }
 
-// TCP: the MBAP length must cover exactly what was read. RTU: the CRC, then the slave.
+// TCP: the MBAP length must cover exactly what was read, and the unit id be the one asked, as on
+// RTU the slave address: a gateway's 0 or 255 is another device unless the request went there.
+// RTU: the CRC, then the slave.
 int Exchange::checkTail()
 {
-    if (m_tcp)
-        return m_mbapLength == 1 + pduReceived() ? 0 : fail(EMBBADDATA);
+    if (m_tcp) {
+        if (m_mbapLength != 1 + pduReceived())
+            return fail(EMBBADDATA);
+        return m_buffer[TCP_HEADER_LENGTH - 1] == m_req[0] ? 0 : fail(EMBBADSLAVE);
+    }
     if (read(checksumLength()) == -1)
         return -1;
     if (!framing::checkCrc(m_buffer, m_received))

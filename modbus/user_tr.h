@@ -20,7 +20,8 @@ void modbus_release_rsp_steppers(modbus_t *ctx);
 // Sends req (slave address, function code, data; no transport framing) and reads the response
 // into rsp, which has room for rsp_room bytes. A user function's response is framed by the
 // steppers, a standard function's by its own rule; over TCP the MBAP header must say protocol 0
-// and a length of exactly the unit byte plus the PDU read, or the exchange fails with EMBBADDATA.
+// and a length of exactly the unit byte plus the PDU read, or the exchange fails with EMBBADDATA;
+// an answer from another unit id (over TCP) or slave address (RTU) fails with EMBBADSLAVE.
 // Returns the response length counted from the function code (no slave address, header or
 // checksum), or -1 with errno set as libmodbus sets it for its own calls. Never writes more than
 // rsp_room bytes.

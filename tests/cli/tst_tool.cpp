@@ -245,6 +245,8 @@ void TestTool::deviceErrors_data()
     QTest::newRow("calibration answered with an exception")
         << QStringList{"--exception", "100:2"} << QStringList{"calibration", "read"};
     QTest::newRow("no answer") << QStringList{"--silent-after", "0"} << QStringList{"info"};
+    QTest::newRow("every answer from another unit id")
+        << QStringList{"--wrong-unit-every", "1"} << QStringList{"calibration", "read"};
     QTest::newRow("scan: no such serial port")
         << QStringList() << QStringList{"--rtu", "/nonexistent/ttyRVT52", "scan", "--slaves", "1"};
     QTest::newRow("scan: connection refused") << QStringList() << QStringList{"scan"};

@@ -1,5 +1,6 @@
 #include "common/simulator.h"
 #include "modbus/custom.h"
+#include "modbus/register_tr.h"
 #include "modbus/user_tr.h"
 
 #include <QtTest>
@@ -89,6 +90,8 @@ private slots:
     void writeThenRead();
     void failures_data();
     void failures();
+    void answersFromAnotherUnit_data();
+    void answersFromAnotherUnit();
     void lateAnswerIsSkipped();
     void closedConnection();
     void stepperArguments();
@@ -199,9 +202,8 @@ void TestUserTr::failures_data()
                                   << EMBBADCRC;
     QTest::newRow("rtu: wrong slave")
         << "rtu" << QStringList{"--wrong-slave-every", "1"} << false << 14 << EMBBADSLAVE;
-    // Like libmodbus, the unit identifier is not checked over TCP.
     QTest::newRow("tcp: other unit id")
-        << "tcp" << QStringList{"--wrong-slave-every", "1"} << false << 14 << 0;
+        << "tcp" << QStringList{"--wrong-slave-every", "1"} << false << 14 << EMBBADSLAVE;
     QTest::newRow("tcp: frame does not fit the steppers")
         << "tcp" << none << true << 14 << EMBBADDATA;
     QTest::newRow("rtu: frame does not fit the steppers")
@@ -236,6 +238,53 @@ void TestUserTr::failures()
     if (expected != 0 && room > 0)
         QVERIFY(std::all_of(buffer.bytes.begin(), buffer.bytes.end(),
                             [](std::uint8_t b) { return b == GUARD; }));
+}
+
+// Over TCP every function's answer must come from the unit id asked, as on RTU from the slave
+// address: the simulator answers by turns from unit 0, 255 and 2 for the request to 1. A gateway's
+// own 255 is taken when the request went to 255.
+void TestUserTr::answersFromAnotherUnit_data()
+{
+    QTest::addColumn<int>("function");
+    QTest::addColumn<int>("unit");       // asked
+    QTest::addColumn<bool>("wrongUnit"); // every answer from another one
+    for (const int function : {23, 3, 100, 101}) {
+        QTest::addRow("%d from other units", function) << function << 1 << true;
+        QTest::addRow("%d to 255 from 255", function) << function << 255 << false;
+    }
+}
+
+void TestUserTr::answersFromAnotherUnit()
+{
+    QFETCH(int, function);
+    QFETCH(int, unit);
+    QFETCH(bool, wrongUnit);
+    Context ctx = open("tcp", wrongUnit ? QStringList{"--wrong-unit-every", "1"} : QStringList{});
+    QVERIFY(ctx);
+    modbus_set_slave(ctx.get(), unit);
+    for (int turn = 0; turn < 3; ++turn) {
+        std::uint16_t registers[2] = {0, 0};
+        const std::uint16_t relays[2] = {0, 1};
+        Buffer buffer(16);
+        ByteVector request =
+            function == 100 ? readRequest(0x0101, 2) : writeRequest(0x0101, ByteVector{0x64, 0x64});
+        request[0] = std::uint8_t(unit);
+        errno = 0;
+        int result = -1;
+        if (function == 23)
+            result = modbus::register_tr::writeAndReadRegisters(ctx.get(), 214, 2, relays, 197, 2,
+                                                                registers);
+        else if (function == 3)
+            result = modbus::register_tr::readRegisters(ctx.get(), 197, 2, registers);
+        else
+            result = perform(ctx.get(), request, buffer);
+        if (wrongUnit) {
+            QCOMPARE(result, -1);
+            QCOMPARE(errno, EMBBADSLAVE);
+        } else {
+            QVERIFY2(result > 0, modbus_strerror(errno));
+        }
+    }
 }
 
 void TestUserTr::lateAnswerIsSkipped()

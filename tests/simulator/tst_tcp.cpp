@@ -2,6 +2,7 @@
 #include "wire.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,6 +58,7 @@ private slots:
     void badFramesDoNotDisturbTheNextExchange_data();
     void badFramesDoNotDisturbTheNextExchange();
     void servesSeveralClientsAtOnce();
+    void idleConnectionsGiveWay();
     void unknownUnitIdIsIgnored();
     void severalUnitsOnOnePort_data();
     void severalUnitsOnOnePort();
@@ -66,6 +68,7 @@ private slots:
     void lateAndDelayedAnswers_data();
     void lateAndDelayedAnswers();
     void alteredAnswers();
+    void answersFromOtherUnits();
     void otherEchoedData();
     void forgottenWrites();
     void forcedException();
@@ -360,6 +363,34 @@ void TestTcp::servesSeveralClientsAtOnce()
     }
 }
 
+// Masters that went away without closing (40 of them, more than the simulator keeps) must not
+// lock a new one out: once one has been idle for 10 s, it gives way, and the log says so.
+void TestTcp::idleConnectionsGiveWay()
+{
+    Simulator sim;
+    QVERIFY2(sim.startTcp({"--static"}), qPrintable(sim.errorString()));
+    std::vector<std::unique_ptr<Wire>> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(std::make_unique<Wire>());
+        QVERIFY(idle.back()->connectTcp(sim.port()));
+    }
+    const QByteArray read = QByteArray::fromHex("0300c50001");
+    QByteArray answer;
+    QElapsedTimer waited;
+    waited.start();
+    // Each try on a connection of its own: a refused one is closed at once.
+    while (answer.isEmpty() && waited.elapsed() < 60000) {
+        Wire master;
+        QVERIFY(master.connectTcp(sim.port()));
+        answer = master.tcpExchange(read, 1000);
+        if (answer.isEmpty())
+            QTest::qWait(250);
+    }
+    QCOMPARE(answer.toHex(), QByteArray("03020034"));
+    QVERIFY2(sim.stderrText().contains(QLatin1String("to make room for a new connection")),
+             qPrintable(sim.stderrText()));
+}
+
 void TestTcp::unknownUnitIdIsIgnored()
 {
     Simulator sim;
@@ -513,6 +544,24 @@ void TestTcp::alteredAnswers()
     QCOMPARE(wire.tcpExchange(QByteArray::fromHex("0300c50001"), 1000, 1, &unit).toHex(),
              QByteArray("03020034"));
     QCOMPARE(unit, quint8(1));
+}
+
+// --wrong-unit-every: the answer's header names another unit id by turns, 0 and 255 (a
+// gateway's own) among them, never the one asked; its PDU is the right one.
+void TestTcp::answersFromOtherUnits()
+{
+    Simulator sim;
+    QVERIFY2(sim.startTcp({"--static", "--wrong-unit-every", "1"}), qPrintable(sim.errorString()));
+    Wire wire;
+    QVERIFY(wire.connectTcp(sim.port()));
+    const QByteArray read = QByteArray::fromHex("0300c50001");
+    QList<int> units;
+    for (const quint8 asked : {1, 1, 1, 255}) {
+        quint8 unit = asked;
+        QCOMPARE(wire.tcpExchange(read, 1000, asked, &unit).toHex(), QByteArray("03020034"));
+        units << unit;
+    }
+    QCOMPARE(units, (QList<int>{0, 255, 2, 0}));
 }
 
 // --echo-other-data: a write is stored as asked, but its echo carries other data bytes.

@@ -353,6 +353,10 @@ std::vector<Spec> faultSpecs()
          count(&Options::corruptCrcEvery)},
         {"--wrong-slave-every", "N", "answer every Nth request from another slave address",
          count(&Options::wrongSlaveEvery)},
+        {"--wrong-unit-every", "N",
+         "TCP: answer every Nth request with another unit id in its header (by turns the next, "
+         "0 and 255)",
+         count(&Options::wrongUnitEvery)},
         {"--mismatch", nullptr, "answer 100 and 101 with a wrong echoed address",
          flag(&Options::mismatch)},
         {"--echo-other-data", nullptr,

@@ -52,6 +52,7 @@ struct Options
     unsigned lateEvery = 0;
     unsigned corruptCrcEvery = 0;
     unsigned wrongSlaveEvery = 0;
+    unsigned wrongUnitEvery = 0; // TCP only
     bool mismatch = false;
     bool echoOtherData = false; // --echo-other-data
     bool forgetWrites = false;  // --forget-writes: 101 is confirmed, the memory keeps its bytes

@@ -37,6 +37,9 @@ constexpr std::int64_t LATE_US = 400000;
 constexpr std::int64_t US_PER_MS = 1000;
 constexpr std::size_t MAX_QUEUED_ANSWERS = 64;
 constexpr std::size_t MAX_CLIENTS = 32;
+// A connection without a request for this long is a master that went away without closing it
+// (killed, or behind a dead link): it gives way when a new one finds every place taken.
+constexpr std::int64_t IDLE_CLOSE_US = 10 * 1000000;
 // How long before a paced answer falls due the loop stops sleeping; about what a wake-up on a
 // virtual machine is late by.
 constexpr std::int64_t PACED_SPIN_US = 200;
@@ -85,6 +88,18 @@ std::string hexCode(unsigned code)
     char text[8];
     std::snprintf(text, sizeof text, "%02X", code);
     return text;
+}
+
+// A unit id other than the one asked, by turns: the next one, and the two with which a gateway
+// answers for itself (0 and 255). A master must take none of them for the device it asked.
+std::uint8_t otherUnit(std::uint8_t asked, unsigned turn)
+{
+    const std::uint8_t candidates[] = {static_cast<std::uint8_t>(asked + 1), 0, 0xFF};
+    for (unsigned i = 0;; ++i) {
+        const std::uint8_t unit = candidates[(turn + i) % 3];
+        if (unit != asked)
+            return unit;
+    }
 }
 
 } // namespace
@@ -392,7 +407,11 @@ void Server::acceptClients(std::int64_t now)
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        if (m_clients.size() >= MAX_CLIENTS) {
+        if (!makeRoom(now)) {
+            std::fprintf(stderr,
+                         "connection refused: %zu connections open, none without a request for "
+                         "%lld s\n",
+                         m_clients.size(), static_cast<long long>(IDLE_CLOSE_US / 1000000));
             ::close(fd);
             continue;
         }
@@ -402,9 +421,31 @@ void Server::acceptClients(std::int64_t now)
         ep->fd = fd;
         ep->name = "tcp" + std::to_string(++m_connections);
         ep->lastInputUs = now;
+        ep->lastRequestUs = now;
         log(*ep, "connection opened");
         m_clients.push_back(std::move(ep));
     }
+}
+
+bool Server::makeRoom(std::int64_t now)
+{
+    if (m_clients.size() < MAX_CLIENTS)
+        return true;
+    const auto idlest =
+        std::min_element(m_clients.begin(), m_clients.end(), [](const auto &a, const auto &b) {
+            return a->lastRequestUs < b->lastRequestUs;
+        });
+    const std::int64_t idleUs = now - (*idlest)->lastRequestUs;
+    if (idleUs < IDLE_CLOSE_US)
+        return false;
+    // Said whatever -v says: a master that finds its connection gone should find out why.
+    std::fprintf(stderr,
+                 "%s: closed after %lld s without a request, to make room for a new "
+                 "connection (%zu open)\n",
+                 (*idlest)->name.c_str(), static_cast<long long>(idleUs / 1000000),
+                 m_clients.size());
+    closeClient(idlest);
+    return true;
 }
 
 bool Server::readInput(Endpoint &ep, std::int64_t now)
@@ -528,6 +569,7 @@ Responder *Server::responderFor(const Endpoint &ep, std::uint8_t unit)
 void Server::handleRequest(Endpoint &ep, std::uint8_t unit, std::uint16_t transactionId,
                            const std::uint8_t *pdu, std::size_t size, std::int64_t now)
 {
+    ep.lastRequestUs = now;
     const bool broadcast = ep.rtu && unit == 0;
     Responder *target = broadcast ? nullptr : responderFor(ep, unit);
     if (!target && !broadcast) {
@@ -632,6 +674,8 @@ void Server::queueAnswer(Endpoint &ep, std::uint8_t unit, std::uint16_t transact
             log(ep, "the line is set otherwise: answered with noise");
         }
     } else {
+        if (every(m_options.wrongUnitEvery))
+            from = otherUnit(unit, m_answers / m_options.wrongUnitEvery);
         answer.bytes = fr::buildTcpAdu(transactionId, from, m_response.data(), m_response.size());
     }
     answer.dueUs =

@@ -28,6 +28,9 @@ struct Endpoint
     std::string name; // for the log
     std::vector<std::uint8_t> input;
     std::int64_t lastInputUs = 0;
+    // TCP: when the connection last brought a request, or opened; one idle for long gives way to
+    // a new master when the connections are all taken.
+    std::int64_t lastRequestUs = 0;
     // RTU: when the frame in hand began to arrive, and when the request being served would
     // have ended on a real line.
     std::int64_t frameStartUs = 0;
@@ -71,6 +74,9 @@ private:
     bool serveEvents(Endpoint &ep, short events, std::int64_t now);
     Clients::iterator closeClient(Clients::iterator client);
     void acceptClients(std::int64_t now);
+    // Room for one more connection: true when there is, or when the one idle the longest (for
+    // IDLE_CLOSE_US at least) was closed to make it.
+    bool makeRoom(std::int64_t now);
     bool readInput(Endpoint &ep, std::int64_t now);
     void frameTcp(Endpoint &ep, std::int64_t now);
     void frameRtu(Endpoint &ep, std::int64_t now);
