@@ -15,7 +15,9 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -199,15 +201,39 @@ bool readHeader(const QJsonObject &root, CalibrationFile &file, QString *error)
     return true;
 }
 
+// The reason a parameter's "raw" is refused, or an empty string. `mismatch` is set when the
+// bytes are well formed but are not those that the value gives.
+QString checkRaw(const QJsonObject &entry, int index, double value,
+                 std::optional<RawMismatch> *mismatch)
+{
+    if (!entry.contains(KEY_RAW))
+        return QString(); // the value alone: converted as the window converts a typed one
+    const ::units::Unit &unit = getUnit(NAMES[index].first);
+    static const QRegularExpression hexDigits(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
+    const QString raw = entry.value(KEY_RAW).toString();
+    if (!entry.value(KEY_RAW).isString() || !hexDigits.match(raw).hasMatch()
+        || raw.size() != 2 * int(unit.size()))
+        return CalibrationFile::tr("«%1» — это байты параметра в шестнадцатеричном виде, "
+                                   "например «%3» (байтов: %2); его можно и убрать")
+            .arg(KEY_RAW)
+            .arg(unit.size())
+            .arg(hex(unit.rawRepresentation(value)));
+    const QString expected = hex(unit.rawRepresentation(value));
+    if (raw.compare(expected, Qt::CaseInsensitive) != 0)
+        *mismatch = RawMismatch{NAMES[index].first, value, expected, raw};
+    return QString();
+}
+
 // The reason one parameter entry is refused, or an empty string; `index` is its place among
 // the nine once its address is known.
-QString checkParameter(const QJsonObject &entry, int index, double *value)
+QString checkParameter(const QJsonObject &entry, int index, double *value,
+                       std::optional<RawMismatch> *mismatch)
 {
     const ::units::Unit &unit = getUnit(NAMES[index].first);
     if (entry.value(KEY_NAME).toString() != QLatin1String(NAMES[index].second))
         return CalibrationFile::tr("имя должно быть «%1»")
             .arg(QString::fromLatin1(NAMES[index].second));
-    if (entry.value(KEY_UNIT).toString() != QString::fromUtf8(unit.symbol))
+    if (!::units::sameSymbol(entry.value(KEY_UNIT).toString(), QString::fromUtf8(unit.symbol)))
         return CalibrationFile::tr("единица должна быть «%1»").arg(QString::fromUtf8(unit.symbol));
     const QJsonValue number = entry.value(KEY_VALUE);
     const double d = number.toDouble();
@@ -215,13 +241,10 @@ QString checkParameter(const QJsonObject &entry, int index, double *value)
         return CalibrationFile::tr("значение должно быть числом от %1 до %2")
             .arg(unit.str(unit.lowest(), false), unit.str(unit.highest(), false));
     }
-    // The bytes say what the value means to the device; a file in which they disagree was
-    // changed in one place only, and nobody can tell which one was meant.
-    if (entry.value(KEY_RAW).toString().compare(hex(unit.rawRepresentation(d)), Qt::CaseInsensitive)
-        != 0)
-        return CalibrationFile::tr("байты «%1» не соответствуют значению").arg(KEY_RAW);
-    *value = d;
-    return QString();
+    const QString reason = checkRaw(entry, index, d, mismatch);
+    if (reason.isEmpty())
+        *value = d;
+    return reason;
 }
 
 bool readParameters(const QJsonObject &root, CalibrationFile &file, QString *error)
@@ -237,6 +260,7 @@ bool readParameters(const QJsonObject &root, CalibrationFile &file, QString *err
         const int index = indexOf(entry.value(KEY_ADDRESS).toDouble(-1));
         QString reason;
         double value = 0;
+        std::optional<RawMismatch> mismatch;
         if (index < 0)
             reason = CalibrationFile::tr("нет параметра с адресом «%1»")
                          .arg(entry.value(KEY_ADDRESS).toVariant().toString());
@@ -244,7 +268,7 @@ bool readParameters(const QJsonObject &root, CalibrationFile &file, QString *err
             reason =
                 CalibrationFile::tr("адрес %1 встречается дважды").arg(int(NAMES[index].first));
         else
-            reason = checkParameter(entry, index, &value);
+            reason = checkParameter(entry, index, &value, &mismatch);
         if (!reason.isEmpty()) {
             *error =
                 CalibrationFile::tr("Параметр %1 (%2): %3.")
@@ -254,7 +278,11 @@ bool readParameters(const QJsonObject &root, CalibrationFile &file, QString *err
             return false;
         }
         values[index] = value;
+        if (mismatch)
+            file.rawMismatches.push_back(*mismatch);
     }
+    std::sort(file.rawMismatches.begin(), file.rawMismatches.end(),
+              [](const RawMismatch &a, const RawMismatch &b) { return a.address < b.address; });
     file.values.clear();
     for (const std::optional<double> &value : values)
         file.values.push_back(*value); // nine distinct known addresses: every one is there
@@ -262,6 +290,16 @@ bool readParameters(const QJsonObject &root, CalibrationFile &file, QString *err
 }
 
 } // namespace
+
+QStringList CalibrationFile::mismatchLines(const std::vector<RawMismatch> &mismatches)
+{
+    QStringList lines;
+    for (const RawMismatch &m : mismatches)
+        lines << tr("%1: значение %2 даёт байты %3, а в «raw» — %4")
+                     .arg(parameterName(m.address), QString::number(m.value, 'g', 12), m.valueRaw,
+                          m.fileRaw);
+    return lines;
+}
 
 QString parameterName(ParamAddress address)
 {

@@ -41,6 +41,16 @@ struct Identity
 // The identity as the files write it: product code, versions, slave address, connection.
 QJsonObject identityJson(const Identity &identity);
 
+// A parameter whose "raw" says other bytes than its "value" gives: the file was edited in one
+// place only. Which one was meant only the user can say.
+struct RawMismatch
+{
+    ParamAddress address;
+    double value;     // the file's value, which the parameter then holds
+    QString valueRaw; // the bytes the value gives, in hexadecimal
+    QString fileRaw;  // the file's "raw", as written there
+};
+
 // The nine calibration parameters with the device they belong to, as one JSON document:
 //
 //   { "format": "rvt52-calibration", "version": 1, "saved": "2024-05-06T07:08:09.010+03:00",
@@ -49,7 +59,9 @@ QJsonObject identityJson(const Identity &identity);
 //     "parameters": [ { "address": 257, "name": "UCalibrationA", "unit": "%", "value": 100,
 //                       "raw": "64" }, ... nine in address order ... ] }
 //
-// "raw" is the parameter's bytes as the device stores them (little-endian), in hexadecimal.
+// "raw" is the parameter's bytes as the device stores them (little-endian), in hexadecimal. It
+// may be left out of a file written by hand: the value is what counts, and "raw" only confirms
+// it. The unit may be written with Latin look-alikes ("A" for "А").
 class CalibrationFile
 {
     Q_DECLARE_TR_FUNCTIONS(device::eeprom::CalibrationFile)
@@ -60,6 +72,9 @@ public:
     QDateTime saved;
     Identity identity;
     std::vector<double> values; // the nine parameters in address order
+    // Read from a file: the parameters whose "raw" disagrees with their value, in address order.
+    // The values above are the file's values; whoever loads the file asks whether to take them.
+    std::vector<RawMismatch> rawMismatches;
 
     // Far above the few kilobytes of any file this program writes; a file read is never larger.
     static constexpr qint64 SIZE_LIMIT = 1024 * 1024;
@@ -77,9 +92,12 @@ public:
     // "backups" in the application's data folder.
     static QString backupFolder();
     // A file that is not valid JSON, of another format or version, or holds a parameter that is
-    // missing, doubled, of another unit or outside its unit's range is refused: nullopt, and
-    // `error` names the line or the parameter.
+    // missing, doubled, of another unit, outside its unit's range or with a "raw" that is not
+    // its unit's number of bytes is refused: nullopt, and `error` names the line or the
+    // parameter. A "raw" that disagrees with the value is not refused: see rawMismatches.
     static std::optional<CalibrationFile> fromJson(const QByteArray &json, QString *error);
+    // One mismatch per line: "UFilter: значение 12.5 даёт байты 7D, а в «raw» — 7B".
+    static QStringList mismatchLines(const std::vector<RawMismatch> &mismatches);
 };
 
 } // namespace device::eeprom

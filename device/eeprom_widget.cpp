@@ -278,7 +278,7 @@ bool EepromWidget::loadFromFile(const QString &path)
                              QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
-    if (!acceptIdentity(file->identity))
+    if (!acceptIdentity(file->identity) || !acceptMismatches(file->rawMismatches))
         return false;
     // Edits like typed ones: grey, and written only by "Записать". A value equal to the one
     // shown changes no data, so the state is set as well.
@@ -300,6 +300,21 @@ bool EepromWidget::acceptIdentity(const Identity &file)
     return QMessageBox::question(this, tr("Файл другого устройства"), text,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
+}
+
+bool EepromWidget::acceptMismatches(const std::vector<RawMismatch> &mismatches)
+{
+    if (mismatches.empty())
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Байты не совпадают со значениями"),
+                    tr("В файле байты «raw» говорят не то, что значения:\n\n%1\n\nВзять значения "
+                       "из файла или отказаться от загрузки?")
+                        .arg(CalibrationFile::mismatchLines(mismatches).join(QLatin1Char('\n'))),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(tr("Взять значения"));
+    box.button(QMessageBox::No)->setText(tr("Отказаться"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void EepromWidget::chooseFileToSave()

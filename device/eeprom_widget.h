@@ -24,6 +24,7 @@ class Device;
 namespace eeprom {
 
 struct Identity;
+struct RawMismatch;
 
 // Item data role that carries a value cell's parameter address (a ParamAddress as an integer).
 constexpr int ADDRESS_ROLE = Qt::UserRole + 1;
@@ -92,6 +93,9 @@ private:
     void chooseFileToSave();
     void chooseFileToLoad();
     bool acceptIdentity(const device::eeprom::Identity &file);
+    // A file whose "raw" bytes disagree with its values is loaded only when the user takes the
+    // values.
+    bool acceptMismatches(const std::vector<device::eeprom::RawMismatch> &mismatches);
     void initFileMenu();
     void handleReadResponseError(modbus::eeprom::ReadResponseError error);
     void handleWriteResponseError(modbus::eeprom::WriteResponseError error);

@@ -170,4 +170,28 @@ QString Unit::interpretStr(const std::uint8_t *raw, bool withUnit) const
     return str(interpret(raw), withUnit);
 }
 
+namespace {
+
+// Latin letters with a Cyrillic twin of the same look, and their twins, in the same order.
+const QString LATIN = QStringLiteral("ABCEHKMOPTXaceopxy");
+const QString CYRILLIC = QStringLiteral("АВСЕНКМОРТХасеорху");
+
+QString cyrillicLook(const QString &symbol)
+{
+    QString folded = symbol.trimmed();
+    for (QChar &c : folded) {
+        const int at = LATIN.indexOf(c);
+        if (at >= 0)
+            c = CYRILLIC.at(at);
+    }
+    return folded;
+}
+
+} // namespace
+
+bool sameSymbol(const QString &a, const QString &b)
+{
+    return cyrillicLook(a) == cyrillicLook(b);
+}
+
 } // namespace units

@@ -50,4 +50,9 @@ struct Unit
     QString shownSymbol() const;
 };
 
+// Whether two unit symbols name the same unit as a person reads them: Latin letters that look
+// like Cyrillic ones ("A" and "А", "B" and "В") count as those, and spaces around do not count.
+// A file edited by hand may hold either.
+bool sameSymbol(const QString &a, const QString &b);
+
 } // namespace units

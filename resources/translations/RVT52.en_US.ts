@@ -1214,6 +1214,10 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
         <source>стандартный вывод: %1</source>
         <translation>standard output: %1</translation>
     </message>
+    <message>
+        <source>%1: %2; --force записывает значения, иначе исправьте или уберите «raw»</source>
+        <translation>%1: %2; --force writes the values, or correct or remove &quot;raw&quot;</translation>
+    </message>
 </context>
 <context>
     <name>cli::Watch</name>
@@ -1579,7 +1583,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>байты «%1» не соответствуют значению</source>
-        <translation>the bytes &quot;%1&quot; do not match the value</translation>
+        <translation type="vanished">the bytes &quot;%1&quot; do not match the value</translation>
     </message>
     <message>
         <source>В файле должно быть ровно %1 параметров.</source>
@@ -1608,6 +1612,14 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>Файл повреждён: ключ «%1» повторяется в строке %2.</source>
         <translation>The file is damaged: the key &quot;%1&quot; is repeated on line %2.</translation>
+    </message>
+    <message>
+        <source>%1: значение %2 даёт байты %3, а в «raw» — %4</source>
+        <translation>%1: the value %2 gives the bytes %3, but &quot;raw&quot; says %4</translation>
+    </message>
+    <message>
+        <source>«%1» — это байты параметра в шестнадцатеричном виде, например «%3» (байтов: %2); его можно и убрать</source>
+        <translation>&quot;%1&quot; is the parameter&apos;s bytes in hexadecimal, such as &quot;%3&quot; (bytes: %2); it may also be left out</translation>
     </message>
 </context>
 <context>
@@ -1907,6 +1919,30 @@ Range: %2 to %3, step %4.</translation>
     <message>
         <source>Запрос отменён: настройки связи не приняты: %1. Исправьте их.</source>
         <translation>Request cancelled: the communication settings were refused: %1. Correct them.</translation>
+    </message>
+    <message>
+        <source>Байты не совпадают со значениями</source>
+        <translation>Bytes differ from the values</translation>
+    </message>
+    <message>
+        <source>В файле байты «raw» говорят не то, что значения:
+
+%1
+
+Взять значения из файла или отказаться от загрузки?</source>
+        <translation>In the file, the &quot;raw&quot; bytes say something other than the values:
+
+%1
+
+Take the file&apos;s values, or refuse to load it?</translation>
+    </message>
+    <message>
+        <source>Взять значения</source>
+        <translation>Take the values</translation>
+    </message>
+    <message>
+        <source>Отказаться</source>
+        <translation>Refuse</translation>
     </message>
 </context>
 <context>

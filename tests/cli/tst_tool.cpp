@@ -71,6 +71,8 @@ private slots:
     void writeFailures();
     void refusedFilesSendNothing_data();
     void refusedFilesSendNothing();
+    void handEditedFiles_data();
+    void handEditedFiles();
     void diagNeedsNoDevice();
     void scanExitCodeAndJson_data();
     void scanExitCodeAndJson();
@@ -689,6 +691,43 @@ void TestTool::refusedFilesSendNothing()
     QVERIFY(backups().isEmpty());
     m_sim->stop();
     QVERIFY2(!m_sim->stderrText().contains(QLatin1String("fc=")), qPrintable(m_sim->stderrText()));
+}
+
+// A value changed by hand in a file read from the device: written as the value says when "raw"
+// is gone, or when --force takes it over a "raw" that says otherwise.
+void TestTool::handEditedFiles_data()
+{
+    QTest::addColumn<bool>("rawKept");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("raw left out") << false << QStringList{} << 0;
+    QTest::newRow("raw kept") << true << QStringList{} << 2;
+    QTest::newRow("raw kept, forced") << true << QStringList{"--force"} << 0;
+}
+
+void TestTool::handEditedFiles()
+{
+    QFETCH(bool, rawKept);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QVERIFY(startSimulator({}, false, QByteArray::fromHex("5A5B5C010203FA13D204")));
+    QByteArray file = readCalibration();
+    QVERIFY(file.contains("\"value\": 90,") || file.contains("\"value\": 90\n"));
+    file.replace("\"value\": 90", "\"value\": 99");
+    if (!rawKept)
+        file.replace("\"raw\": \"5A\",", "");
+    const CliRun r = m_cli->run(QStringList{"--tcp", tcp(*m_sim), "calibration", "write",
+                                            writeFile(QStringLiteral("edited.json"), file)}
+                                + options);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(describe(r)));
+    QCOMPARE(calibration_memory::read(memoryPath()).left(1).toHex(),
+             QByteArray(exitCode == 0 ? "63" : "5a"));
+    if (exitCode != 0) {
+        QVERIFY2(oneErrorLine(r), qPrintable(describe(r)));
+        QVERIFY2(r.err.contains(QStringLiteral("UCalibrationA: значение 99 даёт байты 63, а в "
+                                               "«raw» — 5A")),
+                 qPrintable(describe(r)));
+    }
 }
 
 // The bundle is what support asks for when the link fails: it is written without one. What it

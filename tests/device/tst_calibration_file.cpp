@@ -113,10 +113,14 @@ private slots:
             << "ITransformer";
         QTest::newRow("value as text")
             << sampleWith("\"value\": 12.3", "\"value\": \"12.3\"") << "UFilter";
-        QTest::newRow("raw bytes that say something else")
-            << sampleWith("\"raw\": \"7B\"", "\"raw\": \"7C\"") << "UFilter";
         QTest::newRow("raw bytes not hexadecimal")
             << sampleWith("\"raw\": \"7B\"", "\"raw\": \"zz\"") << "UFilter";
+        QTest::newRow("raw of two bytes for a one-byte parameter")
+            << sampleWith("\"raw\": \"7B\"", "\"raw\": \"7B00\"") << "UFilter";
+        QTest::newRow("raw as a number")
+            << sampleWith("\"raw\": \"18\"", "\"raw\": 18") << "IFilter";
+        QTest::newRow("a unit that only looks close")
+            << sampleWith("\"unit\": \"\xd0\x92\"", "\"unit\": \"b\"") << "UFilter";
     }
     void refused()
     {
@@ -165,6 +169,56 @@ private slots:
             QCOMPARE(error, QStringLiteral("Файл повреждён: ключ «%1» повторяется в строке %2.")
                                 .arg(key)
                                 .arg(line));
+    }
+
+    // What a person does to a file in an editor: the value wins when "raw" is gone, is taken
+    // with a word when "raw" says otherwise, and a unit typed in Latin letters is the same unit.
+    void handEdited_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("edits"); // pairs: from, to
+        QTest::addColumn<int>("parameter");           // index among the nine
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QStringList>("mismatches");
+        QTest::newRow("raw left out")
+            << QList<QByteArray>{"\"raw\": \"7B\",\n", ""} << 6 << 12.3 << QStringList{};
+        QTest::newRow("value changed, raw left out")
+            << QList<QByteArray>{"\"raw\": \"7B\",\n", "", "\"value\": 12.3", "\"value\": 20"} << 6
+            << 20.0 << QStringList{};
+        QTest::newRow("value changed, raw kept")
+            << QList<QByteArray>{"\"value\": 12.3", "\"value\": 12.5"} << 6 << 12.5
+            << QStringList{"UFilter: значение 12.5 даёт байты 7D, а в «raw» — 7B"};
+        QTest::newRow("two values changed")
+            << QList<QByteArray>{"\"value\": 1.2\n", "\"value\": 2\n", "\"value\": 12.3",
+                                 "\"value\": 12.5"}
+            << 7 << 2.0
+            << QStringList{"UFilter: значение 12.5 даёт байты 7D, а в «raw» — 7B",
+                           "IFilter: значение 2 даёт байты 28, а в «raw» — 18"};
+        QTest::newRow("raw in small letters")
+            << QList<QByteArray>{"\"raw\": \"E803\"", "\"raw\": \"e803\""} << 8 << 100.0
+            << QStringList{};
+        QTest::newRow("Latin A for the ampere")
+            << QList<QByteArray>{"\"unit\": \"\xd0\x90\"", "\"unit\": \"A\""} << 8 << 100.0
+            << QStringList{};
+        QTest::newRow("Latin B for the volt, with a space")
+            << QList<QByteArray>{"\"unit\": \"\xd0\x92\"", "\"unit\": \" B\""} << 6 << 12.3
+            << QStringList{};
+    }
+    void handEdited()
+    {
+        QFETCH(QList<QByteArray>, edits);
+        QFETCH(int, parameter);
+        QFETCH(double, value);
+        QFETCH(QStringList, mismatches);
+        QByteArray json = sample().toJson();
+        for (int i = 0; i + 1 < edits.size(); i += 2) {
+            QVERIFY2(json.contains(edits[i]), edits[i].constData());
+            json.replace(json.indexOf(edits[i]), edits[i].size(), edits[i + 1]);
+        }
+        QString error;
+        const std::optional<CalibrationFile> loaded = CalibrationFile::fromJson(json, &error);
+        QVERIFY2(loaded, qPrintable(error));
+        QCOMPARE(loaded->values.at(std::size_t(parameter)), value);
+        QCOMPARE(CalibrationFile::mismatchLines(loaded->rawMismatches), mismatches);
     }
 
     void identityFromBlock()

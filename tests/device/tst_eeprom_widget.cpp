@@ -964,6 +964,56 @@ private slots:
         QVERIFY(allColored(*m_widget, answer == QMessageBox::Yes ? GREY : GREEN));
     }
 
+    // A value changed by hand: without "raw" it comes in as it is; with the old "raw" the user is
+    // shown which bytes the value gives, and takes the value or keeps the file out.
+    void handEditedFile_data()
+    {
+        QTest::addColumn<bool>("rawKept");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("raw left out") << false << int(QMessageBox::No) << true;
+        QTest::newRow("raw kept, value taken") << true << int(QMessageBox::Yes) << true;
+        QTest::newRow("raw kept, refused") << true << int(QMessageBox::No) << false;
+    }
+    void handEditedFile()
+    {
+        QFETCH(bool, rawKept);
+        QFETCH(int, answer);
+        QFETCH(bool, loaded);
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!device::main_data::mainData()->block().empty(), 10000);
+        const QString path = m_simulator->folder() + QStringLiteral("/edited.json");
+        QVERIFY(m_widget->saveToFile(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray edited = f.readAll().replace("\"value\": 12.3", "\"value\": 20");
+        if (!rawKept)
+            edited.replace("\"raw\": \"7B\",", "");
+        // The ampere in a Latin letter, as a keyboard without Cyrillic gives it.
+        edited.replace("\"unit\": \"\xd0\x90\"", "\"unit\": \"A\"");
+        QVERIFY(f.resize(0) && f.write(edited) == edited.size());
+        f.close();
+
+        MessageBoxAnswerer answerer(static_cast<QMessageBox::StandardButton>(answer));
+        QCOMPARE(m_widget->loadFromFile(path), loaded);
+        QCOMPARE(answerer.count(), rawKept ? 1 : 0);
+        if (rawKept) {
+            const MessageBoxAnswerer::Question &q = answerer.questions().first();
+            QCOMPARE(q.icon, QMessageBox::Question);
+            QVERIFY2(q.text.contains(QStringLiteral("UFilter: значение 20 даёт байты C8, а в "
+                                                    "«raw» — 7B")),
+                     qPrintable(q.text));
+            QCOMPARE(q.buttonTexts.value(QMessageBox::Yes), QStringLiteral("Взять значения"));
+            QCOMPARE(q.buttonTexts.value(QMessageBox::No), QStringLiteral("Отказаться"));
+        }
+        QTableWidgetItem *filter = table(*m_widget, QStringLiteral("filterTW"))->item(0, 0);
+        QCOMPARE(filter->data(Qt::DisplayRole).toDouble(), loaded ? 20.0 : 12.3);
+        QVERIFY(allColored(*m_widget, loaded ? GREY : GREEN));
+    }
+
     void undoWritesBackWhatWasThere()
     {
         QVERIFY(connectToSimulator({}));

@@ -161,8 +161,21 @@ std::optional<device::eeprom::CalibrationFile> Tool::loadFile(int *code)
     QString error;
     std::optional<device::eeprom::CalibrationFile> file =
         device::eeprom::CalibrationFile::load(m_options.file, &error);
-    if (!file)
+    if (!file) {
         *code = printError(m_err, QStringLiteral("%1: %2").arg(m_options.file, error), EXIT_USAGE);
+        return std::nullopt;
+    }
+    // Nobody is there to ask which of the two was meant: --force takes the values.
+    if (!file->rawMismatches.empty() && !m_options.force) {
+        const QStringList lines =
+            device::eeprom::CalibrationFile::mismatchLines(file->rawMismatches);
+        *code = printError(m_err,
+                           tr("%1: %2; --force записывает значения, иначе исправьте или уберите "
+                              "«raw»")
+                               .arg(m_options.file, lines.join(QStringLiteral("; "))),
+                           EXIT_USAGE);
+        return std::nullopt;
+    }
     return file;
 }
 
