@@ -463,12 +463,12 @@ void EepromWidget::handleRequestCancelled(modbus::AsyncModbus::Cancellation canc
     if (cancellation.reason == modbus::AsyncModbus::CancelReason::Reconnect) {
         text = tr("Запрос отменён: связь с устройством прервалась: %1. Она восстанавливается; "
                   "повторите запрос после подключения.")
-                   .arg(modbus::errnumMeaning(cancellation.cause.errnum));
+                   .arg(cancellation.cause.meaning());
     } else if (cancellation.reason == modbus::AsyncModbus::CancelReason::Paused) {
         text = tr("Запрос отменён: идёт поиск устройств. Повторите запрос после него.");
     } else if (cancellation.reason == modbus::AsyncModbus::CancelReason::SettingsRefused) {
         text = tr("Запрос отменён: настройки связи не приняты: %1. Исправьте их.")
-                   .arg(modbus::errnumMeaning(cancellation.cause.errnum));
+                   .arg(cancellation.cause.meaning());
     } else {
         text = tr("Запрос отменён: подключение изменено. Повторите запрос после подключения.");
     }

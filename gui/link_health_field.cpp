@@ -75,6 +75,7 @@ QString LinkHealthField::healthToolTip(const modbus::LinkHealth &health)
     lines << tr("Последний блок данных: %1 с назад").arg(number(health.lastGoodBlockAgeS, 1));
     if (health.lastError != 0)
         lines << tr("Последняя ошибка: %1").arg(LinkStatistics::errorText(health.lastError));
+    lines << LinkStatistics::lineModeTexts(health.lineModes);
     lines << tr("Щелчок открывает монитор обмена.");
     return lines.join(QLatin1Char('\n'));
 }

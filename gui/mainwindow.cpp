@@ -253,6 +253,8 @@ void MainWindow::initCommunicationUi()
     m_stateMessage = new gui::StateMessage(*statusBar(), this);
     connect(&m_client, &modbus::AsyncModbus::stateUpdate, this,
             &MainWindow::handleClientStateChanged);
+    connect(&m_client, &modbus::AsyncModbus::notice, m_stateMessage,
+            &gui::StateMessage::showNotice);
 
     auto *health = new gui::LinkHealthField(*m_client.linkStatistics());
     statusBar()->addPermanentWidget(health, 0);

@@ -1,6 +1,7 @@
 #include "modbus/async_modbus.h"
 
 #include "modbus/custom.h"
+#include "modbus/error_text.h"
 #include "modbus/link_settings.h"
 
 #include <QThread>
@@ -46,6 +47,7 @@ void AsyncModbus::createConnection(Settings settings)
     m_plannedSettings = std::move(settings);
     m_plan = Plan::Connect;
     m_settingsRefused = false; // new settings get their chance
+    m_modesTold = false;
     if (!m_busy)
         doPlan();
 }
@@ -174,8 +176,10 @@ bool AsyncModbus::connectingError(ErrNum errnum) const
     case ConnectionType::Rtu:
         // What the line reports once a USB adapter is pulled out (or a pseudo-terminal's master
         // went away), and what opening it reports until it is back.
+        // A port held by another program or not permitted to this user is taken as soon as
+        // the other lets go or the permission comes.
         return errnum == EIO || errnum == ENXIO || errnum == ENODEV || errnum == EBADF
-               || errnum == ENOENT;
+               || errnum == ENOENT || errnum == EBUSY || errnum == EACCES || errnum == EPERM;
     }
     return false;
 }
@@ -201,6 +205,10 @@ Settings AsyncModbus::defaultSettings()
     s.connectionType = ConnectionType::Rtu;
     s.attempts = 3;
     s.pollPeriodMs = 0;
+    s.lowLatency = true;
+    s.rs485Mode = false;
+    s.rts = RtsMode::None;
+    s.rtsDelayUs = -1;
     return s;
 }
 
@@ -317,8 +325,14 @@ void AsyncModbus::handleWorkFinished(ModbusThread::Task task, State state,
         m_settingsRefused = true;
         m_cancellation = {CancelReason::SettingsRefused, state.error};
     }
+    bool connected = false;
     switch (task) {
     case ModbusThread::Task::Connect:
+        connected = !failed && !changeAsked;
+        // What waited for this connection learns why it did not come, not that a connection
+        // was asked for.
+        if (failed && !refused && !changeAsked && connectingError(state.error.errnum))
+            m_cancellation = {CancelReason::Reconnect, state.error};
         clearQueue();
         if (m_plan == Plan::Reconnect)
             m_plan = Plan::None;
@@ -343,6 +357,21 @@ void AsyncModbus::handleWorkFinished(ModbusThread::Task task, State state,
     emit stateUpdate(state, slaveId);
     if (m_paused && task == ModbusThread::Task::Disconnect && !m_busy)
         emit paused();
+    if (connected)
+        tellRefusedModes();
+}
+
+void AsyncModbus::tellRefusedModes()
+{
+    const LineModes modes = m_worker->exchangeLog().totals().lineModes;
+    // Each reconnect meets the same refusal: once per connection asked for is enough.
+    if (modes.rs485 != ModeState::Refused || m_modesTold)
+        return;
+    m_modesTold = true;
+    const std::string port = settings().serialPort;
+    qWarning("RS-485 mode refused by %s (%d): going on without it", port.c_str(),
+             modes.rs485Errnum);
+    emit notice(rs485RefusedText(QString::fromStdString(port)));
 }
 
 void AsyncModbus::handleWorkContinued(State state, std::optional<quint8> slaveId)

@@ -100,8 +100,9 @@ public:
     // a cancellation calls directly.
     Cancellation cancellation() const;
 
-    // True when errnum means the connection itself is lost: any system error over TCP, an
-    // adapter or port that is gone over a serial line.
+    // True when errnum means the connection itself is lost, or cannot be had for now: any
+    // system error over TCP; over a serial line an adapter or port that is gone, held by
+    // another program or not permitted to this user.
     virtual bool connectingError(modbus::ErrNum errnum) const;
 
     static Settings defaultSettings();
@@ -113,6 +114,9 @@ signals:
     void stateUpdate(modbus::State state, std::optional<quint8> slaveId);
     // After pause(): nothing of this client holds the port or socket any more.
     void paused();
+    // Once per connection asked for, after its first state: something about the link worth
+    // telling that is no failure (a serial port that refused RS-485 mode), in the user's words.
+    void notice(const QString &text);
 
 private:
     void doPlan();
@@ -122,6 +126,7 @@ private:
     void handleWorkFinished(modbus::ModbusThread::Task task, modbus::State state,
                             std::optional<quint8> slaveId);
     void handleWorkContinued(modbus::State state, std::optional<quint8> slaveId);
+    void tellRefusedModes();
 
     ModbusThread *m_worker = nullptr;
     QList<Transaction *> m_queue;
@@ -148,6 +153,8 @@ private:
     // applied it yet.
     Settings m_askedSettings;
     bool m_connectedBefore = false; // whether there was a connection to resume
+    // The notice about the serial port's refused modes has been given for these settings.
+    bool m_modesTold = false;
 };
 
 } // namespace modbus

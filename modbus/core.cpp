@@ -39,9 +39,14 @@ QString State::description() const
     return QString();
 }
 
+QString Error::meaning() const
+{
+    return detail.isEmpty() ? errnumMeaning(errnum) : detail;
+}
+
 QString State::explained() const
 {
-    const QString meaning = errnumMeaning(error.errnum);
+    const QString meaning = error.meaning();
     // Connected and OK states carry no error worth saying, whatever their number holds.
     if (meaning.isEmpty() || status == Status::Connected || status == Status::TransactionOk)
         return description();

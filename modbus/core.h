@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace modbus {
 
@@ -37,8 +38,20 @@ enum class ErrorSource : std::int32_t {
 // An error is present exactly when errnum is non-zero; callers test errnum, not source.
 struct Error
 {
+    Error() = default;
+    Error(ErrNum number, ErrorSource from, QString words = QString())
+        : errnum(number), source(from), detail(std::move(words))
+    {}
+
     ErrNum errnum = 0;
     ErrorSource source = ErrorSource::None;
+    // What the worker found out about the failure while it still held, in the user's words,
+    // where the number alone leads nowhere: the group that owns a port, the program that holds
+    // it, the setting at fault. Empty otherwise.
+    QString detail;
+
+    // The detail, else what the number means; empty without an error.
+    QString meaning() const;
 };
 
 struct State
@@ -56,6 +69,14 @@ struct State
 enum class ConnectionType : std::int32_t {
     Tcp = 0,
     Rtu = 1,
+};
+
+// Who drives RTS around a request on an RS-485 line: nobody, or the library, high or low while
+// sending. The values are libmodbus's own.
+enum class RtsMode : std::int32_t {
+    None = 0,
+    Up = 1,
+    Down = 2,
 };
 
 struct Settings
@@ -77,6 +98,28 @@ struct Settings
     std::int32_t attempts = 3;
     // Pause between the end of one main-data exchange and the next; 0 asks again at once.
     std::int32_t pollPeriodMs = 0;
+    // Serial line only. A USB adapter asked for its lowest latency: an FTDI one otherwise
+    // holds each answer up to 16 ms.
+    bool lowLatency = true;
+    // For a UART that drives an RS-485 transceiver: the kernel switches its direction.
+    bool rs485Mode = false;
+    RtsMode rts = RtsMode::None;  // with rs485Mode
+    std::int32_t rtsDelayUs = -1; // with an RTS mode; -1: the library's, one character
+};
+
+// What a serial port made of the modes the settings ask for, as the last connection found;
+// none of it is an error.
+enum class ModeState : std::int32_t {
+    NotAsked = 0, // off in the settings
+    On = 1,
+    Refused = 2, // the driver has no such mode; the line works without it
+};
+struct LineModes
+{
+    bool serial = false; // false over TCP, and before a connection
+    ModeState lowLatency = ModeState::NotAsked;
+    ModeState rs485 = ModeState::NotAsked;
+    ErrNum rs485Errnum = 0; // why RS-485 mode was refused
 };
 
 // The response time-out as one number of milliseconds, and back.
@@ -98,6 +141,7 @@ inline constexpr SettingRange POLL_PERIOD_MS_RANGE{0, 60000};
 inline constexpr SettingRange BAUD_RANGE{50, 4000000};
 inline constexpr SettingRange DATA_BITS_RANGE{5, 8};
 inline constexpr SettingRange STOP_BITS_RANGE{1, 2};
+inline constexpr SettingRange RTS_DELAY_US_RANGE{0, 100000};
 bool isParity(char parity); // 'N', 'E' or 'O'
 
 // The slave addresses a request may go to. 0 is the broadcast address, which no device answers;

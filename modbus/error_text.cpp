@@ -171,7 +171,7 @@ QString stateText(const State &state)
     const QString status = state.status == Status::NoConnection
                                ? QCoreApplication::translate("Communication", "нет подключения")
                                : QCoreApplication::translate("Communication", "ошибка");
-    const QString meaning = errnumMeaning(state.error.errnum);
+    const QString meaning = state.error.meaning();
     return meaning.isEmpty() ? status : QStringLiteral("%1 — %2").arg(status, meaning);
 }
 
@@ -198,6 +198,89 @@ QString silentAddressHint(int slaveId, ConnectionType type)
                "Communication",
                "адрес %1 не отвечает — проверьте адрес устройства, скорость и чётность")
         .arg(slaveId);
+}
+
+QString noAccessText(const QString &node, const QString &owner, const QString &group, unsigned mode,
+                     bool groupMayUse, bool joinedSinceLogin)
+{
+    if (group.isEmpty())
+        return QCoreApplication::translate("Communication", "нет доступа к %1").arg(node);
+    if (groupMayUse && joinedSinceLogin) {
+        // The group database has the user already; only the session started before that.
+        return QCoreApplication::translate("Communication",
+                                           "нет доступа к %1: порт принадлежит группе %2, а "
+                                           "этот сеанс начат до вступления в неё — войдите "
+                                           "заново")
+            .arg(node, group);
+    }
+    if (groupMayUse) {
+        return QCoreApplication::translate("Communication",
+                                           "нет доступа к %1: порт принадлежит группе %2 — "
+                                           "выполните sudo usermod -aG %2 $USER и войдите заново")
+            .arg(node, group);
+    }
+    // Joining the group would not help: only the owner, or an administrator, can open it.
+    return QCoreApplication::translate("Communication",
+                                       "нет доступа к %1: права %2 (владелец %3, группа %4) не "
+                                       "пускают к порту — обратитесь к администратору")
+        .arg(node, QString::number(mode, 8).rightJustified(4, QLatin1Char('0')), owner, group);
+}
+
+QString busyText(const QString &node, const QString &program, qint64 pid)
+{
+    if (program.isEmpty())
+        return QCoreApplication::translate("Communication", "порт занят другой программой (%1)")
+            .arg(node);
+    return QCoreApplication::translate("Communication",
+                                       "порт занят другой программой (%1): %2, PID %3")
+        .arg(node, program, QString::number(pid));
+}
+
+QString rs485RefusedText(const QString &port)
+{
+    return QCoreApplication::translate("Communication",
+                                       "%1 не поддерживает режим RS-485: связь идёт без него, "
+                                       "направление переключает сам адаптер")
+        .arg(port);
+}
+
+QString settingsFault(const Settings &s)
+{
+    switch (s.connectionType) {
+    case ConnectionType::Tcp:
+        if (tcpHost(s.tcpAddress).isEmpty())
+            return QCoreApplication::translate("Communication", "адрес TCP не указан");
+        break;
+    case ConnectionType::Rtu:
+        if (s.serialPort.empty())
+            return QCoreApplication::translate("Communication", "последовательный порт не указан");
+        if (!BAUD_RANGE.contains(s.baud))
+            return QCoreApplication::translate("Communication", "скорость %1 недопустима")
+                .arg(s.baud);
+        if (!isParity(s.parity))
+            return QCoreApplication::translate("Communication", "чётность недопустима");
+        break;
+    }
+    return QString();
+}
+
+QString slaveIdRefusedText(ConnectionType type, int slaveId)
+{
+    const SettingRange range = slaveIdRange(type);
+    const QString transport =
+        type == ConnectionType::Rtu ? QStringLiteral("RTU") : QStringLiteral("TCP");
+    if (range.contains(slaveId)) {
+        return QCoreApplication::translate("Communication", "адрес устройства %1 не принят для %2")
+            .arg(slaveId)
+            .arg(transport);
+    }
+    return QCoreApplication::translate("Communication",
+                                       "адрес устройства %1 недопустим для %2: допустимы адреса "
+                                       "от %3 до %4")
+        .arg(slaveId)
+        .arg(transport)
+        .arg(range.min)
+        .arg(range.max);
 }
 
 QString systemErrorText(int errnum)

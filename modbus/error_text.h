@@ -27,8 +27,9 @@ QString errnumWithNumber(ErrNum e);
 // A Modbus exception code in words: "недопустимый адрес данных".
 QString exceptionName(std::uint8_t code);
 
-// A state as the user reads it: the status and, after a failure, what went wrong, without
-// numbers: "нет подключения — соединение отклонено", "ошибка — нет ответа (тайм-аут)", "ок".
+// A state as the user reads it: the status and, after a failure, what went wrong (what the
+// worker found out, where it did), without numbers: "нет подключения — соединение отклонено",
+// "ошибка — нет ответа (тайм-аут)", "ок".
 // The log keeps State::description(), with the number.
 QString stateText(const State &state);
 
@@ -38,6 +39,19 @@ QString lateAnswerHint(std::optional<int> answerMs);
 // Nothing at all has come from this address for a while: on a serial line a device set to
 // another address or line format stays as silent as one that is not there.
 QString silentAddressHint(int slaveId, ConnectionType type);
+
+// Why a serial port could not be opened, with what to do. `node` is the device node the
+// setting leads to; the owner, group and mode are the node's own.
+QString noAccessText(const QString &node, const QString &owner, const QString &group, unsigned mode,
+                     bool groupMayUse, bool joinedSinceLogin);
+// `program` empty when the holder could not be found.
+QString busyText(const QString &node, const QString &program, qint64 pid);
+// Told once per connection asked for: the line works, without the mode.
+QString rs485RefusedText(const QString &port);
+// The setting a connection cannot be made with, named; empty when none of them is at fault.
+QString settingsFault(const Settings &settings);
+// A slave address the library refused for this transport, with the range where it has one.
+QString slaveIdRefusedText(ConnectionType type, int slaveId);
 
 // An operating-system error number that a file or another system call reported, in words: "на
 // диске нет места"; a number outside the table as "системная ошибка 123".

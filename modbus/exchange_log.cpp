@@ -160,6 +160,12 @@ void ExchangeLog::count(const ExchangeRecord &record)
         m_totals.lastGoodBlock = ExchangeTotals::Clock::now();
 }
 
+void ExchangeLog::setLineModes(const LineModes &modes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_totals.lineModes = modes;
+}
+
 ExchangeTotals ExchangeLog::totals() const
 {
     QMutexLocker lock(&m_mutex);

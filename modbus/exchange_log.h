@@ -53,6 +53,7 @@ struct ExchangeTotals
     std::chrono::microseconds lastGoodRoundTrip{0};
     std::optional<Clock::time_point> lastGoodBlock; // the last good function-23 exchange
     ErrNum lastError = 0;
+    LineModes lineModes; // as the last connection left them
     std::uint64_t count(ExchangeClass c) const { return counts[std::size_t(c)]; }
 };
 
@@ -81,6 +82,7 @@ public:
     // Worker thread.
     bool capturing() const { return m_capturing.load(std::memory_order_relaxed); }
     void record(ExchangeRecord record);
+    void setLineModes(const LineModes &modes);
 
     // Any thread.
     ExchangeTotals totals() const;

@@ -5,6 +5,8 @@
 
 #include <QSettings>
 
+#include <iterator>
+
 namespace modbus {
 
 namespace {
@@ -21,6 +23,13 @@ const char *const KEY_PARITY = "parity";
 const char *const KEY_DATA_BITS = "data_bits";
 const char *const KEY_STOP_BITS = "stop_bits";
 const char *const KEY_SLAVE_ID = "slave_id";
+const char *const KEY_LOW_LATENCY = "low_latency";
+const char *const KEY_RS485_MODE = "rs485_mode";
+const char *const KEY_RTS = "rts";
+const char *const KEY_RTS_DELAY_US = "rts_delay_us";
+
+// The words the "rts" key takes, by RtsMode.
+const char *const RTS_WORDS[] = {"none", "up", "down"};
 
 std::int32_t readNumber(const QSettings &settings, const char *key, std::int32_t fallback,
                         SettingRange range)
@@ -44,6 +53,30 @@ std::string readText(const QSettings &settings, const char *key, const std::stri
     qWarning("Setting %s/%s is %d characters long, longer than %d: the default is used", GROUP, key,
              int(value.size()), maxLength);
     return fallback;
+}
+
+// "true" or "false" as QSettings writes them, 1 or 0 as a person may; anything else is no
+// setting.
+bool readSwitch(const QSettings &settings, const char *key, bool fallback)
+{
+    const QString text = settings.value(key).toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    return fallback;
+}
+
+void loadPortModes(const QSettings &settings, Settings &s)
+{
+    s.lowLatency = readSwitch(settings, KEY_LOW_LATENCY, s.lowLatency);
+    s.rs485Mode = readSwitch(settings, KEY_RS485_MODE, s.rs485Mode);
+    const QString rts = settings.value(KEY_RTS).toString().trimmed().toLower();
+    for (int mode = 0; mode < int(std::size(RTS_WORDS)); ++mode) {
+        if (rts == QLatin1String(RTS_WORDS[mode]))
+            s.rts = static_cast<RtsMode>(mode);
+    }
+    s.rtsDelayUs = readNumber(settings, KEY_RTS_DELAY_US, s.rtsDelayUs, RTS_DELAY_US_RANGE);
 }
 
 void loadTransport(const QSettings &settings, Settings &s)
@@ -97,6 +130,14 @@ void writeLink(QSettings &settings, const Settings &s)
     settings.setValue(KEY_PARITY, QString(QLatin1Char(s.parity)));
     settings.setValue(KEY_DATA_BITS, int(s.dataBits));
     settings.setValue(KEY_STOP_BITS, int(s.stopBits));
+    settings.setValue(KEY_LOW_LATENCY, s.lowLatency);
+    settings.setValue(KEY_RS485_MODE, s.rs485Mode);
+    settings.setValue(KEY_RTS, QString::fromLatin1(RTS_WORDS[int(s.rts)]));
+    // The library's own delay has no number of its own: the key stays out until one is chosen.
+    if (RTS_DELAY_US_RANGE.contains(s.rtsDelayUs))
+        settings.setValue(KEY_RTS_DELAY_US, s.rtsDelayUs);
+    else
+        settings.remove(KEY_RTS_DELAY_US);
 }
 } // namespace
 
@@ -108,6 +149,7 @@ LinkSettings LinkSettings::load()
     settings.beginGroup(GROUP);
     loadTransport(settings, stored.link);
     loadLine(settings, stored.link);
+    loadPortModes(settings, stored.link);
     // Any address a link can carry is taken, whatever the stored transport: one that this
     // transport cannot use is refused when the client connects, and the settings dialog names
     // it. Falling back to the default instead would talk to another device without a word.

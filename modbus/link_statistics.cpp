@@ -55,6 +55,7 @@ LinkHealth LinkStatistics::health()
         health.lastRoundTripMs = milliseconds(totals.lastGoodRoundTrip);
     if (totals.lastGoodBlock)
         health.lastGoodBlockAgeS = seconds(now - *totals.lastGoodBlock);
+    health.lineModes = totals.lineModes;
 
     const Sample &from = m_samples.front();
     const Sample &to = m_samples.back();
@@ -105,6 +106,35 @@ QString LinkStatistics::exceptionName(std::uint8_t code)
 QString LinkStatistics::errorText(ErrNum errnum)
 {
     return errnumWithNumber(errnum);
+}
+
+QStringList LinkStatistics::lineModeTexts(const LineModes &modes)
+{
+    if (!modes.serial)
+        return {};
+    QStringList lines;
+    switch (modes.lowLatency) {
+    case ModeState::On:
+        lines << tr("Низкая задержка USB: включена");
+        break;
+    case ModeState::Refused:
+        lines << tr("Низкая задержка USB: порт её не поддерживает");
+        break;
+    case ModeState::NotAsked:
+        lines << tr("Низкая задержка USB: выключена в настройках (low_latency)");
+        break;
+    }
+    switch (modes.rs485) {
+    case ModeState::On:
+        lines << tr("Режим RS-485: включён");
+        break;
+    case ModeState::Refused:
+        lines << tr("Режим RS-485: порт его не поддерживает (%1)").arg(modes.rs485Errnum);
+        break;
+    case ModeState::NotAsked:
+        break; // the usual case: nothing worth a line
+    }
+    return lines;
 }
 
 } // namespace modbus

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <chrono>
@@ -23,6 +24,7 @@ struct LinkHealth
     // Since the last good main-data block, whenever it came; none before the first.
     std::optional<double> lastGoodBlockAgeS;
     ErrNum lastError = 0; // the last failure since the connection; 0 when there was none
+    LineModes lineModes;  // what the serial port made of the modes asked for
 
     std::uint64_t count(ExchangeClass c) const { return counts[std::size_t(c)]; }
     std::uint64_t failures() const;
@@ -54,6 +56,8 @@ public:
     static QString exceptionName(std::uint8_t code);
     // What went wrong, for a result column or a tool tip: "нет ответа (тайм-аут), код 110".
     static QString errorText(ErrNum errnum);
+    // What the serial port made of the modes asked for, one line each; none over TCP.
+    static QStringList lineModeTexts(const LineModes &modes);
 
 private:
     using Clock = std::chrono::steady_clock;

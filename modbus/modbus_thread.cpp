@@ -1,6 +1,8 @@
 #include "modbus/modbus_thread.h"
 
+#include "modbus/error_text.h"
 #include "modbus/framing.h"
+#include "modbus/port_claim.h"
 #include "modbus/register_tr.h"
 #include "modbus/transaction.h"
 #include "modbus/user_tr.h"
@@ -64,7 +66,8 @@ QString slaveText(std::optional<std::uint8_t> slaveId)
 
 } // namespace
 
-ModbusThread::ModbusThread(QObject *parent) : QThread(parent)
+ModbusThread::ModbusThread(QObject *parent)
+    : QThread(parent), m_portClaim(std::make_unique<PortClaim>())
 {
     qRegisterMetaType<modbus::ModbusThread::Task>("modbus::ModbusThread::Task");
     qRegisterMetaType<modbus::Error>("modbus::Error");
@@ -86,8 +89,10 @@ ModbusThread::~ModbusThread()
     m_runEnded.load(std::memory_order_acquire);
     // Joined: nobody else touches the context now. Closing frees the port or socket for the
     // client of the next restart pass; the deleter then frees the context.
-    if (m_context)
+    if (m_context) {
+        m_portClaim->release(modbus_get_socket(m_context.get()));
         modbus_close(m_context.get());
+    }
     m_context.reset();
 }
 
@@ -251,8 +256,8 @@ Error ModbusThread::applySettings()
     // Only this thread writes the applied settings, so it may read them without the lock.
     const Settings &s = m_appliedSettings;
 
-    const auto fail = [this](const char *line) {
-        const Error error{errno, ErrorSource::Settings};
+    const auto fail = [this, &s](const char *line) {
+        const Error error{errno, ErrorSource::Settings, settingsFault(s)};
         qCDebug(WorkThreadLog, "%s", line);
         setState(Status::NoConnection, error, std::nullopt);
         return error;
@@ -301,15 +306,45 @@ Error ModbusThread::applySettings()
 
 Error ModbusThread::createBackendConnection()
 {
-    if (modbus_connect(m_context.get()) == -1) {
-        const Error error{errno, ErrorSource::Connection};
+    const Settings &s = m_appliedSettings; // only this thread writes them
+    const bool serial = s.connectionType == ConnectionType::Rtu;
+    Error error;
+    if (serial)
+        error = m_portClaim->take(serialDevice(s.serialPort));
+    if (error.errnum == 0 && modbus_connect(m_context.get()) == -1) {
+        error = {errno, ErrorSource::Connection};
+        m_portClaim->release(-1);
+    }
+    if (error.errnum != 0) {
         qCDebug(WorkThreadLog, "Connect: backend connection fail");
         recordConnectionFailure(error.errnum);
         setState(Status::NoConnection, error, std::nullopt);
         return error;
     }
+    m_exchangeLog.setLineModes(serial ? setUpLine() : LineModes());
     setState(Status::Connected, {}, std::nullopt);
     return {};
+}
+
+LineModes ModbusThread::setUpLine()
+{
+    const Settings &s = m_appliedSettings;
+    LineModes modes;
+    m_portClaim->hold(modbus_get_socket(m_context.get()), s.lowLatency, modes);
+    if (!s.rs485Mode)
+        return modes;
+    // Refused by every USB adapter, which switches direction by itself, and by pseudo-
+    // terminals: the line works as it is, and the client says so once.
+    if (modbus_rtu_set_serial_mode(m_context.get(), MODBUS_RTU_RS485) == 0) {
+        modes.rs485 = ModeState::On;
+    } else {
+        modes.rs485 = ModeState::Refused;
+        modes.rs485Errnum = errno;
+    }
+    if (s.rts != RtsMode::None && modbus_rtu_set_rts(m_context.get(), int(s.rts)) == 0
+        && s.rtsDelayUs >= 0)
+        modbus_rtu_set_rts_delay(m_context.get(), s.rtsDelayUs);
+    return modes;
 }
 
 void ModbusThread::recordConnectionFailure(ErrNum errnum)
@@ -326,7 +361,9 @@ void ModbusThread::closeBackendConnection()
     qCDebug(WorkThreadLog, "Disconnect");
     if (!m_context)
         return;
+    m_portClaim->release(modbus_get_socket(m_context.get()));
     modbus_close(m_context.get());
+    m_exchangeLog.setLineModes({});
     m_lastFrameEnd.reset();
     setState(Status::NoConnection, {}, std::nullopt);
 }
@@ -351,6 +388,8 @@ Error ModbusThread::execTransaction(Transaction &t, Transaction *&next)
         // Nothing was sent: the address is a setting the library cannot use (248..255 on a
         // serial line), and asking again would fail the same way.
         error = {errno, m_context ? ErrorSource::Settings : ErrorSource::Transaction};
+        if (m_context)
+            error.detail = slaveIdRefusedText(m_appliedSettings.connectionType, slaveId);
     } else {
         error = performAttempts(t);
     }

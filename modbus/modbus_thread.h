@@ -20,6 +20,7 @@ typedef struct _modbus modbus_t;
 
 namespace modbus {
 
+class PortClaim;
 class Transaction;
 
 // The only caller of the Modbus library. The client hands it one task at a time and waits for
@@ -77,6 +78,8 @@ private:
 
     Error applySettings();
     Error createBackendConnection();
+    // The serial port's modes after connecting: exclusive, low latency, RS-485, as asked.
+    LineModes setUpLine();
     void closeBackendConnection();
     // Performs t; `next` is the follow-up the worker takes after it, if any.
     Error execTransaction(Transaction &t, Transaction *&next);
@@ -97,6 +100,8 @@ private:
     State m_state;
     std::unique_ptr<modbus_t, void (*)(modbus_t *)> m_context{nullptr, &deleteClient};
     Settings m_appliedSettings;
+    // The serial port held for the connection; worker thread only.
+    std::unique_ptr<PortClaim> m_portClaim;
     std::vector<Stepper> m_appliedSteppers;
     Transaction *m_transaction = nullptr;
     // The transaction with the worker that is not finished yet, and the one armed to follow it.

@@ -62,7 +62,7 @@ std::vector<SerialPort> serialPorts(const QString &byIdDir)
     const auto names = stableNames(byIdDir);
     std::vector<SerialPort> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        SerialPort port{info.systemLocation(), QString(), description(info)};
+        SerialPort port{info.systemLocation(), QString(), description(info), info.portName()};
         const QString node = QFileInfo(port.location).canonicalFilePath();
         for (const auto &[name, target] : names) {
             if (target == node) {
@@ -73,6 +73,33 @@ std::vector<SerialPort> serialPorts(const QString &byIdDir)
         ports.push_back(port);
     }
     return ports;
+}
+
+PortChoice portChoice(const SerialPort &port)
+{
+#ifdef Q_OS_LINUX
+    const QString location = port.location; // the library opens paths here
+#else
+    const QString location = port.name;
+#endif
+    QStringList parts{location};
+    if (!port.description.isEmpty())
+        parts << port.description;
+    if (!port.stableName.isEmpty())
+        parts << port.stableName;
+    return {parts.join(QStringLiteral(" — ")),
+            port.stableName.isEmpty() ? location : port.stableName};
+}
+
+bool namesPort(const QString &setting, const SerialPort &port)
+{
+    if (setting.isEmpty())
+        return false;
+    if (setting == port.location || setting == port.name
+        || (!port.stableName.isEmpty() && setting == port.stableName))
+        return true;
+    const QString node = QFileInfo(port.location).canonicalFilePath();
+    return !node.isEmpty() && portDevice(setting) == node;
 }
 
 QString portDevice(const QString &setting)
@@ -101,6 +128,7 @@ NodeAccess nodeAccess(const QString &path)
     access.exists = true;
     access.owner = ownerName(node.st_uid);
     access.group = groupName(node.st_gid);
+    access.gid = node.st_gid;
     access.mode = node.st_mode & 07777;
     return access;
 }

@@ -6,6 +6,7 @@
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
 #include "modbus/link_settings.h"
+#include "modbus/serial_ports.h"
 #include "ui_dialog.h"
 
 #include <QAbstractButton>
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QIntValidator>
 #include <QMessageBox>
-#include <QSerialPortInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -31,28 +31,6 @@ const char *const RESTART_TEXT =
 const QString TRANSLATION_PATTERN = QStringLiteral("RVT52.%1");
 
 const int BAUD_RATES[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
-
-// What the library is handed: a full path on Linux, where it opens files, the port name
-// elsewhere.
-QString portLocation(const QSerialPortInfo &info)
-{
-#ifdef Q_OS_LINUX
-    return info.systemLocation();
-#else
-    return info.portName();
-#endif
-}
-
-// "/dev/ttyUSB0 — USB-RS485 (FTDI)": the toolkit's description and maker tell two adapters
-// apart.
-QString portText(const QSerialPortInfo &info)
-{
-    QString about = info.description();
-    if (!info.manufacturer().isEmpty())
-        about = QStringLiteral("%1 (%2)").arg(about, info.manufacturer()).trimmed();
-    const QString location = portLocation(info);
-    return about.isEmpty() ? location : QStringLiteral("%1 — %2").arg(location, about);
-}
 
 QString hostOf(const QString &typed)
 {
@@ -202,7 +180,9 @@ void Dialog::readCommunicationSettings()
 
 void Dialog::applyCommunicationSettings()
 {
-    modbus::Settings s = modbus::AsyncModbus::defaultSettings();
+    // The serial port's own modes (low latency, RS-485) have no field here: they stay as the
+    // settings file holds them.
+    modbus::Settings s = modbus::LinkSettings::load().link;
 
     // Users paste whole URLs ("tcp://10.0.0.7:502/"): keep the host alone; the port has a field
     // of its own.
@@ -321,10 +301,10 @@ void Dialog::updateSerialPort(std::string port)
     QComboBox *box = m_ui->serialPortCB;
     box->clear();
     int index = -1;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        box->addItem(portText(info), portLocation(info));
-        // Earlier versions stored the short name ("ttyUSB0").
-        if (index < 0 && (portLocation(info) == name || info.portName() == name))
+    for (const modbus::SerialPort &listed : modbus::serialPorts()) {
+        const modbus::PortChoice choice = modbus::portChoice(listed);
+        box->addItem(choice.text, choice.setting);
+        if (index < 0 && modbus::namesPort(name, listed))
             index = box->count() - 1;
     }
     if (index < 0) {

@@ -175,6 +175,58 @@
         <source>адрес %1 не отвечает — проверьте адрес устройства</source>
         <translation>address %1 does not answer — check the device&apos;s address</translation>
     </message>
+    <message>
+        <source>нет доступа к %1</source>
+        <translation>no access to %1</translation>
+    </message>
+    <message>
+        <source>нет доступа к %1: порт принадлежит группе %2, а этот сеанс начат до вступления в неё — войдите заново</source>
+        <translation>no access to %1: the port belongs to the group %2, and this session began before you joined it — log in again</translation>
+    </message>
+    <message>
+        <source>нет доступа к %1: порт принадлежит группе %2 — выполните sudo usermod -aG %2 $USER и войдите заново</source>
+        <translation>no access to %1: the port belongs to the group %2 — run sudo usermod -aG %2 $USER and log in again</translation>
+    </message>
+    <message>
+        <source>нет доступа к %1: права %2 (владелец %3, группа %4) не пускают к порту — обратитесь к администратору</source>
+        <translation>no access to %1: its permissions %2 (owner %3, group %4) let nobody else in — ask your administrator</translation>
+    </message>
+    <message>
+        <source>порт занят другой программой (%1)</source>
+        <translation>the port is held by another program (%1)</translation>
+    </message>
+    <message>
+        <source>порт занят другой программой (%1): %2, PID %3</source>
+        <translation>the port is held by another program (%1): %2, PID %3</translation>
+    </message>
+    <message>
+        <source>адрес TCP не указан</source>
+        <translation>no TCP address given</translation>
+    </message>
+    <message>
+        <source>последовательный порт не указан</source>
+        <translation>no serial port given</translation>
+    </message>
+    <message>
+        <source>скорость %1 недопустима</source>
+        <translation>baud rate %1 is not usable</translation>
+    </message>
+    <message>
+        <source>чётность недопустима</source>
+        <translation>the parity is not usable</translation>
+    </message>
+    <message>
+        <source>адрес устройства %1 не принят для %2</source>
+        <translation>slave address %1 is not accepted for %2</translation>
+    </message>
+    <message>
+        <source>адрес устройства %1 недопустим для %2: допустимы адреса от %3 до %4</source>
+        <translation>slave address %1 is not valid for %2: use %3 to %4</translation>
+    </message>
+    <message>
+        <source>%1 не поддерживает режим RS-485: связь идёт без него, направление переключает сам адаптер</source>
+        <translation>%1 does not support RS-485 mode: the link works without it, the adapter switches the direction itself</translation>
+    </message>
 </context>
 <context>
     <name>LocaleName</name>
@@ -2859,6 +2911,26 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>ошибка соединения: %1</source>
         <translation type="vanished">connection error: %1</translation>
+    </message>
+    <message>
+        <source>Низкая задержка USB: включена</source>
+        <translation>USB low latency: on</translation>
+    </message>
+    <message>
+        <source>Низкая задержка USB: порт её не поддерживает</source>
+        <translation>USB low latency: not supported by the port</translation>
+    </message>
+    <message>
+        <source>Низкая задержка USB: выключена в настройках (low_latency)</source>
+        <translation>USB low latency: off in the settings (low_latency)</translation>
+    </message>
+    <message>
+        <source>Режим RS-485: включён</source>
+        <translation>RS-485 mode: on</translation>
+    </message>
+    <message>
+        <source>Режим RS-485: порт его не поддерживает (%1)</source>
+        <translation>RS-485 mode: not supported by the port (%1)</translation>
     </message>
 </context>
 <context>

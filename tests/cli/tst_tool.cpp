@@ -5,14 +5,23 @@
 #include "device/block_csv.h"
 #include "device/calibration_file.h"
 #include "modbus/error_text.h"
+#include "modbus/serial_ports.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +89,8 @@ private slots:
     void adjustExitCodes_data();
     void adjustExitCodes();
     void adjustProtocolToFileAndJson();
+    void refusedPortSaysWhy_data();
+    void refusedPortSaysWhy();
 
 private:
     // The simulator with the standard calibration memory in a file of its own.
@@ -919,6 +930,52 @@ void TestTool::adjustProtocolToFileAndJson()
     QCOMPARE(channels.at(0).toObject().value("new").toInt(), 102);
     QCOMPARE(backups().size(), 1);
     QVERIFY(root.value("backup").toString().endsWith(backups().at(0)));
+}
+
+// A port that cannot be taken says why on standard error, as the window does: who holds it, or
+// which group owns it and what to do.
+void TestTool::refusedPortSaysWhy_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("held by another program") << true;
+    QTest::newRow("not permitted") << false;
+}
+
+void TestTool::refusedPortSaysWhy()
+{
+    QFETCH(bool, held);
+    // As root the tool runs as another user, whom the group keeps out; as a user, the owner's
+    // own bits do.
+    const bool asRoot = geteuid() == 0;
+    QStringList launcher;
+    if (!held && asRoot) {
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("setpriv is missing: cannot run the tool as another user");
+        launcher = QStringList{"setpriv", "--reuid",        "nobody", "--regid",
+                               "nogroup", "--clear-groups", "--"};
+    }
+    QVERIFY(startSimulator({"--static"}, true));
+    const QString node = modbus::portDevice(m_sim->serialPort());
+    const QByteArray path = QFile::encodeName(node);
+    QCOMPARE(::chmod(path.constData(), held ? 0666 : (asRoot ? 0660 : 0060)), 0);
+    const int fd = held ? ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK) : -1;
+    if (held) {
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    const CliRun r = m_cli->runThrough(launcher, {"--rtu", node, "info"});
+    if (fd >= 0)
+        ::close(fd);
+    QVERIFY2(r.exitCode == 1, qPrintable(describe(r)));
+    QVERIFY2(oneErrorLine(r), qPrintable(describe(r)));
+    const QString expected =
+        held ? QStringLiteral("порт занят другой программой (%1): tst_cli_tool, PID %2")
+                   .arg(node)
+                   .arg(QCoreApplication::applicationPid())
+             : QStringLiteral("нет доступа к %1: порт принадлежит группе %2 — выполните sudo "
+                              "usermod -aG %2 $USER и войдите заново")
+                   .arg(node, modbus::nodeAccess(node).group);
+    QVERIFY2(r.err.contains(expected), qPrintable(describe(r)));
 }
 
 QTEST_MAIN(TestTool)

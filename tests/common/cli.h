@@ -29,6 +29,14 @@ public:
 
     CliRun run(const QStringList &arguments, int timeoutMs = 60000) const
     {
+        return runThrough(QStringList(), arguments, timeoutMs);
+    }
+    // Run by another program, which then runs the tool: ("setpriv", "--reuid", "nobody", ...,
+    // "--") runs it as another user. That user may not read the tool's settings folder, and
+    // then has the defaults.
+    CliRun runThrough(const QStringList &launcher, const QStringList &arguments,
+                      int timeoutMs = 60000) const
+    {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir());
@@ -37,7 +45,10 @@ public:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
         env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru_RU"));
         p.setProcessEnvironment(env);
-        p.start(program(), arguments);
+        if (launcher.isEmpty())
+            p.start(program(), arguments);
+        else
+            p.start(launcher.first(), launcher.mid(1) + QStringList{program()} + arguments);
         CliRun r;
         if (!p.waitForFinished(timeoutMs)) {
             p.kill();

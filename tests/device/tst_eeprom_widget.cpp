@@ -12,14 +12,17 @@
 #include "device/main_data.h"
 #include "gui/double_spin_box_delegate.h"
 #include "modbus/async_modbus.h"
+#include "modbus/serial_ports.h"
 #include "modbus/transaction.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -27,6 +30,10 @@
 
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using device::eeprom::EepromWidget;
 
@@ -595,6 +602,30 @@ private slots:
         // The next request starts with a clean slate.
         child<QPushButton>("readB")->click();
         QVERIFY(status->isHidden());
+    }
+
+    // A port held by another program: the read waits for the client's next attempt, which is
+    // refused too, and the line under the tables says who holds the port.
+    void heldPortSaysWhoHoldsIt()
+    {
+        m_simulator = std::make_unique<Simulator>();
+        QVERIFY2(m_simulator->startPty({"--static"}), qPrintable(m_simulator->errorString()));
+        const QByteArray node = QFile::encodeName(modbus::portDevice(m_simulator->serialPort()));
+        const int fd = ::open(node.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        const auto closeIt = qScopeGuard([fd] { ::close(fd); });
+        QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        m_fixture->client()->createConnection(rtuSettings(m_simulator->serialPort()));
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
+        auto *status = child<QLabel>("statusL");
+        QVERIFY(status);
+        const QString held = QStringLiteral("порт занят другой программой (%1): "
+                                            "tst_device_eeprom_widget, PID %2")
+                                 .arg(QFile::decodeName(node))
+                                 .arg(QCoreApplication::applicationPid());
+        QTRY_VERIFY2_WITH_TIMEOUT(status->text().contains(held), qPrintable(status->text()), 20000);
+        QVERIFY(allColored(*m_widget, RED));
     }
 
     // A request that fails says why under the tables, in words; its cells stay red.

@@ -13,6 +13,7 @@
 #include "gui/traffic_monitor.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
+#include "modbus/error_text.h"
 #include "modbus/indicator.h"
 #include "modbus/port_indicator.h"
 #include "qindicator/label.h"
@@ -435,8 +436,29 @@ private slots:
         state.error.errnum = errnum;
         emit m_fixture->client()->stateUpdate(state, std::nullopt);
         QCOMPARE(m_window->statusBar()->currentMessage(), expected);
-        // Shown for a while, then gone.
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->statusBar()->currentMessage(), QString(), 10000);
+        // Kept until the next state: a passing message, or a menu's tip, gives way back to it.
+        m_window->statusBar()->showMessage(QStringLiteral("Отчёт сохранён"), 50);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->statusBar()->currentMessage(), expected, 10000);
+        m_window->statusBar()->clearMessage();
+        QCOMPARE(m_window->statusBar()->currentMessage(), expected);
+    }
+
+    // A notice of the client (a port that refused RS-485 mode) stands before the state for a
+    // while, the states that follow included.
+    void noticeFollowsState()
+    {
+        createWindow();
+        modbus::State state;
+        state.status = modbus::Status::Connected;
+        emit m_fixture->client()->stateUpdate(state, std::nullopt);
+        const QString notice = modbus::rs485RefusedText(QStringLiteral("/dev/ttyS1"));
+        emit m_fixture->client()->notice(notice);
+        QCOMPARE(m_window->statusBar()->currentMessage(),
+                 QStringLiteral("%1 · Cоединение: подключено").arg(notice));
+        state.status = modbus::Status::TransactionOk;
+        emit m_fixture->client()->stateUpdate(state, std::nullopt);
+        QCOMPARE(m_window->statusBar()->currentMessage(),
+                 QStringLiteral("%1 · Cоединение: ок").arg(notice));
     }
 
     // What the live connection writes there.
@@ -727,7 +749,7 @@ private slots:
 
     // In a narrow window the link-health field gives way, so that the status bar's message
     // (an error in words) shows whole; the field keeps its whole text, and takes its room back
-    // when the message goes.
+    // when the message shortens.
     void healthFieldLeavesRoomForMessage()
     {
         createWindow();
@@ -748,8 +770,12 @@ private slots:
             qPrintable(
                 QStringLiteral("%1 px for a message of %2 px").arg(field->x() - 8).arg(needed)));
         QVERIFY2(!field->text().contains(QChar(0x2026)), qPrintable(field->text()));
-        bar->clearMessage();
-        QTRY_COMPARE(field->maximumWidth(), QWIDGETSIZE_MAX);
+        // The state line is never empty; a shorter one gives the field its room back.
+        const int narrow = field->maximumWidth();
+        state.status = modbus::Status::TransactionOk;
+        state.error.errnum = 0;
+        emit m_fixture->client()->stateUpdate(state, std::nullopt);
+        QTRY_VERIFY(field->maximumWidth() > narrow);
     }
 
     // "Сохранить диагностику...": the window's link, its log lines, and the traffic once the

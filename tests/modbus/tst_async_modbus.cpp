@@ -25,7 +25,8 @@ namespace {
 
 QString describe(const Settings &s)
 {
-    return QStringLiteral("%1 %2 %3 %4 %5%6%7 %8.%9 %10.%11 %12 x%13 +%14ms")
+    return QStringLiteral(
+               "%1 %2 %3 %4 %5%6%7 %8.%9 %10.%11 %12 x%13 +%14ms low%15 rs485 %16/%17/%18")
         .arg(QString::fromStdString(s.tcpAddress))
         .arg(s.tcpPort)
         .arg(QString::fromStdString(s.serialPort))
@@ -39,7 +40,11 @@ QString describe(const Settings &s)
         .arg(s.responseTimeoutUsec)
         .arg(int(s.connectionType))
         .arg(s.attempts)
-        .arg(s.pollPeriodMs);
+        .arg(s.pollPeriodMs)
+        .arg(s.lowLatency)
+        .arg(s.rs485Mode)
+        .arg(int(s.rts))
+        .arg(s.rtsDelayUs);
 }
 
 } // namespace
@@ -189,6 +194,10 @@ void TestAsyncModbus::saveAndLoad_data()
     rtu.dataBits = 7;
     rtu.stopBits = 2;
     rtu.attempts = 10;
+    rtu.lowLatency = false;
+    rtu.rs485Mode = true;
+    rtu.rts = RtsMode::Down;
+    rtu.rtsDelayUs = 250;
     QTest::newRow("rtu") << rtu;
 }
 
@@ -203,10 +212,14 @@ void TestAsyncModbus::saveAndLoad()
 
     QSettings file;
     file.beginGroup("communication");
-    QCOMPARE(file.childKeys(),
-             (QStringList{"attempts", "baud_rate", "connection_type", "data_bits", "parity",
-                          "poll_period_ms", "response_timeout_ms", "serial_port", "stop_bits",
-                          "tcp_address", "tcp_port"}));
+    QStringList keys{"attempts",    "baud_rate", "connection_type", "data_bits",
+                     "low_latency", "parity",    "poll_period_ms",  "response_timeout_ms",
+                     "rs485_mode",  "rts",       "serial_port",     "stop_bits",
+                     "tcp_address", "tcp_port"};
+    // The library's own RTS delay is no number: the key is written only for a chosen one.
+    if (saved.rtsDelayUs >= 0)
+        keys.insert(keys.indexOf("serial_port"), "rts_delay_us");
+    QCOMPARE(file.childKeys(), keys);
     QCOMPARE(file.value("connection_type").toInt(), int(saved.connectionType));
     QCOMPARE(file.value("response_timeout_ms").toInt(),
              1000 * int(saved.responseTimeoutSec) + int(saved.responseTimeoutUsec) / 1000);
@@ -228,6 +241,11 @@ void TestAsyncModbus::unusableStoredValuesGiveDefaults_data()
     QTest::newRow("parity word") << "parity" << QVariant("EVEN");
     QTest::newRow("nine data bits") << "data_bits" << QVariant(9);
     QTest::newRow("three stop bits") << "stop_bits" << QVariant(3);
+    QTest::newRow("low latency maybe") << "low_latency" << QVariant("maybe");
+    QTest::newRow("RS-485 mode word") << "rs485_mode" << QVariant("on");
+    QTest::newRow("RTS sideways") << "rts" << QVariant("sideways");
+    QTest::newRow("negative RTS delay") << "rts_delay_us" << QVariant(-5);
+    QTest::newRow("RTS delay of a second") << "rts_delay_us" << QVariant(1000000);
 }
 
 void TestAsyncModbus::unusableStoredValuesGiveDefaults()
@@ -481,7 +499,10 @@ void TestAsyncModbus::connectingError_data()
     QTest::newRow("rtu, bad CRC") << false << int(EMBBADCRC) << false;
     QTest::newRow("rtu, exception") << false << int(EMBXSFAIL) << false;
     QTest::newRow("rtu, not a terminal") << false << ENOTTY << false;
-    QTest::newRow("rtu, permission") << false << EACCES << false;
+    // Held by another program, or not permitted yet: taken once the other lets go or the
+    // permission comes.
+    QTest::newRow("rtu, permission") << false << EACCES << true;
+    QTest::newRow("rtu, busy") << false << EBUSY << true;
     // What a pulled USB adapter or a pseudo-terminal whose master went away reports.
     QTest::newRow("rtu, I/O error") << false << EIO << true;
     QTest::newRow("rtu, no such device or address") << false << ENXIO << true;
@@ -622,14 +643,20 @@ void TestAsyncModbus::refusedSettingsAreNotRetried_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("slave");
     QTest::addColumn<bool>("connects");
+    QTest::addColumn<QString>("named"); // the setting at fault, as the status names it
     QTest::newRow("empty TCP host") << "tcp"
-                                    << "" << 1 << false;
-    QTest::newRow("TCP slave 250") << "tcp"
-                                   << "127.0.0.1" << 250 << true;
-    QTest::newRow("RTU slave 248") << "rtu"
-                                   << "" << 248 << true;
-    QTest::newRow("RTU slave 255") << "rtu"
-                                   << "" << 255 << true;
+                                    << "" << 1 << false << "адрес TCP не указан";
+    QTest::newRow("TCP slave 250")
+        << "tcp"
+        << "127.0.0.1" << 250 << true << "адрес устройства 250 не принят для TCP";
+    QTest::newRow("RTU slave 248")
+        << "rtu"
+        << "" << 248 << true
+        << "адрес устройства 248 недопустим для RTU: допустимы адреса от 1 до 247";
+    QTest::newRow("RTU slave 255")
+        << "rtu"
+        << "" << 255 << true
+        << "адрес устройства 255 недопустим для RTU: допустимы адреса от 1 до 247";
 }
 
 void TestAsyncModbus::refusedSettingsAreNotRetried()
@@ -638,6 +665,7 @@ void TestAsyncModbus::refusedSettingsAreNotRetried()
     QFETCH(QString, address);
     QFETCH(int, slave);
     QFETCH(bool, connects);
+    QFETCH(QString, named);
     const bool tcp = transport == QLatin1String("tcp");
     QVERIFY(tcp ? m_sim->startTcp() : m_sim->startPty());
     const Settings good = tcp ? tcpSettings(m_sim->port()) : rtuSettings(m_sim->serialPort());
@@ -669,9 +697,11 @@ void TestAsyncModbus::refusedSettingsAreNotRetried()
         QCOMPARE(refused.error.source, ErrorSource::Settings);
         QCOMPARE(m_events.mid(1), (QStringList{"first cancelled 0", "second cancelled 0"}));
     }
-    // Whoever had a transaction cancelled learns why.
+    // The status names the setting; whoever had a transaction cancelled learns it too.
+    QCOMPARE(m_client->state().error.detail, named);
     QCOMPARE(m_client->cancellation().reason, AsyncModbus::CancelReason::SettingsRefused);
     QCOMPARE(m_client->cancellation().cause.errnum, EINVAL);
+    QCOMPARE(m_client->cancellation().cause.detail, named);
     // The window: 1.5 s in which a retry every second, or at once, would show.
     const int states = m_states->count();
     QVERIFY(!m_states->wait(1500));

@@ -1,5 +1,6 @@
 #include "common/context_translator.h"
 #include "modbus/core.h"
+#include "modbus/error_text.h"
 
 #include <QCoreApplication>
 #include <QSerialPortInfo>
@@ -79,6 +80,49 @@ private slots:
         QTest::newRow("ok ignores error")
             << modbus::State{Status::TransactionOk, {112345690, ErrorSource::Transaction}, 9}
             << QStringLiteral("ок");
+        // What the worker found out says more than what the number means.
+        QTest::newRow("detail")
+            << modbus::State{Status::NoConnection,
+                             {EBUSY, ErrorSource::Connection,
+                              QStringLiteral("порт занят другой программой (/dev/ttyUSB0)")},
+                             5}
+            << QStringLiteral("нет подключения (%1) — порт занят другой программой (/dev/ttyUSB0)")
+                   .arg(EBUSY);
+    }
+
+    // The node's own owner, group and mode decide what the user is told to do.
+    void noAccessText_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("groupMayUse");
+        QTest::addColumn<bool>("joined");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("join the group")
+            << "uucp" << 0660 << true << false
+            << "нет доступа к /dev/ttyUSB0: порт принадлежит группе uucp — выполните sudo "
+               "usermod -aG uucp $USER и войдите заново";
+        QTest::newRow("joined, not yet logged in again")
+            << "dialout" << 0660 << true << true
+            << "нет доступа к /dev/ttyUSB0: порт принадлежит группе dialout, а этот сеанс начат "
+               "до вступления в неё — войдите заново";
+        QTest::newRow("the group may not use it")
+            << "root" << 0600 << false << false
+            << "нет доступа к /dev/ttyUSB0: права 0600 (владелец root, группа root) не пускают к "
+               "порту — обратитесь к администратору";
+        QTest::newRow("node not readable")
+            << "" << 0 << false << false << "нет доступа к /dev/ttyUSB0";
+    }
+    void noAccessText()
+    {
+        QFETCH(QString, group);
+        QFETCH(int, mode);
+        QFETCH(bool, groupMayUse);
+        QFETCH(bool, joined);
+        QFETCH(QString, expected);
+        QCOMPARE(modbus::noAccessText(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("root"), group,
+                                      unsigned(mode), groupMayUse, joined),
+                 expected);
     }
     void explained()
     {

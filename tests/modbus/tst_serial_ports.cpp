@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,6 +46,10 @@ private slots:
     void portDevice();
     void nodeAccess_data();
     void nodeAccess();
+    void portChoice_data();
+    void portChoice();
+    void namesPort_data();
+    void namesPort();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -132,6 +137,66 @@ void TestSerialPorts::nodeAccess()
     // Named as the system names them: the file is ours, in our group.
     QCOMPARE(access.owner, QString::fromLocal8Bit(getpwuid(geteuid())->pw_name));
     QCOMPARE(access.group, QString::fromLocal8Bit(getgrgid(getegid())->gr_name));
+}
+
+// The list shows the stable name beside the node and stores it, so that the setting still finds
+// the adapter when it comes back as another node.
+void TestSerialPorts::portChoice_data()
+{
+    QTest::addColumn<QString>("stableName");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("setting");
+    const QString stable =
+        QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5-if00-port0");
+    QTest::newRow("adapter with a stable name")
+        << stable << "USB-RS485 (FTDI)"
+        << QStringLiteral("/dev/ttyUSB0 — USB-RS485 (FTDI) — %1").arg(stable) << stable;
+    QTest::newRow("built-in port") << ""
+                                   << ""
+                                   << "/dev/ttyUSB0"
+                                   << "/dev/ttyUSB0";
+    QTest::newRow("no description")
+        << stable << "" << QStringLiteral("/dev/ttyUSB0 — %1").arg(stable) << stable;
+}
+
+void TestSerialPorts::portChoice()
+{
+    QFETCH(QString, stableName);
+    QFETCH(QString, description);
+    QFETCH(QString, text);
+    QFETCH(QString, setting);
+    const modbus::PortChoice choice = modbus::portChoice(
+        {QStringLiteral("/dev/ttyUSB0"), stableName, description, QStringLiteral("ttyUSB0")});
+    QCOMPARE(choice.text, text);
+    QCOMPARE(choice.setting, setting);
+}
+
+void TestSerialPorts::namesPort_data()
+{
+    QTest::addColumn<QString>("setting"); // "<link>" another link to the pty, "<pty>" its node
+    QTest::addColumn<bool>("names");
+    QTest::newRow("node") << "<pty>" << true;
+    QTest::newRow("short name") << "<short>" << true;
+    QTest::newRow("stable name") << "/dev/serial/by-id/usb-adapter" << true;
+    QTest::newRow("another link to the node") << "<link>" << true;
+    QTest::newRow("another port") << "/dev/ttyS0" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestSerialPorts::namesPort()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, names);
+    const QString link = m_dir->filePath(QStringLiteral("usb-adapter"));
+    QVERIFY(QFile::link(m_pty->slave, link));
+    const QString shortName = QFileInfo(m_pty->slave).fileName();
+    const modbus::SerialPort port{m_pty->slave, QStringLiteral("/dev/serial/by-id/usb-adapter"),
+                                  QString(), shortName};
+    setting.replace(QStringLiteral("<link>"), link)
+        .replace(QStringLiteral("<pty>"), m_pty->slave)
+        .replace(QStringLiteral("<short>"), shortName);
+    QCOMPARE(modbus::namesPort(setting, port), names);
 }
 
 QTEST_APPLESS_MAIN(TestSerialPorts)

@@ -8,6 +8,7 @@
 #include "i18n/combobox.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
+#include "modbus/serial_ports.h"
 #include "settings/dialog.h"
 
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSerialPortInfo>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QtTest>
@@ -35,15 +35,6 @@ template <typename T> T *child(const QWidget &parent, const char *name)
     if (!widget)
         qFatal("no child %s", name);
     return widget;
-}
-
-QString portLocation(const QSerialPortInfo &info)
-{
-#ifdef Q_OS_LINUX
-    return info.systemLocation();
-#else
-    return info.portName();
-#endif
 }
 
 QAbstractButton *standardButton(const settings::Dialog &dialog, QDialogButtonBox::StandardButton b)
@@ -148,13 +139,13 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("present");
-        const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-        if (!ports.isEmpty())
-            QTest::newRow("present port") << portLocation(ports.first()) << true;
+        const std::vector<modbus::SerialPort> ports = modbus::serialPorts();
+        if (!ports.empty())
+            QTest::newRow("present port") << modbus::portChoice(ports.front()).setting << true;
         QTest::newRow("absent port") << QStringLiteral("/dev/ttyRVT52-unplugged") << false;
         QTest::newRow("absent port, case differs")
-            << (ports.isEmpty() ? QStringLiteral("/DEV/TTYS0")
-                                : portLocation(ports.first()).toUpper())
+            << (ports.empty() ? QStringLiteral("/DEV/TTYS0")
+                              : modbus::portChoice(ports.front()).setting.toUpper())
             << false;
         QTest::newRow("empty name") << QString() << false;
     }
@@ -165,13 +156,16 @@ private slots:
         modbus::AsyncModbus::saveSettings(rtuSettings(stored));
         settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         auto *box = child<QComboBox>(dialog, "serialPortCB");
-        const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-        QCOMPARE(box->count(), ports.size() + (present ? 0 : 1));
-        for (int i = 0; i < ports.size(); ++i) {
-            // The location first, then what the toolkit says of the adapter.
-            QVERIFY(box->itemText(i).startsWith(portLocation(ports.at(i))));
-            QVERIFY(box->itemText(i).contains(ports.at(i).description()));
-            QCOMPARE(box->itemData(i).toString(), portLocation(ports.at(i)));
+        const std::vector<modbus::SerialPort> ports = modbus::serialPorts();
+        const int listed = int(ports.size());
+        QCOMPARE(box->count(), listed + (present ? 0 : 1));
+        for (int i = 0; i < listed; ++i) {
+            // The location first, then what the toolkit says of the adapter, then its stable
+            // name, which is what choosing it stores.
+            const modbus::PortChoice choice = modbus::portChoice(ports.at(std::size_t(i)));
+            QVERIFY(box->itemText(i).startsWith(ports.at(std::size_t(i)).location));
+            QCOMPARE(box->itemText(i), choice.text);
+            QCOMPARE(box->itemData(i).toString(), choice.setting);
             QVERIFY(!box->itemData(i, Qt::BackgroundRole).isValid());
         }
         QCOMPARE(box->itemData(box->currentIndex()).toString(), stored);
@@ -185,7 +179,7 @@ private slots:
         }
         // Refreshing lists the ports again and keeps the choice.
         child<QPushButton>(dialog, "serialRefreshPB")->click();
-        QCOMPARE(box->count(), ports.size() + (present ? 0 : 1));
+        QCOMPARE(box->count(), listed + (present ? 0 : 1));
         QCOMPARE(box->itemData(box->currentIndex()).toString(), stored);
     }
 
@@ -199,6 +193,11 @@ private slots:
         modbus::setResponseTimeoutMs(stored, 600);
         stored.attempts = 5;
         stored.pollPeriodMs = 100;
+        // The port's own modes have no field: Apply keeps them as the file holds them.
+        stored.lowLatency = false;
+        stored.rs485Mode = true;
+        stored.rts = modbus::RtsMode::Up;
+        stored.rtsDelayUs = 300;
         modbus::AsyncModbus::saveSettings(stored);
         settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
         QCOMPARE(child<QComboBox>(dialog, "baudCB")->currentText(), QStringLiteral("19200"));
@@ -224,6 +223,10 @@ private slots:
         QCOMPARE(modbus::responseTimeoutMs(saved), 1500);
         QCOMPARE(saved.attempts, 1);
         QCOMPARE(saved.pollPeriodMs, 0);
+        QCOMPARE(saved.lowLatency, false);
+        QCOMPARE(saved.rs485Mode, true);
+        QCOMPARE(saved.rts, modbus::RtsMode::Up);
+        QCOMPARE(saved.rtsDelayUs, 300);
     }
 
     // Apply names the first field the link cannot use and saves nothing.

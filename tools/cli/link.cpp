@@ -41,7 +41,9 @@ bool Link::open(const modbus::Settings &settings, QString *error)
     loop.exec();
     if (result && result->status == modbus::Status::Connected)
         return true;
-    const QString reason = result ? errorText(result->error.errnum) : tr("нет ответа");
+    // What the worker found out (the port's group, the program holding it) says more than the
+    // number.
+    const QString reason = result ? result->error.meaning() : tr("нет ответа");
     *error = tr("нет подключения к %1: %2").arg(modbus::connectionStr(settings), reason);
     return false;
 }

@@ -48,7 +48,11 @@ Tool::Tool(const Options &options, modbus::AsyncModbus *client, device::Device &
            const support::LogRing &log, QTextStream &out, QTextStream &err)
     : m_options(options), m_client(client), m_device(device), m_log(log), m_out(out), m_err(err),
       m_link(client)
-{}
+{
+    // No failure, but worth knowing: one line on standard error, beside what the command prints.
+    connect(client, &modbus::AsyncModbus::notice, this,
+            [this](const QString &text) { printError(m_err, text, EXIT_DONE); });
+}
 
 int Tool::run()
 {
