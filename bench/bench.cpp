@@ -145,9 +145,17 @@ Figures benchMainData(const BenchOptions &settings)
     return figuresOf(RVT52_BENCH_MAIN_DATA_PATH, settings);
 }
 
+// The bus scan through rvt52-cli (scan_bench.cpp): a full range of addresses, whatever --seconds
+// says.
+Figures benchScan(const BenchOptions &settings)
+{
+    return figuresOf(RVT52_BENCH_SCAN_PATH, settings);
+}
+
 const Bench BENCHES[] = {
     {"fc23", benchFc23},     {"client", benchClient},    {"main_data", benchMainData},
     {"window", benchWindow}, {"rtu_line", benchRtuLine}, {"trends", benchTrends},
+    {"scan", benchScan},
 };
 
 std::string usage()
