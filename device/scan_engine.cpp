@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <thread>
@@ -443,6 +444,21 @@ bool Scan::readTcp(int fd, std::vector<std::uint8_t> &input)
 }
 
 } // namespace
+
+double worstCaseSeconds(const Request &request)
+{
+    const auto seconds = [&request](const std::optional<LineSetting> &line) {
+        return std::chrono::duration<double>(probeTimeout(Question::Identity, line, request.timing))
+            .count();
+    };
+    const double addresses = double(request.addresses.size());
+    if (request.link.connectionType == modbus::ConnectionType::Tcp)
+        return std::ceil(addresses / TCP_WINDOW) * seconds(std::nullopt);
+    double total = 0;
+    for (const LineSetting &line : request.lines)
+        total += addresses * seconds(line);
+    return total;
+}
 
 Summary run(const Request &request, Observer &observer, const std::atomic<bool> &cancelled)
 {

@@ -26,6 +26,10 @@ struct Request
 // cost their time-out side by side instead of one after the other.
 inline constexpr int TCP_WINDOW = 8;
 
+// How long the scan takes at most: as long as on a line where nothing answers, every probe
+// waiting its whole time-out (the few that answer cost less).
+double worstCaseSeconds(const Request &request);
+
 // Told of each step, on the scan's thread.
 class Observer
 {

@@ -6,6 +6,7 @@
 #include "device/main_data.h"
 #include "gui/about_text.h"
 #include "gui/csv_recorder.h"
+#include "gui/device_search.h"
 #include "gui/diagnostics_saver.h"
 #include "gui/frame_pacer.h"
 #include "gui/label_holder.h"
@@ -308,6 +309,7 @@ void MainWindow::initServiceUi()
                                             *m_ui->actionStopRecording, *this);
     m_reportSaver = new gui::ReportSaver(*m_report, *m_ui->actionReport, *this);
     connect(m_ui->actionTrends, &QAction::triggered, this, &MainWindow::showTrendWindow);
+    m_deviceSearch = new gui::DeviceSearch(m_client, m_device, *m_ui->menuServie, *this);
 }
 
 void MainWindow::showTrendWindow()

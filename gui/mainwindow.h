@@ -30,6 +30,7 @@ class LogRing;
 } // namespace support
 namespace gui {
 class CsvRecorder;
+class DeviceSearch;
 class DiagnosticsSaver;
 class RecordingControl;
 class ReportCollector;
@@ -102,8 +103,9 @@ private:
     settings::Dialog *m_settingsDialog = nullptr;           // only while it is open
     device::eeprom::EepromWidget *m_eepromWidget = nullptr; // from its first opening on
     gui::TrafficMonitor *m_trafficMonitor = nullptr;        // from its first opening on
-    std::vector<std::uint16_t> m_shownBlock;                // the registers the labels show
-    gui::TrendWindow *m_trendWindow = nullptr;              // from its first opening on
+    gui::DeviceSearch *m_deviceSearch = nullptr;
+    std::vector<std::uint16_t> m_shownBlock;   // the registers the labels show
+    gui::TrendWindow *m_trendWindow = nullptr; // from its first opening on
     // The three listen to the device themselves, from the window's making on.
     gui::TrendCollector *m_trends = nullptr;
     gui::CsvRecorder *m_recorder = nullptr;

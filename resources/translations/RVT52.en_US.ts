@@ -1996,6 +1996,10 @@ Take the file&apos;s values, or refuse to load it?</translation>
         <source>Отказаться</source>
         <translation>Refuse</translation>
     </message>
+    <message>
+        <source>Запрос отменён: идёт поиск устройств. Повторите запрос после него.</source>
+        <translation>Request cancelled: a device search is running. Repeat the request after it.</translation>
+    </message>
 </context>
 <context>
     <name>device::eeprom::WriteOutcome</name>
@@ -2226,6 +2230,25 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
 </context>
 <context>
+    <name>gui::DeviceSearch</name>
+    <message>
+        <source>Поиск устройств...</source>
+        <translation>Find Devices...</translation>
+    </message>
+    <message>
+        <source>Найти устройство на линии или за шлюзом: адрес, скорость и чётность, на которые оно отвечает</source>
+        <translation>Find a device on the line or behind a gateway: the address, baud rate and parity it answers at</translation>
+    </message>
+    <message>
+        <source>нет ответа — найти устройство?</source>
+        <translation>no answer — find the device?</translation>
+    </message>
+    <message>
+        <source>Открыть поиск устройств</source>
+        <translation>Open the device search</translation>
+    </message>
+</context>
+<context>
     <name>gui::ExchangeTable</name>
     <message>
         <source>ок</source>
@@ -2367,6 +2390,213 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>Команда отправлена, ждёт подтверждения устройства.</source>
         <translation>Command sent, waiting for the device to confirm it.</translation>
+    </message>
+</context>
+<context>
+    <name>gui::ScanWindow</name>
+    <message>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 мин %2 с</source>
+        <translation>%1 min %2 s</translation>
+    </message>
+    <message>
+        <source>чётная (E)</source>
+        <translation>even (E)</translation>
+    </message>
+    <message>
+        <source>нечётная (O)</source>
+        <translation>odd (O)</translation>
+    </message>
+    <message>
+        <source>нет (N)</source>
+        <translation>none (N)</translation>
+    </message>
+    <message>
+        <source>Поиск устройств</source>
+        <translation>Find Devices</translation>
+    </message>
+    <message>
+        <source>Подключение</source>
+        <translation>Connection</translation>
+    </message>
+    <message>
+        <source>RTU (последовательный порт)</source>
+        <translation>RTU (serial port)</translation>
+    </message>
+    <message>
+        <source>Тип</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>порт</source>
+        <translation>port</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Параметры линии</source>
+        <translation>Line settings</translation>
+    </message>
+    <message>
+        <source>Скорости, бит/с:</source>
+        <translation>Baud rates, bit/s:</translation>
+    </message>
+    <message>
+        <source>Чётность:</source>
+        <translation>Parity:</translation>
+    </message>
+    <message>
+        <source>Стоповые биты:</source>
+        <translation>Stop bits:</translation>
+    </message>
+    <message>
+        <source>Порядок проверки:</source>
+        <translation>Order of the search:</translation>
+    </message>
+    <message>
+        <source>Адреса и ожидание</source>
+        <translation>Addresses and waiting</translation>
+    </message>
+    <message>
+        <source>Адреса</source>
+        <translation>Addresses</translation>
+    </message>
+    <message>
+        <source>остановиться на первом</source>
+        <translation>stop at the first</translation>
+    </message>
+    <message>
+        <source> мс</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>Сколько устройство думает, прежде чем ответить; прибавляется ко времени запроса и ответа на линии</source>
+        <translation>How long the device takes before it answers; added to the time of the request and the answer on the line</translation>
+    </message>
+    <message>
+        <source>Запас на ответ</source>
+        <translation>Turnaround margin</translation>
+    </message>
+    <message>
+        <source>Задержка адаптера USB или шлюза сверх этого: увеличьте, если ответы приходят позже тайм-аута</source>
+        <translation>The delay of a USB adapter or a gateway on top of it: raise it when answers come after the time-out</translation>
+    </message>
+    <message>
+        <source>Дополнительная задержка</source>
+        <translation>Extra latency</translation>
+    </message>
+    <message>
+        <source>Найдено</source>
+        <translation>Found</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Устройство</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Ответ</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>Начать поиск</source>
+        <translation>Start search</translation>
+    </message>
+    <message>
+        <source>Подключиться</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Сохранить...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>%1 (текущие)</source>
+        <translation>%1 (current)</translation>
+    </message>
+    <message>
+        <source>Выберите хотя бы одну скорость, чётность и адрес.</source>
+        <translation>Choose at least one baud rate, parity and address.</translation>
+    </message>
+    <message>
+        <source>Адресов: %1, параметров линии: %2; поиск займёт не больше %3.</source>
+        <translation>Addresses: %1, line settings: %2; the search takes at most %3.</translation>
+    </message>
+    <message>
+        <source>Связь программы приостановлена на время поиска...</source>
+        <translation>The program&apos;s link is paused during the search...</translation>
+    </message>
+    <message>
+        <source>Остановить</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>%1, адрес %2 · прошло %3 · осталось не больше %4</source>
+        <translation>%1, address %2 · %3 passed · at most %4 left</translation>
+    </message>
+    <message>
+        <source>сомнительно</source>
+        <translation>dubious</translation>
+    </message>
+    <message>
+        <source>все</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>шлюз</source>
+        <translation>gateway</translation>
+    </message>
+    <message>
+        <source>Поиск не удался: %1</source>
+        <translation>The search failed: %1</translation>
+    </message>
+    <message>
+        <source>Поиск остановлен через %1; найдено устройств: %2.</source>
+        <translation>The search was stopped after %1; devices found: %2.</translation>
+    </message>
+    <message>
+        <source>Устройства не найдены за %1.</source>
+        <translation>No device found in %1.</translation>
+    </message>
+    <message>
+        <source>Найдено устройств: %1 за %2. Выберите строку и нажмите «Подключиться».</source>
+        <translation>Devices found: %1 in %2. Choose a row and click “Connect”.</translation>
+    </message>
+    <message>
+        <source>Ответов позже тайм-аута: %1 — увеличьте дополнительную задержку и повторите поиск.</source>
+        <translation>Answers after the time-out: %1 — raise the extra latency and search again.</translation>
+    </message>
+    <message>
+        <source>Связь программы восстановлена.</source>
+        <translation>The program&apos;s link is back.</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Файлы CSV (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>Не удаётся записать файл %1: %2.</source>
+        <translation>Cannot write the file %1: %2.</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,180 @@
+#include "common/app_fixture.h"
+#include "common/modbus_settings.h"
+#include "common/simulator.h"
+#include "device/main_data.h"
+#include "device/scan_session.h"
+#include "gui/device_search.h"
+#include "gui/mainwindow.h"
+#include "gui/scan_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+constexpr int WAIT_MS = 60000; // generous: a loaded machine is slow, never wrong
+} // namespace
+
+class TestScanWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(!Simulator::program().isEmpty(), "RVT52_SIM is not set"); }
+    void init()
+    {
+        m_fixture = std::make_unique<AppFixture>();
+        m_fixture->startWithSourceTexts();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_sim.reset();
+        m_fixture.reset();
+    }
+
+    void fieldsStartFromTheConnectionInUse();
+    void scanFillsTheTableAndConnectsToTheRowChosen();
+    void tableSavedAsCsv();
+    void mainWindowOffersTheScan();
+
+private:
+    // The client on a pseudo-terminal to the simulator, at its address 1.
+    bool connectToLine(const QStringList &arguments);
+    // Scans addresses 1..last at 115200 8E1 alone and waits for the end.
+    bool scan(int last);
+    QTableWidget *table() const { return m_window->findChild<QTableWidget *>("resultTW"); }
+    QStringList column(int column) const;
+
+    std::unique_ptr<AppFixture> m_fixture;
+    std::unique_ptr<Simulator> m_sim;
+    std::unique_ptr<gui::ScanWindow> m_window;
+};
+
+bool TestScanWindow::connectToLine(const QStringList &arguments)
+{
+    m_sim = std::make_unique<Simulator>();
+    if (!m_sim->startPty(QStringList{"--static"} + arguments))
+        return false;
+    QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
+    m_fixture->client()->createConnection(rtuSettings(m_sim->serialPort()));
+    if (!states.wait(WAIT_MS))
+        return false;
+    m_window = std::make_unique<gui::ScanWindow>(*m_fixture->client(), *m_fixture->device());
+    m_window->show();
+    return true;
+}
+
+bool TestScanWindow::scan(int last)
+{
+    for (QCheckBox *box : m_window->findChildren<QCheckBox *>()) {
+        const QString text = box->text();
+        if (text.startsWith(QStringLiteral("нет")) || text.startsWith(QStringLiteral("нечёт"))
+            || (text.at(0).isDigit() && text != QLatin1String("115200") && text != "1"))
+            box->setChecked(false);
+    }
+    for (QSpinBox *spin : m_window->findChildren<QSpinBox *>())
+        if (spin->maximum() == 247 && spin->value() == 247)
+            spin->setValue(last);
+    auto *session = m_window->findChild<device::ScanSession *>();
+    QSignalSpy ended(session, &device::ScanSession::finished);
+    return m_window->startScan() && ended.wait(WAIT_MS);
+}
+
+QStringList TestScanWindow::column(int column) const
+{
+    QStringList texts;
+    for (int row = 0; row < table()->rowCount(); ++row)
+        texts << table()->item(row, column)->text();
+    return texts;
+}
+
+// The user sees the order the settings are tried in, the current one first.
+void TestScanWindow::fieldsStartFromTheConnectionInUse()
+{
+    QVERIFY(connectToLine({}));
+    const device::scan::Request request = m_window->request();
+    QCOMPARE(request.link.connectionType, modbus::ConnectionType::Rtu);
+    QCOMPARE(QString::fromStdString(request.link.serialPort), m_sim->serialPort());
+    QCOMPARE(int(request.addresses.size()), 247);
+    QCOMPARE(int(request.lines.size()), 24);
+    auto *order = m_window->findChild<QListWidget *>("orderLW");
+    QCOMPARE(order->count(), 24);
+    QCOMPARE(order->item(0)->text(), QStringLiteral("115200 8E1 (текущие)"));
+    QCOMPARE(order->item(1)->text(), QStringLiteral("115200 8N1"));
+    QCOMPARE(order->item(2)->text(), QStringLiteral("9600 8E1"));
+
+    // Over TCP there is no line to set, and unit ids go up to 255.
+    auto *transport = m_window->findChild<QComboBox *>("transportCB");
+    transport->setCurrentIndex(transport->findData(int(modbus::ConnectionType::Tcp)));
+    QVERIFY(m_window->request().lines.empty());
+    QCOMPARE(order->count(), 0);
+}
+
+void TestScanWindow::scanFillsTheTableAndConnectsToTheRowChosen()
+{
+    QVERIFY(connectToLine({"--slaves", "1,3", "--other-device", "5"}));
+    QVERIFY(scan(6));
+    QCOMPARE(column(gui::ScanWindow::AddressColumn), (QStringList{"1", "3", "5"}));
+    QCOMPARE(column(gui::ScanWindow::KindColumn),
+             (QStringList{"RVT-5-2", "RVT-5-2", "другое устройство"}));
+    QCOMPARE(column(gui::ScanWindow::LineColumn).first(), QStringLiteral("115200 8E1"));
+    QVERIFY2(m_window->findChild<QLabel *>("statusL")->text().startsWith("Найдено устройств: 3"),
+             qPrintable(m_window->findChild<QLabel *>("statusL")->text()));
+    auto *connectButton = m_window->findChild<QPushButton *>("connectB");
+    table()->selectRow(1);
+    QVERIFY(connectButton->isEnabled());
+
+    QSignalSpy updates(m_fixture->device()->mainData(), &device::main_data::MainData::updated);
+    connectButton->click();
+    QVERIFY(updates.wait(WAIT_MS));
+    QCOMPARE(int(m_fixture->device()->slaveId()), 3);
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestScanWindow::tableSavedAsCsv()
+{
+    QVERIFY(connectToLine({"--slaves", "2"}));
+    QVERIFY(scan(3));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scan.csv"));
+    QString error;
+    QVERIFY2(m_window->saveTo(path, &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith(QStringLiteral("address,line,kind,")));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("2,115200 8E1,RVT-5-2,52,1.2,1.7,")),
+             qPrintable(lines[1]));
+}
+
+// "Сервис" → "Поиск устройств..." and the status bar's offer open the same window.
+void TestScanWindow::mainWindowOffersTheScan()
+{
+    MainWindow window(*m_fixture->client(), *m_fixture->device());
+    auto *search = window.findChild<gui::DeviceSearch *>();
+    QVERIFY(search);
+    QVERIFY(!search->window());
+    search->offer();
+    QVERIFY(search->offerButton()->isVisibleTo(&window));
+    QCOMPARE(search->offerButton()->text(), QStringLiteral("нет ответа — найти устройство?"));
+    search->offerButton()->click();
+    QVERIFY(search->window() && search->window()->isVisible());
+    search->window()->close();
+    search->action()->trigger();
+    QVERIFY(search->window()->isVisible());
+}
+
+QTEST_APPLESS_MAIN(TestScanWindow)
+#include "tst_scan_window.moc"
