@@ -29,11 +29,6 @@ namespace {
 namespace fr = modbus::framing;
 using Clock = std::chrono::steady_clock;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("device::scan", text);
-}
-
 // Waits until the descriptor is readable or the deadline passes; true when readable.
 bool waitReadable(int fd, Clock::time_point deadline)
 {
@@ -110,7 +105,8 @@ Context open(const modbus::Settings &link, const std::optional<LineSetting> &lin
     if (!context || modbus_connect(context.get()) != 0) {
         const int number = errno;
         context.reset();
-        *error = tr("не удалось открыть %1: %2").arg(where, modbus::errnumMeaning(number));
+        *error = QCoreApplication::translate("device::scan", "не удалось открыть %1: %2")
+                     .arg(where, modbus::errnumMeaning(number));
     }
     return context;
 }
@@ -295,7 +291,8 @@ Reply Scan::exchange(int fd, std::uint8_t slave, Question question, const LineSe
     const Clock::time_point deadline =
         Clock::now() + probeTimeout(question, line, m_request.timing);
     if (!writeAll(fd, false, fr::buildRtuAdu(slave, pdu.data(), pdu.size()))) {
-        fail(tr("запись в порт не удалась: %1").arg(modbus::errnumMeaning(errno)));
+        fail(QCoreApplication::translate("device::scan", "запись в порт не удалась: %1")
+                 .arg(modbus::errnumMeaning(errno)));
         return {};
     }
     const std::vector<std::uint8_t> frame = readFrame(fd, deadline);
@@ -389,7 +386,8 @@ void Scan::scanTcp()
         while (input.size() >= fr::MBAP_SIZE && !stopping()) {
             const fr::MbapHeader header = fr::parseMbap(input.data());
             if (!fr::isValidMbap(header)) {
-                fail(tr("%1 отвечает не по Modbus TCP").arg(modbus::connectionStr(m_request.link)));
+                fail(QCoreApplication::translate("device::scan", "%1 отвечает не по Modbus TCP")
+                         .arg(modbus::connectionStr(m_request.link)));
                 return;
             }
             const std::size_t size = fr::MBAP_SIZE - 1 + header.length;
@@ -422,7 +420,7 @@ bool Scan::sendTcp(int fd, AddressProbe &probe, std::uint16_t &transactionId)
         transactionId = 1;
     if (writeAll(fd, true, fr::buildTcpAdu(transactionId, probe.address, pdu.data(), pdu.size())))
         return true;
-    fail(tr("связь с %1 прервалась: %2")
+    fail(QCoreApplication::translate("device::scan", "связь с %1 прервалась: %2")
              .arg(modbus::connectionStr(m_request.link), modbus::errnumMeaning(errno)));
     return false;
 }
@@ -437,9 +435,10 @@ bool Scan::readTcp(int fd, std::vector<std::uint8_t> &input)
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
         return true;
-    fail(tr("связь с %1 прервалась: %2")
+    fail(QCoreApplication::translate("device::scan", "связь с %1 прервалась: %2")
              .arg(modbus::connectionStr(m_request.link),
-                  n == 0 ? tr("соединение закрыто") : modbus::errnumMeaning(errno)));
+                  n == 0 ? QCoreApplication::translate("device::scan", "соединение закрыто")
+                         : modbus::errnumMeaning(errno)));
     return false;
 }
 

@@ -17,13 +17,6 @@ namespace {
 
 namespace fr = modbus::framing;
 
-const char *const CONTEXT = "device::scan";
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate(CONTEXT, text);
-}
-
 template <typename T, typename Value> bool contains(const std::vector<T> &list, const Value &value)
 {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -58,11 +51,11 @@ QString replyText(const Reply &reply)
     switch (reply.kind) {
     case Reply::Kind::Silence:
     case Reply::Kind::Late:
-        return tr("нет ответа");
+        return QCoreApplication::translate("device::scan", "нет ответа");
     case Reply::Kind::Exception:
         return exceptionText(reply.exceptionCode);
     case Reply::Kind::Broken:
-        return tr("искажённый ответ %1").arg(reply.hex());
+        return QCoreApplication::translate("device::scan", "искажённый ответ %1").arg(reply.hex());
     case Reply::Kind::Answer:
         break;
     }
@@ -323,7 +316,8 @@ Finding Finding::of(const AddressProbe &probe, const std::optional<LineSetting> 
 
 QString Finding::kindText() const
 {
-    return kind == Kind::Rvt52 ? QStringLiteral("RVT-5-2") : tr("другое устройство");
+    return kind == Kind::Rvt52 ? QStringLiteral("RVT-5-2")
+                               : QCoreApplication::translate("device::scan", "другое устройство");
 }
 
 QString Finding::description() const
@@ -331,17 +325,20 @@ QString Finding::description() const
     const auto words = identityWords(identity);
     if (kind == Kind::Rvt52 && words) {
         using main_data::versionStr;
-        return tr("код изделия %1, протокол %2, ПО %3")
+        return QCoreApplication::translate("device::scan", "код изделия %1, протокол %2, ПО %3")
             .arg((*words)[0])
             .arg(versionStr((*words)[1]), versionStr((*words)[2]));
     }
     const QString identityPart = words ? wordsText(*words) : replyText(identity);
-    return tr("функция 3: %1; функция 100: %2").arg(identityPart, replyText(memory));
+    return QCoreApplication::translate("device::scan", "функция 3: %1; функция 100: %2")
+        .arg(identityPart, replyText(memory));
 }
 
 QString Dubious::description() const
 {
-    return tr("байты без кадра от адреса %1: %2 — вероятно, другая скорость или чётность")
+    return QCoreApplication::translate(
+               "device::scan",
+               "байты без кадра от адреса %1: %2 — вероятно, другая скорость или чётность")
         .arg(address)
         .arg(Reply{Reply::Kind::Broken, bytes, 0}.hex());
 }
@@ -373,7 +370,8 @@ QString Summary::gatewayText() const
 {
     if (!gateway || findings.empty())
         return QString();
-    return tr("шлюз отвечает за все адреса: %1 адресов ответили одинаково (%2)")
+    return QCoreApplication::translate(
+               "device::scan", "шлюз отвечает за все адреса: %1 адресов ответили одинаково (%2)")
         .arg(findings.size())
         .arg(findings.front().description());
 }

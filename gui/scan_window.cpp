@@ -183,7 +183,8 @@ QWidget *ScanWindow::buildLineBox()
     m_orderLW->setFlow(QListView::LeftToRight);
     m_orderLW->setWrapping(true);
     m_orderLW->setSelectionMode(QAbstractItemView::NoSelection);
-    m_orderLW->setMinimumHeight(90);
+    m_orderLW->setSpacing(2);
+    m_orderLW->setMaximumHeight(110);
     layout->addWidget(m_orderLW, 1);
     return box;
 }
@@ -248,11 +249,13 @@ QWidget *ScanWindow::buildResultBox()
     m_resultTW->setHorizontalHeaderLabels(
         {tr("Адрес"), tr("Параметры линии"), tr("Устройство"), tr("Ответ")});
     m_resultTW->horizontalHeader()->setStretchLastSection(true);
+    m_resultTW->horizontalHeader()->setMinimumSectionSize(60);
     m_resultTW->verticalHeader()->hide();
     m_resultTW->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_resultTW->setSelectionMode(QAbstractItemView::SingleSelection);
     m_resultTW->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_resultTW->setMinimumHeight(160);
+    m_resultTW->setMinimumHeight(220);
+    m_resultTW->resizeColumnsToContents();
     connect(m_resultTW, &QTableWidget::itemSelectionChanged, this, &ScanWindow::updateButtons);
     connect(m_resultTW, &QTableWidget::cellDoubleClicked, this,
             [this](int row) { connectToRow(row); });
@@ -486,6 +489,7 @@ int ScanWindow::addRow(const QStringList &texts, int finding, int at)
     for (int column = 0; column < texts.size() && column < ColumnCount; ++column) {
         auto *item = new QTableWidgetItem(texts[column]);
         item->setData(FINDING_ROLE, finding);
+        item->setToolTip(texts[column]);
         if (finding < 0)
             item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         m_resultTW->setItem(row, column, item);
@@ -494,13 +498,15 @@ int ScanWindow::addRow(const QStringList &texts, int finding, int at)
     return row;
 }
 
+// The devices above the dubious settings, in the order they were found.
 void ScanWindow::handleFound(const scan::Finding &finding)
 {
+    const int index = int(m_findings.size());
     m_findings.push_back(finding);
     addRow({QString::number(finding.address),
             finding.line ? finding.line->text() : QStringLiteral("TCP"), finding.kindText(),
             finding.description()},
-           int(m_findings.size()) - 1);
+           index, index);
     updateButtons();
 }
 
@@ -510,13 +516,15 @@ void ScanWindow::handleDubious(const scan::Dubious &dubious)
     const QString line = dubious.line ? dubious.line->text() : QStringLiteral("TCP");
     const auto known = m_dubiousRows.find(line);
     if (known != m_dubiousRows.end()) {
-        QTableWidgetItem *addresses = m_resultTW->item(known->second, AddressColumn);
+        QTableWidgetItem *addresses = known->second;
         addresses->setText(addresses->text() + QStringLiteral(", ")
                            + QString::number(dubious.address));
+        addresses->setToolTip(addresses->text());
         return;
     }
-    m_dubiousRows[line] = addRow(
+    const int row = addRow(
         {QString::number(dubious.address), line, tr("сомнительно"), dubious.description()}, -1);
+    m_dubiousRows[line] = m_resultTW->item(row, AddressColumn);
 }
 
 void ScanWindow::showGateway(const scan::Summary &summary)
@@ -564,9 +572,12 @@ void ScanWindow::handleFinished(const scan::Summary &summary)
     m_progressL->setText(summary.end == scan::Summary::End::Failed
                              ? QString()
                              : tr("Связь программы восстановлена."));
+    if (summary.end != scan::Summary::End::Cancelled && summary.end != scan::Summary::End::Failed)
+        m_progress->setValue(m_progress->maximum());
     setScanning(false);
-    if (m_resultTW->rowCount() > 0 && summary.findings.size() > 0)
-        m_resultTW->selectRow(0);
+    if (!summary.findings.empty())
+        m_resultTW->selectRow(0); // devices come first
+    m_resultTW->resizeColumnsToContents();
 }
 
 bool ScanWindow::connectToRow(int row)

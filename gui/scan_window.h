@@ -16,6 +16,7 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace modbus {
 class AsyncModbus;
@@ -86,9 +87,10 @@ private:
     modbus::AsyncModbus &m_client;
     device::Device &m_device;
     device::ScanSession *m_session = nullptr;
-    device::scan::Summary m_summary;                // of the last scan
-    std::vector<device::scan::Finding> m_findings;  // a row's index into it is in its item data
-    std::map<QString, int> m_dubiousRows;           // by line setting
+    device::scan::Summary m_summary;               // of the last scan
+    std::vector<device::scan::Finding> m_findings; // a row's index into it is in its item data
+    // The address cell of each dubious setting's row, by line setting.
+    std::map<QString, QTableWidgetItem *> m_dubiousRows;
     std::vector<device::scan::LineSetting> m_order; // of the scan running or planned
 
     QComboBox *m_transportCB = nullptr;

@@ -2165,31 +2165,6 @@ Take the file&apos;s values, or refuse to load it?</translation>
         <source>искажённый ответ %1</source>
         <translation>garbled answer %1</translation>
     </message>
-</context>
-<context>
-    <name>device::scan::Dubious</name>
-    <message>
-        <source>байты без кадра от адреса %1: %2 — вероятно, другая скорость или чётность</source>
-        <translation>bytes without a frame from address %1: %2 — probably another baud rate or parity</translation>
-    </message>
-</context>
-<context>
-    <name>device::scan::Finding</name>
-    <message>
-        <source>другое устройство</source>
-        <translation>another device</translation>
-    </message>
-    <message>
-        <source>код изделия %1, протокол %2, ПО %3</source>
-        <translation>product code %1, protocol %2, software %3</translation>
-    </message>
-    <message>
-        <source>функция 3: %1; функция 100: %2</source>
-        <translation>function 3: %1; function 100: %2</translation>
-    </message>
-</context>
-<context>
-    <name>device::scan::Scan</name>
     <message>
         <source>запись в порт не удалась: %1</source>
         <translation>writing to the port failed: %1</translation>
@@ -2206,9 +2181,22 @@ Take the file&apos;s values, or refuse to load it?</translation>
         <source>соединение закрыто</source>
         <translation>connection closed</translation>
     </message>
-</context>
-<context>
-    <name>device::scan::Summary</name>
+    <message>
+        <source>другое устройство</source>
+        <translation>another device</translation>
+    </message>
+    <message>
+        <source>код изделия %1, протокол %2, ПО %3</source>
+        <translation>product code %1, protocol %2, software %3</translation>
+    </message>
+    <message>
+        <source>функция 3: %1; функция 100: %2</source>
+        <translation>function 3: %1; function 100: %2</translation>
+    </message>
+    <message>
+        <source>байты без кадра от адреса %1: %2 — вероятно, другая скорость или чётность</source>
+        <translation>bytes without a frame from address %1: %2 — probably another baud rate or parity</translation>
+    </message>
     <message>
         <source>шлюз отвечает за все адреса: %1 адресов ответили одинаково (%2)</source>
         <translation>the gateway answers for every address: %1 addresses answered alike (%2)</translation>
