@@ -401,6 +401,9 @@ void Scan::scanTcp()
                 ++m_summary.lateAnswers;
                 continue;
             }
+            // An answer from another unit id is not this one's: it waits on, to its time-out.
+            if (header.unitId != at->second.probe.address)
+                continue;
             resolve(at, classifyPdu(pdu, functionCode(at->second.probe.question)));
         }
         const Clock::time_point now = Clock::now();
