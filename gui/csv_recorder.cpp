@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,7 +22,6 @@ constexpr int ROW_BYTES_GUESS = 160;
 
 CsvRecorder::CsvRecorder(QObject *parent) : QObject(parent), m_flushTimer(new QTimer(this))
 {
-    m_writer.setMaxThreadCount(1);
     m_flushTimer->setInterval(FLUSH_INTERVAL_MS);
     connect(m_flushTimer, &QTimer::timeout, this, [this] {
         // The last interval's row, when no block came after it to end it.
@@ -122,7 +120,7 @@ void CsvRecorder::handOver()
     Batch batch;
     batch.reserve(m_pending.capacity()); // the next batch is likely as long
     std::swap(batch, m_pending);
-    m_writer.start([this, batch = std::move(batch)] { writeBatch(batch); });
+    m_writer.post([this, batch = std::move(batch)] { writeBatch(batch); });
 }
 
 void CsvRecorder::collect()
@@ -133,7 +131,7 @@ void CsvRecorder::collect()
     std::optional<QString> error;
     bool deleted = false;
     {
-        QMutexLocker lock(&m_resultMutex);
+        const std::lock_guard<std::mutex> lock(m_resultMutex);
         rows = m_writerRows;
         error = m_writerError;
         deleted = m_writerDeleted;
@@ -149,13 +147,13 @@ void CsvRecorder::collect()
 void CsvRecorder::writeBatch(const Batch &batch)
 {
     {
-        QMutexLocker lock(&m_resultMutex);
+        const std::lock_guard<std::mutex> lock(m_resultMutex);
         if (m_writerError)
             return;
     }
     // A file deleted while open takes every write and keeps nothing.
     if (m_file.deleted()) {
-        QMutexLocker lock(&m_resultMutex);
+        const std::lock_guard<std::mutex> lock(m_resultMutex);
         m_writerError = tr("файл удалён");
         m_writerDeleted = true;
         return;
@@ -173,7 +171,7 @@ void CsvRecorder::writeBatch(const Batch &batch)
     }
     // Rows that fit before the disk filled stay; a row cut in the middle does not.
     const support::RowFile::Appended appended = m_file.append(text);
-    QMutexLocker lock(&m_resultMutex);
+    const std::lock_guard<std::mutex> lock(m_resultMutex);
     m_writerRows += appended.rows;
     if (!appended.error.isEmpty())
         m_writerError = appended.error;

@@ -1,16 +1,16 @@
 #pragma once
 #include "device/main_data.h"
 #include "device/row_pacer.h"
+#include "support/job_thread.h"
 #include "support/row_file.h"
 
 #include <QByteArray>
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -95,13 +95,14 @@ private:
     std::int64_t m_rowsWritten = 0; // as last collected from the writer
 
     // What the writer reports, under m_resultMutex.
-    QMutex m_resultMutex;
+    std::mutex m_resultMutex;
     std::int64_t m_writerRows = 0;
     std::optional<QString> m_writerError; // set once; later batches are dropped
     bool m_writerDeleted = false;         // the file was deleted: no row is kept anywhere
 
-    // Last, so that it is gone (its thread joined) before what its batches use.
-    QThreadPool m_writer; // one thread: the batches reach the file in order
+    // Last, so that it is gone (its thread joined) before what its batches use. One thread: the
+    // batches reach the file in order.
+    support::JobThread m_writer;
 };
 
 } // namespace gui
