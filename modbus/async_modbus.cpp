@@ -20,8 +20,8 @@ AsyncModbus::AsyncModbus(QObject *parent)
     : QObject(parent), m_worker(new ModbusThread(this)), m_reconnectTimer(new QTimer(this)),
       m_linkStatistics(new LinkStatistics(m_worker->exchangeLog(), this))
 {
-    // Automatic, hence queued: the worker emits from its own thread while holding its task mutex,
-    // and the slot hands over the next task under that same mutex.
+    // Emitted in this thread, from the worker's mailbox: the slots may hand over the next task at
+    // once.
     connect(m_worker, &ModbusThread::workFinished, this, &AsyncModbus::handleWorkFinished);
     connect(m_worker, &ModbusThread::workContinued, this, &AsyncModbus::handleWorkContinued);
     m_reconnectTimer->setSingleShot(true);

@@ -3,8 +3,6 @@
 #include "modbus/framing.h"
 #include "modbus/transaction.h"
 
-#include <QMutexLocker>
-
 #include <modbus.h>
 
 #include <cerrno>
@@ -130,7 +128,7 @@ QByteArray answerPdu(const Transaction &t, ErrNum errnum)
 
 void ExchangeLog::record(ExchangeRecord record)
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     count(record);
     if (!m_capturing.load(std::memory_order_relaxed))
         return;
@@ -168,13 +166,13 @@ void ExchangeLog::setLineModes(const LineModes &modes)
 
 ExchangeTotals ExchangeLog::totals() const
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return m_totals;
 }
 
 void ExchangeLog::setCapturing(bool on)
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_capturing.store(on, std::memory_order_relaxed);
     if (!on) {
         m_captured.clear();
@@ -184,13 +182,13 @@ void ExchangeLog::setCapturing(bool on)
 
 std::deque<ExchangeRecord> ExchangeLog::takeCaptured()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return std::exchange(m_captured, {});
 }
 
 std::deque<ExchangeRecord> ExchangeLog::takeCapturedFailures()
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     return std::exchange(m_capturedFailures, {});
 }
 

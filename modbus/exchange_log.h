@@ -2,13 +2,13 @@
 #include "modbus/core.h"
 
 #include <QByteArray>
-#include <QMutex>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <optional>
 
 namespace modbus {
@@ -94,7 +94,7 @@ public:
 private:
     void count(const ExchangeRecord &record);
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex; // seen by ThreadSanitizer, as QMutex is not
     ExchangeTotals m_totals;
     std::deque<ExchangeRecord> m_captured;
     std::deque<ExchangeRecord> m_capturedFailures;

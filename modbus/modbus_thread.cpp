@@ -9,7 +9,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QMutexLocker>
+#include <QMetaMethod>
 
 #include <modbus.h>
 
@@ -24,6 +24,18 @@
 #include <sys/prctl.h>
 #endif
 #include <unistd.h>
+
+#if defined(__SANITIZE_THREAD__)
+#define RVT52_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define RVT52_TSAN 1
+#endif
+#endif
+#ifdef RVT52_TSAN
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
 
 namespace modbus {
 
@@ -64,6 +76,36 @@ QString slaveText(std::optional<std::uint8_t> slaveId)
     return slaveId ? QString::number(*slaveId) : QString();
 }
 
+// Qt files a posted call in the receiver thread's event queue under its own lock, which
+// ThreadSanitizer cannot see, so the queue's memory, grown here and moved there, would look
+// raced. The queue is Qt's business: the tool looks away while Qt fills it. What we hand over
+// goes under our own lock, which it sees.
+class LookAwayFromQtQueue
+{
+public:
+#ifdef RVT52_TSAN
+    LookAwayFromQtQueue()
+    {
+        __tsan_ignore_thread_begin();
+    }
+    ~LookAwayFromQtQueue()
+    {
+        __tsan_ignore_thread_end();
+    }
+#else
+    LookAwayFromQtQueue() {}
+#endif
+    LookAwayFromQtQueue(const LookAwayFromQtQueue &) = delete;
+    LookAwayFromQtQueue &operator=(const LookAwayFromQtQueue &) = delete;
+};
+
+QMetaMethod handleResultsMethod()
+{
+    static const QMetaMethod method = ModbusThread::staticMetaObject.method(
+        ModbusThread::staticMetaObject.indexOfSlot("handleResults()"));
+    return method;
+}
+
 } // namespace
 
 ModbusThread::ModbusThread(QObject *parent)
@@ -78,13 +120,13 @@ ModbusThread::ModbusThread(QObject *parent)
 ModbusThread::~ModbusThread()
 {
     qCDebug(ParentThreadLog, "Destruction");
-    // A chain of follow-ups would keep the worker from ever waiting for the lock to be free.
+    // A chain of follow-ups would keep the worker from ever coming back for the stop.
     dropFollowUp();
     {
-        QMutexLocker lock(&m_taskMutex);
+        const std::lock_guard<std::mutex> lock(m_taskMutex);
         m_stop = true;
-        m_taskCondition.wakeOne();
     }
+    m_taskCondition.notify_one();
     wait();
     m_runEnded.load(std::memory_order_acquire);
     // Joined: nobody else touches the context now. Closing frees the port or socket for the
@@ -94,6 +136,14 @@ ModbusThread::~ModbusThread()
         modbus_close(m_context.get());
     }
     m_context.reset();
+    // A transaction the worker finished still ends for its issuer, as an exchange that was on
+    // the line does; later, from the event loop, since its slots may call the client that is
+    // going away with this object. Dropped with the transaction if that goes first.
+    for (const Result &result : m_results) {
+        if (Transaction *t = result.transaction)
+            QMetaObject::invokeMethod(
+                t, [t] { t->setFinished(TransactionStatus::Finished); }, Qt::QueuedConnection);
+    }
 }
 
 std::chrono::microseconds ModbusThread::lineSilence(const Settings &s)
@@ -119,44 +169,53 @@ void ModbusThread::createConnection(Settings settings, std::vector<Stepper> step
 {
     Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Set task: connect");
-    QMutexLocker lock(&m_taskMutex);
-    m_pendingSettings = std::move(settings);
-    m_pendingSteppers = std::move(steppers);
-    m_task = Task::Connect;
+    {
+        const std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_pendingSettings = std::move(settings);
+        m_pendingSteppers = std::move(steppers);
+        m_task = Task::Connect;
+        m_taskPending = true;
+    }
+    // A worker that starts now finds the task pending, as one woken from its wait does.
     if (!isRunning())
         start();
     else
-        m_taskCondition.wakeOne();
+        m_taskCondition.notify_one();
 }
 
 void ModbusThread::closeConnection()
 {
     Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Set task: disconnect");
-    QMutexLocker lock(&m_taskMutex);
-    m_task = Task::Disconnect;
-    m_taskCondition.wakeOne();
+    {
+        const std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_task = Task::Disconnect;
+        m_taskPending = true;
+    }
+    m_taskCondition.notify_one();
 }
 
 void ModbusThread::performTransaction(Transaction &t, Transaction *followUp)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     qCDebug(ParentThreadLog, "Set task: transaction");
-    {
-        QMutexLocker lock(&m_taskMutex);
-        m_task = Task::PerformTransaction;
-        m_transaction = &t;
-    }
+    // Armed before the task is out: the worker may take and finish it at once, and must find
+    // its follow-up, and t as the one unfinished, when it does.
     {
         const std::lock_guard<std::mutex> lock(m_followUpMutex);
         m_unfinished = &t;
         m_followUp = followUp != &t ? followUp : nullptr;
     }
+    {
+        const std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_task = Task::PerformTransaction;
+        m_transaction = &t;
+        m_taskPending = true;
+    }
     // Woken after the lock is released: woken under it, the worker would at once sleep again
-    // until this thread let go of the lock, two wake-ups per exchange instead of one. The wake
-    // is not lost: holding the lock a moment ago means the worker was already waiting, and the
-    // condition counts a wake that comes before the wait has quite begun.
-    m_taskCondition.wakeOne();
+    // until this thread let go of the lock. A wake that comes before the wait is not lost: the
+    // worker looks at m_taskPending before it waits.
+    m_taskCondition.notify_one();
 }
 
 bool ModbusThread::setFollowUp(Transaction &after, Transaction &next)
@@ -179,13 +238,13 @@ bool ModbusThread::dropFollowUp()
 
 Settings ModbusThread::settings() const
 {
-    QMutexLocker lock(&m_settingsMutex);
+    const std::lock_guard<std::mutex> lock(m_settingsMutex);
     return m_appliedSettings;
 }
 
 std::vector<ModbusThread::Stepper> ModbusThread::steppers() const
 {
-    QMutexLocker lock(&m_settingsMutex);
+    const std::lock_guard<std::mutex> lock(m_settingsMutex);
     return m_appliedSteppers;
 }
 
@@ -198,58 +257,117 @@ void ModbusThread::run()
     // of 50 us on each such wait would cost the line several per cent of its exchanges.
     ::prctl(PR_SET_TIMERSLACK, 1000UL);
 #endif
-    QMutexLocker lock(&m_taskMutex);
-    if (m_stop) {
-        m_runEnded.store(true, std::memory_order_release);
-        return;
-    }
+    std::unique_lock<std::mutex> lock(m_taskMutex);
     for (;;) {
-        std::optional<quint8> slaveId;
+        m_taskCondition.wait(lock, [this] { return m_taskPending || m_stop; });
+        if (m_stop)
+            break;
+        m_taskPending = false;
+        const Task task = m_task;
+        Transaction *const transaction = m_transaction;
+        // Free while the task runs: the issuer may arm a follow-up or read the settings
+        // meanwhile, and the results go into the mailbox under this lock.
+        lock.unlock();
+        performTask(task, transaction);
+        lock.lock();
+    }
+    lock.unlock(); // before the end is told: the destructor frees the mutex after it
+    m_runEnded.store(true, std::memory_order_release);
+}
+
+void ModbusThread::performTask(Task task, Transaction *transaction)
+{
+    switch (task) {
+    case Task::Disconnect:
+        qCDebug(WorkThreadLog, "Run: disconnect");
+        closeBackendConnection();
+        break;
+    case Task::PerformTransaction:
+        performTransactions(transaction);
+        return;
+    case Task::Connect:
+        qCDebug(WorkThreadLog, "Run: connect");
+        closeBackendConnection();
+        if (applySettings().errnum != 0 || createBackendConnection().errnum != 0)
+            qCDebug(WorkThreadLog, "Run: error");
+        break;
+    }
+    qCDebug(WorkThreadLog, "Run: finished");
+    handBack({task, m_state, std::nullopt, nullptr, false});
+}
+
+void ModbusThread::performTransactions(Transaction *t)
+{
+    while (t) {
+        qCDebug(WorkThreadLog, "Run: transaction");
+        // Read before the performance: once handed back, the issuer may refill the transaction
+        // in its own thread.
+        const std::optional<quint8> slaveId = t->slaveId();
         Transaction *next = nullptr;
-        switch (m_task) {
-        case Task::Disconnect:
-            qCDebug(WorkThreadLog, "Run: disconnect");
-            closeBackendConnection();
-            break;
-        case Task::PerformTransaction:
-            qCDebug(WorkThreadLog, "Run: transaction");
-            // Read before the performance: once finished() is out, the issuer may refill the
-            // transaction in the GUI thread.
-            slaveId = m_transaction->slaveId();
-            if (execTransaction(*m_transaction, next).errnum != 0)
-                qCDebug(WorkThreadLog, "Run: error");
-            break;
-        case Task::Connect:
-            qCDebug(WorkThreadLog, "Run: connect");
-            closeBackendConnection();
-            if (applySettings().errnum != 0 || createBackendConnection().errnum != 0)
-                qCDebug(WorkThreadLog, "Run: error");
-            break;
-        }
+        if (execTransaction(*t, next).errnum != 0)
+            qCDebug(WorkThreadLog, "Run: error");
         qCDebug(WorkThreadLog, "Run: finished");
-        if (next) {
-            // The client stays busy with a followed-up transaction: no hand-over comes
-            // meanwhile, and the line goes on without waiting for the GUI thread.
+        // The client stays busy with a followed-up transaction: no hand-over comes meanwhile,
+        // and the line goes on without waiting for the issuer's thread.
+        if (next)
             qCDebug(WorkThreadLog, "Run: follow-up");
-            emit workContinued(m_state, slaveId);
-            m_transaction = next;
-            continue;
-        }
-        // Emitted under the lock: the client's next hand-over blocks until wait() releases the
-        // mutex, so its wakeOne() cannot be lost.
-        emit workFinished(m_task, m_state, slaveId);
-        m_taskCondition.wait(&m_taskMutex);
-        if (m_stop) {
-            m_runEnded.store(true, std::memory_order_release);
+        handBack({Task::PerformTransaction, m_state, slaveId, t, next != nullptr});
+        t = next;
+    }
+}
+
+void ModbusThread::handBack(Result result)
+{
+    const std::lock_guard<std::mutex> lock(m_taskMutex);
+    m_results.push_back(std::move(result));
+    if (!m_deliveryPosted && !m_stop)
+        postDelivery();
+}
+
+void ModbusThread::postDelivery()
+{
+    m_deliveryPosted = true;
+    const LookAwayFromQtQueue lookAway;
+    handleResultsMethod().invoke(this, Qt::QueuedConnection);
+}
+
+void ModbusThread::handleResults()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    // One step per call, and the next call posted before this step is taken: a slot may open a
+    // dialog, and its event loop must go on delivering, as it would deliver queued signals.
+    Result step;
+    {
+        const std::lock_guard<std::mutex> lock(m_taskMutex);
+        if (m_results.empty()) {
+            m_deliveryPosted = false;
             return;
         }
+        Result &front = m_results.front();
+        step = front;
+        if (front.transaction)
+            front.transaction = nullptr; // the client's part of it is the next step
+        else
+            m_results.pop_front();
+        if (m_results.empty())
+            m_deliveryPosted = false;
+        else
+            postDelivery();
     }
+    // The issuer hears of its transaction first, while the client still counts as busy: a
+    // transaction it queues from its slot then waits for the client's next step.
+    if (step.transaction)
+        step.transaction->setFinished(TransactionStatus::Finished);
+    else if (step.continued)
+        emit workContinued(step.state, step.slaveId);
+    else
+        emit workFinished(step.task, step.state, step.slaveId);
 }
 
 Error ModbusThread::applySettings()
 {
     {
-        QMutexLocker lock(&m_settingsMutex);
+        const std::scoped_lock lock(m_taskMutex, m_settingsMutex);
         m_appliedSettings = std::exchange(m_pendingSettings, Settings());
         m_appliedSteppers = std::exchange(m_pendingSteppers, std::vector<Stepper>());
     }
@@ -398,7 +516,6 @@ Error ModbusThread::execTransaction(Transaction &t, Transaction *&next)
         qCDebug(WorkThreadLog,
                 "Transaction (slaveId: %d, fnc: %d): Transaction successfully finished", slaveId,
                 fnc);
-        t.setFinished(TransactionStatus::Finished);
         setState(Status::TransactionOk, {}, std::uint8_t(slaveId));
         return {};
     }
@@ -409,7 +526,6 @@ Error ModbusThread::execTransaction(Transaction &t, Transaction *&next)
         t.m_userResponse.clear();
     else
         t.m_unitResponse.clear();
-    t.setFinished(TransactionStatus::Finished);
     setState(Status::TransactionError, error, std::uint8_t(slaveId));
     return error;
 }
@@ -462,7 +578,7 @@ Transaction *ModbusThread::finishAndTakeFollowUp(Transaction &t, bool succeeded)
     Transaction *next = std::exchange(m_followUp, nullptr);
     if (!succeeded)
         next = nullptr; // after a failure the issuer decides what goes next
-    // Written before finished() is emitted, which hands t back to its issuer.
+    // Written before t goes into the mailbox, which hands it back to its issuer.
     t.m_followedUp = next != nullptr;
     m_unfinished = next;
     return next;

@@ -4,12 +4,12 @@
 #include "modbus/exchange_log.h"
 
 #include <QMetaType>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,7 +24,11 @@ class PortClaim;
 class Transaction;
 
 // The only caller of the Modbus library. The client hands it one task at a time and waits for
-// workFinished() before the next: the task is a single slot.
+// workFinished() before the next: the task is a single slot. The worker leaves each result in a
+// mailbox; the thread that made this object takes it from there and emits workFinished() (or
+// workContinued()) and the transaction's finished() itself. Every hand-over in both directions
+// goes through one standard mutex, whose ordering ThreadSanitizer sees: Qt 5's own locks it
+// cannot see, so a queued signal's hand-over would look to it like a race.
 class ModbusThread : public QThread
 {
     Q_OBJECT
@@ -64,6 +68,7 @@ public:
     static std::chrono::microseconds lineSilence(const modbus::Settings &settings);
 
 signals:
+    // In the thread that made the worker, after the transaction's finished() for a transaction.
     void workFinished(modbus::ModbusThread::Task task, modbus::State state,
                       std::optional<quint8> slaveId);
     // In place of workFinished() when a transaction ended and the worker went on with its
@@ -73,8 +78,35 @@ signals:
 protected:
     void run() override;
 
+private slots:
+    // The thread that made the worker: takes the results from the mailbox, one step at a time.
+    // A slot, posted by its index: Qt then allocates the call itself, under the lock, and
+    // nothing of ours reads what the worker wrote before the lock is taken here.
+    void handleResults();
+
 private:
+    // What the worker hands back after a task, or after each transaction of a chain of
+    // follow-ups.
+    struct Result
+    {
+        Task task = Task::Connect;
+        State state;
+        std::optional<quint8> slaveId;
+        Transaction *transaction = nullptr; // finished, until its issuer has heard
+        bool continued = false;             // the worker went on with the follow-up
+    };
+
+    // The deleter of the libmodbus context (the library's "client" of one connection): releases
+    // the steppers set on it and frees it. Closing is left to the owner, which must do it first.
     static void deleteClient(modbus_t *context);
+
+    // Worker thread.
+    void performTask(Task task, Transaction *transaction);
+    // t, then each follow-up the issuer arms while the one before is on the line.
+    void performTransactions(Transaction *t);
+    void handBack(Result result);
+    // Either thread, under the task lock.
+    void postDelivery();
 
     Error applySettings();
     Error createBackendConnection();
@@ -110,13 +142,18 @@ private:
     std::mutex m_followUpMutex;
     Transaction *m_unfinished = nullptr;
     Transaction *m_followUp = nullptr;
-    mutable QMutex m_settingsMutex;
-    QMutex m_taskMutex;
-    QWaitCondition m_taskCondition;
+    mutable std::mutex m_settingsMutex;
+    // The task slot and the mailbox. The worker waits for m_taskPending, not for a wake alone:
+    // a condition variable may wake without one.
+    std::mutex m_taskMutex;
+    std::condition_variable m_taskCondition;
+    bool m_taskPending = false;
     bool m_stop = false;
     Settings m_pendingSettings;
     std::vector<Stepper> m_pendingSteppers;
     Task m_task = Task::Connect;
+    std::deque<Result> m_results;
+    bool m_deliveryPosted = false; // a handleResults() call is on its way to the mailbox
     // Set as run() returns and read after QThread::wait(): the join itself goes through Qt's
     // futex-based locks, which ThreadSanitizer cannot see; this repeats its ordering visibly.
     std::atomic<bool> m_runEnded{false};

@@ -77,8 +77,8 @@ private:
     void setReadingRequest(std::uint8_t functionCode, std::uint16_t address, std::uint8_t count,
                            std::uint8_t slaveId);
 
-    // The worker writes the result fields directly; the hand-over under its task mutex and the
-    // queued delivery of finished() order these writes against the GUI thread's reads.
+    // The worker writes the result fields directly; the hand-over and the hand-back under its
+    // task mutex order these writes against the issuer's reads.
     friend class ModbusThread;
     // Defined only by tests, which stand in for the worker when they need a given response.
     friend struct TransactionTestAccess;

@@ -68,6 +68,7 @@ private slots:
     void lastOfTwoConnectsWins();
     void pollingLoop();
     void connectDuringPollingLoop();
+    void exchangesGoOnInADialogOfAFinishedSlot();
     void followUp_data();
     void followUp();
     void followUpOfFinishedTransactionIsRefused();
@@ -360,6 +361,41 @@ void TestAsyncModbus::pollingLoop()
     QCOMPARE(m_states->at(20).at(1).value<std::optional<quint8>>(), std::optional<quint8>(1));
     // The transaction waited in the queue while the worker reported: handed over at once.
     QVERIFY(m_log->parentThread().filter("impossible").isEmpty());
+}
+
+// A warning opened from a finished() slot runs an event loop of its own until it is answered:
+// the client goes on handing over and finishing exchanges in it, and other windows stay live.
+void TestAsyncModbus::exchangesGoOnInADialogOfAFinishedSlot()
+{
+    QVERIFY(m_sim->startTcp({"--static"}));
+    m_client->createConnection(tcpSettings(m_sim->port()));
+    QCOMPARE(waitForState().status, Status::Connected);
+
+    Transaction first;
+    Transaction second;
+    track(second, QStringLiteral("second"));
+    bool dialogDone = false;
+    QStringList inDialog;
+    connect(&first, &Transaction::finished, this, [&] {
+        m_events << QStringLiteral("first finished");
+        QEventLoop dialog;
+        connect(&second, &Transaction::finished, &dialog, &QEventLoop::quit);
+        QTimer::singleShot(20000, &dialog, &QEventLoop::quit); // a stuck client fails the test
+        second.setReadingHoldingRegistersRequest(214, 2, 1);
+        m_client->enqueueTransaction(second);
+        dialog.exec();
+        inDialog = m_events;
+        dialogDone = true;
+    });
+    first.setReadingHoldingRegistersRequest(214, 2, 1);
+    m_client->enqueueTransaction(first);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogDone, 30000);
+    // The client heard of the first one's end, and performed the second, inside the dialog.
+    const QStringList expected{QStringLiteral("state %1 0").arg(int(Status::Connected)),
+                               QStringLiteral("first finished"),
+                               QStringLiteral("state %1 0").arg(int(Status::TransactionOk)),
+                               QStringLiteral("second finished 0")};
+    QCOMPARE(inDialog.mid(0, expected.size()), expected);
 }
 
 void TestAsyncModbus::connectDuringPollingLoop()

@@ -43,14 +43,6 @@ QByteArray bytes(std::initializer_list<int> values)
 
 } // namespace
 
-// Carries the worker's signal into the test's thread, where the spy may record it safely.
-class Relay : public QObject
-{
-    Q_OBJECT
-signals:
-    void workFinished();
-};
-
 class TestExchangeLog : public QObject
 {
     Q_OBJECT
@@ -76,7 +68,6 @@ private:
 
     std::unique_ptr<Simulator> m_sim;
     std::unique_ptr<ModbusThread> m_worker;
-    Relay m_relay;
     std::unique_ptr<QSignalSpy> m_spy;
 };
 
@@ -84,8 +75,8 @@ void TestExchangeLog::init()
 {
     m_sim = std::make_unique<Simulator>();
     m_worker = std::make_unique<ModbusThread>();
-    connect(m_worker.get(), &ModbusThread::workFinished, &m_relay, &Relay::workFinished);
-    m_spy = std::make_unique<QSignalSpy>(&m_relay, &Relay::workFinished);
+    // The worker emits in the thread that made it, this one.
+    m_spy = std::make_unique<QSignalSpy>(m_worker.get(), &ModbusThread::workFinished);
 }
 
 void TestExchangeLog::cleanup()

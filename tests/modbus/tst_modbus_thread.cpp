@@ -36,15 +36,6 @@ int requestsLogged(const Simulator &sim, const QString &what)
 
 } // namespace
 
-// Carries the worker's signal into the test's thread, where the spy may record it safely.
-class Relay : public QObject
-{
-    Q_OBJECT
-signals:
-    void workFinished(modbus::ModbusThread::Task task, modbus::State state,
-                      std::optional<quint8> slaveId);
-};
-
 class TestModbusThread : public QObject
 {
     Q_OBJECT
@@ -85,7 +76,6 @@ private:
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<Simulator> m_sim;
     std::unique_ptr<ModbusThread> m_worker;
-    Relay m_relay;
     std::unique_ptr<QSignalSpy> m_spy;
 };
 
@@ -107,8 +97,8 @@ void TestModbusThread::cleanup()
 void TestModbusThread::startWorker()
 {
     m_worker = std::make_unique<ModbusThread>();
-    connect(m_worker.get(), &ModbusThread::workFinished, &m_relay, &Relay::workFinished);
-    m_spy = std::make_unique<QSignalSpy>(&m_relay, &Relay::workFinished);
+    // The worker emits in the thread that made it, this one.
+    m_spy = std::make_unique<QSignalSpy>(m_worker.get(), &ModbusThread::workFinished);
 }
 
 TaskResult TestModbusThread::next()
@@ -507,8 +497,9 @@ void TestModbusThread::destructionWaitsForRunningTransaction()
     m_worker->performTransaction(t);
     QTRY_VERIFY(m_log->workThread().contains("Transaction (slaveId: 1, fnc: 3): attempt #0"));
     m_worker.reset();
-    QCOMPARE(finished.load(), 1);
     QCOMPARE(t.errnum(), ETIMEDOUT);
+    // The issuer still hears of it, from the event loop.
+    QTRY_COMPARE(finished.load(), 1);
     QCOMPARE(m_log->workThread().filter("attempt #").size(), 3);
     QCOMPARE(m_log->parentThread().last(), QStringLiteral("Destruction"));
     startWorker(); // for cleanup()
