@@ -52,6 +52,8 @@ public:
     // The worker went on at once with the follow-up armed for this transaction (see
     // AsyncModbus::setFollowUp); only a success is followed up.
     bool followedUp() const { return m_followedUp; }
+    // The attempts the worker makes in all, first one included: the name says retries, the
+    // value counts attempts (3 means one try and up to two more).
     int nRetries() const { return m_nRetries; }
     const std::vector<std::uint16_t> &request() const { return m_request; }
     const std::vector<std::uint16_t> &unitResponse() const { return m_unitResponse; }
@@ -63,6 +65,8 @@ public:
 
     // Function codes 65..72 and 100..110, also in their exception form (+ 128).
     bool isUser() const;
+    // True when `id` is at most 247, the highest Modbus slave address. It looks at `id` alone,
+    // not at this transaction's own address.
     bool checkSlaveId(std::uint8_t id) const;
 
     // For the worker and the client only; the issuer never finishes its own transaction.
@@ -86,7 +90,7 @@ private:
     std::uint8_t m_slaveId = 255;
     ErrNum m_errnum = 0;
     bool m_followedUp = false;
-    int m_nRetries = 3;
+    int m_nRetries = 3; // attempts, not repetitions
     std::uint8_t m_functionCode = 0;
     std::vector<std::uint16_t> m_request;
     std::vector<std::uint16_t> m_unitResponse;
