@@ -160,7 +160,7 @@ void ExchangeLog::count(const ExchangeRecord &record)
 
 void ExchangeLog::setLineModes(const LineModes &modes)
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_totals.lineModes = modes;
 }
 
