@@ -7,6 +7,20 @@
 
 namespace device {
 
+namespace {
+// The configured location as it is: the origin names the place the settings give.
+QString locationAsGiven(const QString &location)
+{
+    return location;
+}
+} // namespace
+
+QString Origin::text() const
+{
+    const QString address = Device::tr("адрес %1").arg(slaveId);
+    return connection.isEmpty() ? address : QStringLiteral("%1, %2").arg(connection, address);
+}
+
 Device::Device(QObject *parent)
     : QObject(parent), m_mainData(new main_data::MainData(this)), m_eeprom(new eeprom::Eeprom(this))
 {
@@ -18,6 +32,7 @@ Device::~Device() = default;
 
 void Device::setClient(modbus::AsyncModbus *client)
 {
+    m_client = client;
     connect(client, &modbus::AsyncModbus::stateUpdate, this, &Device::handleClientStateChange);
     m_mainData->setClient(client);
     m_eeprom->setClient(client);
@@ -25,6 +40,18 @@ void Device::setClient(modbus::AsyncModbus *client)
 
 void Device::handleClientStateChange(modbus::State state)
 {
+    // Only a connect's end can bring other settings: every exchange's state is passed by.
+    const bool connectEnded =
+        state.status == modbus::Status::Connected || state.status == modbus::Status::NoConnection;
+    if (connectEnded && m_client) {
+        // Every answer of the old connection has been delivered before its connect ended.
+        const modbus::Settings settings = m_client->settings();
+        if (connectionMoved(settings)) {
+            m_place = settings;
+            m_connection = modbus::connectionStr(settings, &locationAsGiven);
+            changeOrigin();
+        }
+    }
     if (state.status != modbus::Status::Connected)
         return;
     m_mainData->startLoop();
@@ -38,7 +65,23 @@ void Device::setSlaveId(std::uint8_t slaveId)
     m_slaveId = slaveId;
     m_mainData->setSlaveId(slaveId); // forgets the relay word of the device addressed before
     m_eeprom->setSlaveId(slaveId);
+    changeOrigin();
     emit deviceChanged();
+}
+
+bool Device::connectionMoved(const modbus::Settings &s) const
+{
+    if (!m_place || m_place->connectionType != s.connectionType)
+        return true;
+    if (s.connectionType == modbus::ConnectionType::Rtu)
+        return m_place->serialPort != s.serialPort;
+    return m_place->tcpAddress != s.tcpAddress || m_place->tcpPort != s.tcpPort;
+}
+
+void Device::changeOrigin()
+{
+    m_mainData->forgetBlock();
+    emit originChanged();
 }
 
 void Device::loadSlaveId()

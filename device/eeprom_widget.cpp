@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -54,7 +55,9 @@ std::optional<CellState> itemState(const QTableWidgetItem &item)
 }
 
 // A value cell: its background is its state's colour, never set on its own. A cell that has no
-// state yet (before the first read) keeps the table's own background.
+// state yet (before the first read) keeps the table's own background. An unknown cell that still
+// holds a number shows it struck through and grey, and its tool tip says what it is: the last
+// value known, which nobody may take for the device's.
 class ValueItem : public QTableWidgetItem
 {
 public:
@@ -62,9 +65,30 @@ public:
 
     QVariant data(int role) const override
     {
-        if (role == Qt::BackgroundRole) {
-            if (const std::optional<CellState> state = itemState(*this))
-                return QBrush(QColor::fromRgba(stateColor(*state)));
+        if (role != Qt::BackgroundRole && role != Qt::FontRole && role != Qt::ForegroundRole
+            && role != Qt::ToolTipRole)
+            return QTableWidgetItem::data(role);
+        const std::optional<CellState> state = itemState(*this);
+        if (role == Qt::BackgroundRole && state)
+            return QBrush(QColor::fromRgba(stateColor(*state)));
+        const bool old = state == CellState::Unknown
+                         && QTableWidgetItem::data(Qt::DisplayRole).userType() == QMetaType::Double;
+        if (!old)
+            return QTableWidgetItem::data(role);
+        switch (role) {
+        case Qt::FontRole: {
+            QFont font = QTableWidgetItem::data(role).value<QFont>();
+            font.setStrikeOut(true);
+            return font;
+        }
+        case Qt::ForegroundRole:
+            return QBrush(Qt::darkGray);
+        case Qt::ToolTipRole:
+            return QStringLiteral("%1\n\n%2")
+                .arg(EepromWidget::tr("последнее известное значение, не подтверждено"),
+                     QTableWidgetItem::data(role).toString());
+        default:
+            break;
         }
         return QTableWidgetItem::data(role);
     }

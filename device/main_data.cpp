@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -318,8 +319,16 @@ void MainData::takeRelays(const std::vector<std::uint16_t> &block)
     emit relayStateChanged();
 }
 
+void MainData::forgetBlock()
+{
+    m_data.clear();
+    m_blockTimeMs = 0;
+    emit cleared();
+}
+
 void MainData::storeBlock(const std::vector<std::uint16_t> &block, bool restarted)
 {
+    m_blockTimeMs = QDateTime::currentMSecsSinceEpoch();
     m_data.assign(READ_COUNT, 0);
     std::copy_n(block.begin(), std::min<std::size_t>(block.size(), READ_COUNT), m_data.begin());
     const std::uint32_t confirmed = std::exchange(m_relaysChosenInFlight, 0);

@@ -129,8 +129,14 @@ public:
     // Another device answers from now on: its relay word is read before anything is written.
     void forgetRelays();
 
-    // Readers of the last good block; before the first updated() they answer empty/false.
+    // Readers of the last good block; before the first updated(), and after cleared(), they
+    // answer empty/false.
     const Block &block() const { return m_data; }
+    // When the block came, in milliseconds since the epoch; 0 without a block.
+    std::int64_t blockTimeMs() const { return m_blockTimeMs; }
+    // The block belonged to a device that no longer answers here: it is gone, and cleared()
+    // says so. The device calls it at every change of origin.
+    void forgetBlock();
     QString paramStr(Param param, bool withUnit) const;
     DiscreteSginalsWord discreteSginalsWord() const;
     bool relay(std::uint8_t index) const;
@@ -150,6 +156,8 @@ signals:
     void relayStateChanged();
     // Commands were dropped before a block confirmed them: the link failed or changed.
     void relayCommandFailed();
+    // The block is gone: nothing is known of the device until the next updated().
+    void cleared();
 
 private:
     std::uint16_t reg(Param param) const;
@@ -168,6 +176,7 @@ private:
     modbus::Transaction *m_spare = nullptr;
     std::uint32_t m_relaysChosenInSpare = 0;
     Block m_data; // element i is register READ_ADDRESS + i
+    std::int64_t m_blockTimeMs = 0;
     std::uint32_t m_relaysToWrite = 0;
     // Whether m_relaysToWrite starts from the device's own word for the device now addressed.
     bool m_relaysKnown = false;

@@ -99,10 +99,14 @@ MainWindow::MainWindow(modbus::AsyncModbus &client, device::Device &device,
     initCommunicationUi();
     initIndicators();
     // A value label's new text then repaints the label alone, after every block.
-    for (const auto &entry : VALUE_LABELS)
+    for (const auto &entry : VALUE_LABELS) {
+        m_placeholders.keep(*(m_ui.get()->*entry.second));
         gui::LabelHolder::hold(*(m_ui.get()->*entry.second));
-    for (const auto &entry : CODE_LABELS)
+    }
+    for (const auto &entry : CODE_LABELS) {
+        m_placeholders.keep(*(m_ui.get()->*entry.second));
         gui::LabelHolder::hold(*(m_ui.get()->*entry.second));
+    }
     adaptMinSize(*m_ui->networkGB);
     adaptMinSize(*m_ui->controlGB);
     gui::FramePacer::pace(*this);
@@ -111,6 +115,8 @@ MainWindow::MainWindow(modbus::AsyncModbus &client, device::Device &device,
     // stored before a queued call would run. Drawn at once, every block is drawn, in order.
     connect(m_device.mainData(), &device::main_data::MainData::updated, this,
             &MainWindow::handleMainDataUpdate);
+    connect(m_device.mainData(), &device::main_data::MainData::cleared, this,
+            &MainWindow::handleMainDataCleared);
     initServiceUi();
     initHelpUi();
 
@@ -221,6 +227,14 @@ void MainWindow::handleMainDataUpdate()
     m_shownBlock = block;
 }
 
+void MainWindow::handleMainDataCleared()
+{
+    m_placeholders.restore();
+    for (const auto &entry : LAMPS)
+        (m_ui.get()->*entry.second)->setStatus(0);
+    m_shownBlock.clear();
+}
+
 void MainWindow::showSettingsNotSaved(const QString &fileName)
 {
     QMessageBox::warning(this, tr("Настройки не сохранены"),
@@ -231,7 +245,8 @@ void MainWindow::showSettingsNotSaved(const QString &fileName)
 
 void MainWindow::handleStaleChanged(bool stale)
 {
-    // The values themselves stay: the last good block is never cleared, only shown as old.
+    // The values themselves stay: the last good block is only shown as old, and goes only with
+    // its device.
     const auto mark = [stale](QWidget *widget) {
         if (!stale) {
             widget->setGraphicsEffect(nullptr);

@@ -1,4 +1,5 @@
 #pragma once
+#include "gui/placeholder_texts.h"
 #include "modbus/core.h"
 
 #include <QMainWindow>
@@ -86,6 +87,8 @@ protected:
 private:
     void handleClientStateChanged(modbus::State state, std::optional<quint8> slaveId);
     void handleMainDataUpdate();
+    // Another device's block is gone: every value, code and lamp back to its placeholder.
+    void handleMainDataCleared();
     void handleStaleChanged(bool stale);
     void initCommunicationUi();
     void initIndicators();
@@ -105,6 +108,7 @@ private:
     gui::TrafficMonitor *m_trafficMonitor = nullptr;        // from its first opening on
     gui::DeviceSearch *m_deviceSearch = nullptr;
     std::vector<std::uint16_t> m_shownBlock;   // the registers the labels show
+    gui::PlaceholderTexts m_placeholders;      // what the labels show before that
     gui::TrendWindow *m_trendWindow = nullptr; // from its first opening on
     // The three listen to the device themselves, from the window's making on.
     gui::TrendCollector *m_trends = nullptr;

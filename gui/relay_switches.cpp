@@ -19,6 +19,7 @@ RelaySwitches::RelaySwitches(std::array<QCheckBox *, 2> boxes, device::main_data
     // Direct, as the window's values: the box shows the block the labels show.
     connect(&data, &device::main_data::MainData::updated, this, &RelaySwitches::refresh);
     connect(&data, &device::main_data::MainData::relayStateChanged, this, &RelaySwitches::refresh);
+    connect(&data, &device::main_data::MainData::cleared, this, &RelaySwitches::refresh);
     connect(&data, &device::main_data::MainData::relayCommandFailed, this,
             [this] { emit commandFailed(tr("команда реле не выполнена: нет связи")); });
     connect(&client, &modbus::AsyncModbus::stateUpdate, this, &RelaySwitches::handleClientState);

@@ -21,6 +21,11 @@ ReportCollector::ReportCollector(const modbus::AsyncModbus &client, const device
 {
     connect(device.eeprom(), &device::eeprom::Eeprom::updated, this,
             &ReportCollector::handleCalibrationUpdate);
+    // The values read are another device's now.
+    connect(&device, &device::Device::originChanged, this, [this] {
+        m_calibration.fill(std::nullopt);
+        m_calibrationTime = QDateTime();
+    });
 }
 
 ServiceReportData ReportCollector::gather() const
@@ -30,13 +35,17 @@ ServiceReportData ReportCollector::gather() const
     data.version = QString::fromLatin1(app::VERSION);
     data.connection = modbus::connectionStr(m_client.settings());
     data.slaveId = m_device.slaveId();
+    data.origin = m_device.origin().text();
     data.block = m_device.mainData()->block();
+    data.blockTime = QDateTime::fromMSecsSinceEpoch(m_device.mainData()->blockTimeMs());
     data.calibration = m_calibration;
+    data.calibrationTime = m_calibrationTime;
     data.link = m_client.linkStatistics()->health();
     if (!m_trends.isEmpty()) {
         const std::int64_t now = data.time.toMSecsSinceEpoch();
         data.trends =
             TrendCharts::picture(m_trends, now - REPORT_TRENDS_MS, now, REPORT_TRENDS_SIZE);
+        data.trendsTime = QDateTime::fromMSecsSinceEpoch(m_trends.lastMs());
     }
     return data;
 }
@@ -45,8 +54,11 @@ void ReportCollector::handleCalibrationUpdate(device::eeprom::ParamAddress addre
                                               std::optional<double> value)
 {
     const std::size_t index = std::size_t(address) - device::eeprom::FIRST_ADDRESS;
-    if (index < m_calibration.size())
-        m_calibration[index] = value;
+    if (index >= m_calibration.size())
+        return;
+    m_calibration[index] = value;
+    if (value)
+        m_calibrationTime = QDateTime::currentDateTime();
 }
 
 } // namespace gui

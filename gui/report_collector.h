@@ -20,7 +20,8 @@ class TrendHistory;
 
 // Gathers what a service report shows: the link and the device as they are when the report is
 // asked for, the calibration parameters as the store last reported them (heard from the
-// collector's making on), and the trends of the last ten minutes.
+// collector's making on), and the trends of the last ten minutes; all of the device's present
+// origin, nothing kept from an earlier one.
 class ReportCollector : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ private:
     const device::Device &m_device;
     const TrendHistory &m_trends;
     std::array<std::optional<double>, device::eeprom::PARAM_COUNT> m_calibration{};
+    QDateTime m_calibrationTime; // of the newest value
 };
 
 } // namespace gui

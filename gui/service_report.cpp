@@ -128,9 +128,11 @@ QString milliseconds(std::optional<double> value)
                  : QStringLiteral("—");
 }
 
+// Said instead of any number: what an earlier connection or address gave is no longer this
+// device's.
 QString noData()
 {
-    return paragraph(ServiceReport::tr("нет данных: устройство ещё не ответило"));
+    return paragraph(ServiceReport::tr("нет данных с текущего подключения"));
 }
 
 } // namespace
@@ -154,12 +156,19 @@ QString ServiceReport::headerSection(const ServiceReportData &data)
         + row({tr("Адрес устройства"), QString::number(data.slaveId)}));
 }
 
+QString ServiceReport::received(const ServiceReportData &data, const QDateTime &time)
+{
+    const QString format = time.date() == data.time.date() ? QStringLiteral("HH:mm:ss")
+                                                           : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    return paragraph(tr("получено %1 с %2").arg(time.toString(format), data.origin));
+}
+
 QString ServiceReport::identitySection(const ServiceReportData &data)
 {
     const QString text = heading(tr("Устройство"));
     if (data.block.empty())
         return text + noData();
-    return text
+    return text + received(data, data.blockTime)
            + table(row({tr("Код изделия"), value(data, Param::ProductCode)})
                    + row({tr("Версия протокола"), value(data, Param::ProtocolVersion)})
                    + row({tr("Версия ПО"), value(data, Param::SoftwareVersion)}));
@@ -181,8 +190,8 @@ QString ServiceReport::valuesSection(const ServiceReportData &data)
     QString codes;
     for (const Named &n : CODES)
         codes += row({translated(n.name), value(data, n.param)});
-    return text + table(rows) + QStringLiteral("<br/>\n") + table(single) + heading(tr("Коды"))
-           + table(codes);
+    return text + received(data, data.blockTime) + table(rows) + QStringLiteral("<br/>\n")
+           + table(single) + heading(tr("Коды")) + table(codes);
 }
 
 QString ServiceReport::signalsSection(const ServiceReportData &data)
@@ -193,7 +202,7 @@ QString ServiceReport::signalsSection(const ServiceReportData &data)
     QString rows;
     for (const Signal &s : SIGNALS)
         rows += row({translated(s.name), bitOf(data, s.param, s.bit) ? tr("да") : tr("нет")});
-    return text + table(rows);
+    return text + received(data, data.blockTime) + table(rows);
 }
 
 QString ServiceReport::calibrationSection(const ServiceReportData &data)
@@ -210,7 +219,7 @@ QString ServiceReport::calibrationSection(const ServiceReportData &data)
         if (i + 1 < data.calibration.size())
             address = device::eeprom::nextAddress(address);
     }
-    return text + (any ? table(rows) : paragraph(tr("не прочитаны")));
+    return text + (any ? received(data, data.calibrationTime) + table(rows) : noData());
 }
 
 QString ServiceReport::linkSection(const ServiceReportData &data)
@@ -230,14 +239,14 @@ QString ServiceReport::linkSection(const ServiceReportData &data)
     rows += row({tr("Время ответа, среднее за секунду"), milliseconds(link.averageRoundTripMs)});
     if (link.lastError != 0)
         rows += row({tr("Последняя ошибка"), LinkStatistics::errorText(link.lastError)});
-    return heading(tr("Связь с момента подключения")) + table(rows);
+    return heading(tr("Связь с момента подключения")) + received(data, data.time) + table(rows);
 }
 
 QString ServiceReport::trendsSection(const ServiceReportData &data, const QString &imageSource)
 {
     if (data.trends.isNull())
         return QString();
-    return heading(tr("Графики за последние 10 минут"))
+    return heading(tr("Графики за последние 10 минут")) + received(data, data.trendsTime)
            + QStringLiteral("<p><img src=\"%1\" width=\"%2\" alt=\"%3\"/></p>\n")
                  .arg(imageSource.toHtmlEscaped())
                  .arg(data.trends.width())

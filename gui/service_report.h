@@ -20,11 +20,17 @@ struct ServiceReportData
     QString version;    // of this program
     QString connection; // "TCP host:port" or "RTU port"
     int slaveId = 0;
+    // Where every section's data come from: "TCP 192.168.0.10:502, адрес 1". Each section holds
+    // nothing of an earlier connection or address.
+    QString origin;
     device::main_data::Block block; // the last good block; empty before the first
+    QDateTime blockTime;            // when the block came
     // Indexed from the first calibration parameter on; empty: not known.
     std::array<std::optional<double>, device::eeprom::PARAM_COUNT> calibration{};
+    QDateTime calibrationTime;              // when the newest of them came
     std::optional<modbus::LinkHealth> link; // the link's figures since the connection
-    QImage trends; // the charts of the last ten minutes; null without trend data
+    QImage trends;        // the charts of the last ten minutes; null without trend data
+    QDateTime trendsTime; // of their newest sample
 };
 
 // The service report as one HTML document, saved as such or printed to PDF.
@@ -45,6 +51,8 @@ public:
 
 private:
     static QString headerSection(const ServiceReportData &data);
+    // "получено 14:03:12 с TCP 192.168.0.10:502, адрес 1", the date too when not the report's.
+    static QString received(const ServiceReportData &data, const QDateTime &time);
     static QString identitySection(const ServiceReportData &data);
     static QString valuesSection(const ServiceReportData &data);
     static QString signalsSection(const ServiceReportData &data);

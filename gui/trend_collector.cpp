@@ -14,6 +14,9 @@ TrendCollector::TrendCollector(const device::main_data::MainData &source, QObjec
     // many blocks at once.
     connect(&source, &device::main_data::MainData::updated, this,
             &TrendCollector::handleMainDataUpdate);
+    // Another device answers from now on: its lines start afresh, never joined to the previous
+    // device's, and nothing of that device is left to be shown or reported.
+    connect(&source, &device::main_data::MainData::cleared, this, [this] { m_history.clear(); });
 }
 
 void TrendCollector::handleMainDataUpdate()

@@ -10,7 +10,8 @@ class MainData;
 namespace gui {
 
 // Folds every good main-data block into the trend history as it arrives, from the first block
-// on, whether or not a window shows it; the trend window and the report read the history.
+// on, whether or not a window shows it; the trend window and the report read the history. The
+// history holds one device's: a change of origin starts it anew.
 class TrendCollector : public QObject
 {
     Q_OBJECT

@@ -1291,6 +1291,13 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
 </context>
 <context>
+    <name>device::Device</name>
+    <message>
+        <source>адрес %1</source>
+        <translation>address %1</translation>
+    </message>
+</context>
+<context>
     <name>device::ExchangeMeaning</name>
     <message>
         <source>Код изделия</source>
@@ -2000,6 +2007,10 @@ Take the file&apos;s values, or refuse to load it?</translation>
         <source>Запрос отменён: идёт поиск устройств. Повторите запрос после него.</source>
         <translation>Request cancelled: a device search is running. Repeat the request after it.</translation>
     </message>
+    <message>
+        <source>последнее известное значение, не подтверждено</source>
+        <translation>last known value, not confirmed</translation>
+    </message>
 </context>
 <context>
     <name>device::eeprom::WriteOutcome</name>
@@ -2683,7 +2694,7 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
     <message>
         <source>нет данных: устройство ещё не ответило</source>
-        <translation>no data: the device has not answered yet</translation>
+        <translation type="vanished">no data: the device has not answered yet</translation>
     </message>
     <message>
         <source>Сервисный отчёт RVT-5-2</source>
@@ -2767,7 +2778,7 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
     <message>
         <source>не прочитаны</source>
-        <translation>not read</translation>
+        <translation type="vanished">not read</translation>
     </message>
     <message>
         <source>Графики за последние 10 минут</source>
@@ -2816,6 +2827,14 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>документ PDF не построен</source>
         <translation>the PDF document was not completed</translation>
+    </message>
+    <message>
+        <source>нет данных с текущего подключения</source>
+        <translation>no data from the present connection</translation>
+    </message>
+    <message>
+        <source>получено %1 с %2</source>
+        <translation>received %1 from %2</translation>
     </message>
 </context>
 <context>

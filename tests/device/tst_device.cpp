@@ -5,6 +5,7 @@
 #include "device/device.h"
 #include "device/eeprom.h"
 #include "device/main_data.h"
+#include "i18n/core.h"
 #include "loop_trace.h"
 #include "modbus/async_modbus.h"
 
@@ -53,6 +54,8 @@ private slots:
     void stateUpdates_data();
     void stateUpdates();
     void entryPointConnectsAtEveryPass();
+    void originFollowsThePlace_data();
+    void originFollowsThePlace();
 
 private:
     std::unique_ptr<AppFixture> m_fixture;
@@ -215,3 +218,55 @@ void TestDevice::entryPointConnectsAtEveryPass()
 
 QTEST_APPLESS_MAIN(TestDevice)
 #include "tst_device.moc"
+
+void TestDevice::originFollowsThePlace_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("origin");
+    QTest::newRow("the same settings again") << "same" << false << "TCP 127.0.0.1:1, адрес 1";
+    QTest::newRow("another time-out and attempts")
+        << "timeout" << false << "TCP 127.0.0.1:1, адрес 1";
+    QTest::newRow("another port") << "port" << true << "TCP 127.0.0.1:2, адрес 1";
+    QTest::newRow("another host") << "host" << true << "TCP 127.0.0.2:1, адрес 1";
+    QTest::newRow("a serial line") << "rtu" << true << "RTU /nonexistent/ttyRVT52, адрес 1";
+    QTest::newRow("another slave address") << "slave" << true << "TCP 127.0.0.1:1, адрес 9";
+}
+
+// Whether another device may answer: only another place or another address says so; the data
+// of the device there are then gone.
+void TestDevice::originFollowsThePlace()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, changed);
+    QFETCH(QString, origin);
+    i18n::saveSettings(i18n::Settings{QLocale(QStringLiteral("ru_RU"))});
+    m_fixture->start();
+    modbus::AsyncModbus *client = m_fixture->client();
+    device::Device *device = m_fixture->device();
+    QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);
+    // Nothing listens on these ports: every connect ends at once, refused.
+    modbus::Settings s = tcpSettings(1);
+    client->createConnection(s);
+    QVERIFY(states.wait(WAIT_MS));
+    QSignalSpy origins(device, &device::Device::originChanged);
+    QSignalSpy cleared(device::main_data::mainData(), &device::main_data::MainData::cleared);
+    if (change == QLatin1String("timeout")) {
+        modbus::setResponseTimeoutMs(s, 900);
+        s.attempts = 1;
+    } else if (change == QLatin1String("port")) {
+        s.tcpPort = 2;
+    } else if (change == QLatin1String("host")) {
+        s.tcpAddress = "127.0.0.2";
+    } else if (change == QLatin1String("rtu")) {
+        s = rtuSettings(QStringLiteral("/nonexistent/ttyRVT52"));
+    } else if (change == QLatin1String("slave")) {
+        device->setSlaveId(9);
+    }
+    states.clear();
+    client->createConnection(s);
+    QVERIFY(states.wait(WAIT_MS));
+    QCOMPARE(origins.count(), changed ? 1 : 0);
+    QCOMPARE(cleared.count(), changed ? 1 : 0);
+    QCOMPARE(device->origin().text(), origin);
+}

@@ -314,15 +314,18 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<QColor>("color");
         QTest::addColumn<bool>("written");
-        QTest::newRow("confirmed") << int(device::eeprom::CellState::Confirmed) << GREEN << true;
-        QTest::newRow("edited") << int(device::eeprom::CellState::Edited) << GREY << true;
-        QTest::newRow("unknown") << int(device::eeprom::CellState::Unknown) << RED << false;
+        QTest::addColumn<bool>("struck"); // shown as the last value known, not the device's
+        QTest::newRow("confirmed")
+            << int(device::eeprom::CellState::Confirmed) << GREEN << true << false;
+        QTest::newRow("edited") << int(device::eeprom::CellState::Edited) << GREY << true << false;
+        QTest::newRow("unknown") << int(device::eeprom::CellState::Unknown) << RED << false << true;
     }
     void stateDecidesColourAndWrite()
     {
         QFETCH(int, state);
         QFETCH(QColor, color);
         QFETCH(bool, written);
+        QFETCH(bool, struck);
         QVERIFY(connectToSimulator({}));
         m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
                                                   nullptr, Qt::Dialog);
@@ -335,6 +338,12 @@ private slots:
         QCOMPARE(item->background().color(), color);
         QCOMPARE(filters->model()->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(),
                  color);
+        QCOMPARE(item->font().strikeOut(), struck);
+        QCOMPARE(item->foreground().color() == QColor(Qt::darkGray), struck);
+        QCOMPARE(item->toolTip().startsWith(
+                     QStringLiteral("последнее известное значение, не подтверждено\n\n")),
+                 struck);
+        QVERIFY(item->toolTip().contains(QStringLiteral("Фильтр измерения тока")));
 
         const QList<modbus::Transaction *> before = requests();
         activate(*filters, 1, 0);
@@ -469,6 +478,8 @@ private slots:
         }
         QVERIFY(allColored(*m_widget, RED));
         QCOMPARE(cells(*m_widget).front()->text(), QStringLiteral("100"));
+        for (const QTableWidgetItem *old : cells(*m_widget))
+            QVERIFY(old->font().strikeOut());
         m_widget->show();
         QVERIFY(newRequests(before).isEmpty());
 

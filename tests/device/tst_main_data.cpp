@@ -163,35 +163,28 @@ void TestMainData::loopCountsFromOneAfterEachConnection()
 void TestMainData::failedExchangeKeepsBlockAndCode()
 {
     // Over a serial line a device that does not answer costs time-outs, not the connection, so
-    // the loop goes on failing with the same request.
+    // the loop goes on, asking again with the request that failed. Here every third request
+    // goes unanswered, and one attempt makes an exchange.
     Simulator sim;
     LoopTrace trace(m_fixture->client(), mainData());
-    QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
-    QVERIFY(connectTo(sim, QStringLiteral("pty"), {"--static", "--set", "197=1234"}));
-    QTRY_VERIFY_WITH_TIMEOUT(trace.updatesSinceConnected() >= 3, WAIT_MS);
-
-    const auto transactionErrors = [&states] {
-        int n = 0;
-        for (const QList<QVariant> &args : states)
-            n += args.at(0).value<modbus::State>().status == modbus::Status::TransactionError;
-        return n;
-    };
-    // The simulator ignores requests for other slave addresses.
-    m_fixture->device()->setSlaveId(2);
-    QTRY_VERIFY_WITH_TIMEOUT(transactionErrors() >= 1, WAIT_MS);
-    const int updatesAtFailure = trace.updates;
-    const QString codeAtFailure = mainData()->paramStr(Param::TransactionCode, false);
-    QTRY_VERIFY_WITH_TIMEOUT(transactionErrors() >= 2, WAIT_MS);
-    QCOMPARE(trace.updates, updatesAtFailure);
-    QCOMPARE(mainData()->paramStr(Param::TransactionCode, false), codeAtFailure);
-    QCOMPARE(mainData()->paramStr(Param::ProductCode, false), QStringLiteral("1234"));
-
-    // The device answers again: the code that failed goes out once more, no number is lost.
-    m_fixture->device()->setSlaveId(1);
-    QTRY_VERIFY_WITH_TIMEOUT(trace.updates > updatesAtFailure, WAIT_MS);
-    QCOMPARE(trace.events.at(updatesAtFailure + 1).toInt(nullptr, 16),
-             codeAtFailure.toInt(nullptr, 16) + 1);
+    QStringList shownAtFailure;
+    QObject context;
+    connect(m_fixture->client(), &modbus::AsyncModbus::stateUpdate, &context,
+            [this, &trace, &shownAtFailure](modbus::State state) {
+                if (state.status == modbus::Status::TransactionError)
+                    shownAtFailure << mainData()->paramStr(Param::ProductCode, false)
+                                          + QStringLiteral(" after %1").arg(trace.updates);
+            });
+    QVERIFY(connectTo(sim, QStringLiteral("pty"),
+                      {"--static", "--set", "197=1234", "--drop-every", "3"},
+                      [](modbus::Settings &s) { s.attempts = 1; }));
+    QTRY_VERIFY_WITH_TIMEOUT(shownAtFailure.size() >= 3, WAIT_MS);
+    // The block stays through each failure; the code that failed goes out once more, so no
+    // number is lost and none is doubled.
+    for (const QString &shown : shownAtFailure)
+        QVERIFY2(shown.startsWith(QLatin1String("1234 ")), qPrintable(shownAtFailure.join(", ")));
     QVERIFY2(trace.violation().isEmpty(), qPrintable(trace.violation()));
+    QVERIFY(trace.updatesSinceConnected() >= 3);
 }
 
 void TestMainData::cancelledTransactionStopsLoopUntilConnected()

@@ -729,6 +729,67 @@ private slots:
         QVERIFY(!field->text().contains(QStringLiteral("устарели")));
     }
 
+    // At a change of connection or slave address nothing of the first device stays on screen
+    // until the next one answers; a reconnect to the same settings keeps the values, as old
+    // ones.
+    void valuesGoWithTheirDevice_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another simulator") << "simulator" << false;
+        QTest::newRow("another slave address") << "slave" << false;
+        QTest::newRow("the same settings again") << "same" << true;
+    }
+    void valuesGoWithTheirDevice()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        Simulator first;
+        QVERIFY2(first.startTcp({"--static", "--set", "197=1111", "--set", "201=2222", "--set",
+                                 "200=0x7F", "--relays", "3", "--silent-after", "8"}),
+                 qPrintable(first.errorString()));
+        Simulator second; // answers nothing
+        QVERIFY2(second.startTcp({"--static", "--silent-after", "0"}),
+                 qPrintable(second.errorString()));
+        createWindow();
+        QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
+        connectTo(first);
+        QVERIFY(waitForDrawnBlock());
+        QCOMPARE(label("productL")->text(), QStringLiteral("1111"));
+        QVERIFY(checkBox("r1CB")->isChecked());
+
+        const auto connected = [&states] {
+            int n = 0;
+            for (const QList<QVariant> &args : states)
+                n += args.at(0).value<modbus::State>().status == modbus::Status::Connected;
+            return n;
+        };
+        QCOMPARE(connected(), 1);
+        if (change == QLatin1String("simulator")) {
+            connectTo(second);
+        } else {
+            // As the settings dialog applies it.
+            if (change == QLatin1String("slave"))
+                m_fixture->device()->setSlaveId(7);
+            m_fixture->client()->createConnection(m_fixture->client()->settings());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(connected(), 2, 10000);
+        if (kept) {
+            QCOMPARE(label("productL")->text(), QStringLiteral("1111"));
+            QCOMPARE(label("voltageA")->text(), QStringLiteral("222.2"));
+            QCOMPARE(lamp("j2LI")->status(), 1);
+            return;
+        }
+        for (const QString &name : VALUE_LABELS)
+            QVERIFY2(label(name)->text().contains(QLatin1String("______")),
+                     qPrintable(name + ": " + label(name)->text()));
+        for (const QString &name : LAMPS)
+            QCOMPARE(lamp(name)->status(), 0);
+        QVERIFY(!checkBox("r1CB")->isChecked());
+        QVERIFY(!checkBox("r2CB")->isChecked());
+        QVERIFY(device::main_data::mainData()->block().empty());
+    }
+
     // The link-health field counts the failures, and a click on it opens the traffic monitor.
     void healthFieldCountsAndOpensMonitor()
     {

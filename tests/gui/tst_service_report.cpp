@@ -1,9 +1,11 @@
 #include "app/version.h"
 #include "common/app_fixture.h"
+#include "common/calibration_memory.h"
 #include "common/modbus_settings.h"
 #include "common/save_targets.h"
 #include "common/simulator.h"
 #include "device/core.h"
+#include "device/eeprom.h"
 #include "device/main_data.h"
 #include "gui/mainwindow.h"
 #include "gui/service_report.h"
@@ -40,11 +42,15 @@ gui::ServiceReportData sampleData()
     data.version = QStringLiteral("1.2.3");
     data.connection = QStringLiteral("TCP 127.0.0.1:502");
     data.slaveId = 3;
+    data.origin = QStringLiteral("TCP 127.0.0.1:502, адрес 3");
     data.block = sampleBlock();
+    data.blockTime = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 5));
     data.calibration[0] = 100;   // voltage calibration, phase A
     data.calibration[8] = 150.5; // current-transformer rating
+    data.calibrationTime = QDateTime(QDate(2024, 5, 5), QTime(23, 59, 0));
     data.trends = QImage(40, 30, QImage::Format_ARGB32);
     data.trends.fill(Qt::blue);
+    data.trendsTime = data.blockTime;
     modbus::LinkHealth link;
     link.counts = {1520, 3, 1, 0, 2}; // good, timeouts, frames, exceptions, connection
     link.exchangesPerSecond = 12.04;
@@ -146,6 +152,11 @@ private slots:
         QCOMPARE(rows.value("Время ответа, среднее за секунду"), QStringList{"—"});
         QCOMPARE(rows.value("Последняя ошибка"),
                  QStringList{modbus::LinkStatistics::errorText(ETIMEDOUT)});
+        // Each section says where and when its data came from: identity, values, signals and
+        // trends from the block, the calibration a day earlier, the link as of the report.
+        QCOMPARE(report.text.count("получено 07:08:05 с TCP 127.0.0.1:502, адрес 3"), 4);
+        QCOMPARE(report.text.count("получено 2024-05-05 23:59:00 с TCP 127.0.0.1:502, адрес 3"), 1);
+        QCOMPARE(report.text.count("получено 07:08:09 с TCP 127.0.0.1:502, адрес 3"), 1);
     }
 
     void whatIsNotKnownIsSaid()
@@ -157,9 +168,13 @@ private slots:
         data.link.reset();
         const Parsed report = parse(ServiceReport::html(data, QStringLiteral("t.png")));
         QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
-        QVERIFY(report.text.contains("не прочитаны"));
-        QVERIFY(report.text.contains("нет данных"));
+        // The device, its values, its signals and its calibration: no data, and no numbers.
+        QCOMPARE(report.text.count("нет данных с текущего подключения"), 4);
+        QVERIFY(!report.text.contains("получено"));
         QVERIFY(!report.rows.contains("Код изделия"));
+        QVERIFY(!report.rows.contains("Напряжение"));
+        QVERIFY(!report.rows.contains("Реле 2"));
+        QVERIFY(!report.rows.contains("Калибровка напряжения, фаза A"));
         QVERIFY(report.images.isEmpty());
         QVERIFY(!report.text.contains("Графики"));
         QVERIFY(!report.rows.contains("Успешных обменов"));
@@ -255,7 +270,9 @@ private slots:
                  QStringList{QStringLiteral("TCP 127.0.0.1:%1").arg(sim.port())});
         QCOMPARE(report.rows.value("Код изделия"),
                  QStringList{device::main_data::mainData()->paramStr(Param::ProductCode, false)});
-        QVERIFY(report.text.contains("не прочитаны"));
+        QCOMPARE(report.text.count("нет данных с текущего подключения"), 1); // no calibration read
+        QVERIFY(
+            report.text.contains(QStringLiteral("с TCP 127.0.0.1:%1, адрес 1").arg(sim.port())));
         // Every block the window saw came from a good exchange since the connection.
         QVERIFY(report.rows.value("Успешных обменов").value(0).toULongLong() >= 20);
         QCOMPARE(report.rows.value("Ошибок: нет ответа"), QStringList{"0"});
@@ -265,6 +282,74 @@ private slots:
         QVERIFY(picture.loadFromData(
             QByteArray::fromBase64(report.images.first().section(',', 1).toLatin1()), "PNG"));
         QVERIFY(picture.width() > 100);
+    }
+
+    // A report saved after the program moved to another device holds nothing of the first one:
+    // not its identity, values, signals or calibration, nor its trends.
+    void reportHoldsOnlyThePresentDevice_data()
+    {
+        QTest::addColumn<bool>("otherSimulator"); // else another slave address, which is silent
+        QTest::newRow("another simulator") << true;
+        QTest::newRow("another slave address") << false;
+    }
+    void reportHoldsOnlyThePresentDevice()
+    {
+        QFETCH(bool, otherSimulator);
+        // Calibration 110 / 99 % and a 15.5 V filter, product 1111, 222.2 V on phase A.
+        Simulator first;
+        const QString memory = m_dir.filePath(QStringLiteral("first.bin"));
+        QVERIFY(calibration_memory::write(memory, QByteArray::fromHex("6E63646464649B18E803")));
+        QVERIFY2(first.startTcp({"--static", "--set", "197=1111", "--set", "201=2222", "--set",
+                                 "200=0x7F", "--eeprom", memory}),
+                 qPrintable(first.errorString()));
+        Simulator second;
+        QVERIFY2(second.startTcp({"--static", "--set", "197=2000", "--set", "201=1999"}),
+                 qPrintable(second.errorString()));
+        MainWindow window(*m_fixture->client(), *m_fixture->device());
+        QSignalSpy updates(device::main_data::mainData(), &device::main_data::MainData::updated);
+        m_fixture->client()->createConnection(tcpSettings(first.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(updates.size() >= 5, 10000);
+        QSignalSpy calibration(device::eeprom::eeprom(), &device::eeprom::Eeprom::updated);
+        device::eeprom::eeprom()->sendReadAllRequest();
+        QTRY_VERIFY_WITH_TIMEOUT(calibration.size() >= 18, 10000); // nine cleared, nine read
+        const QString before = m_dir.filePath(QStringLiteral("before.html"));
+        QVERIFY(window.saveReport(before));
+        const QStringList firstDevice{"1111", "222.2 В", "110 %", "99 %", "15.5 В"};
+        for (const QString &number : firstDevice)
+            QVERIFY2(fileText(before, ServiceReport::Format::Html).contains(number),
+                     qPrintable(number));
+
+        if (otherSimulator) {
+            m_fixture->client()->createConnection(tcpSettings(second.port()));
+        } else {
+            // As the settings dialog applies it; nothing answers at address 7.
+            m_fixture->device()->setSlaveId(7);
+            m_fixture->client()->createConnection(m_fixture->client()->settings());
+        }
+        const int blocks = updates.size();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            otherSimulator ? updates.size() > blocks + 3
+                           : m_fixture->client()->linkStatistics()->health().failures() >= 1,
+            10000);
+        const QString after = m_dir.filePath(QStringLiteral("after.html"));
+        QVERIFY(window.saveReport(after));
+        const QString text = fileText(after, ServiceReport::Format::Html);
+        for (const QString &number : firstDevice)
+            QVERIFY2(!text.contains(number), qPrintable(number));
+        const Parsed report = parse(text);
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+        QVERIFY(!report.rows.contains("Калибровка напряжения, фаза A"));
+        if (otherSimulator) {
+            QCOMPARE(report.rows.value("Код изделия"), QStringList{"2000"});
+            QCOMPARE(report.rows.value("Напряжение").value(0), QStringLiteral("199.9 В"));
+            QCOMPARE(report.text.count("нет данных с текущего подключения"), 1);
+            QCOMPARE(report.images.size(), 1); // the second device's trends alone
+        } else {
+            QCOMPARE(report.text.count("нет данных с текущего подключения"), 4);
+            QVERIFY(!report.rows.contains("Реле 1"));
+            QVERIFY(report.images.isEmpty());
+            QCOMPARE(report.rows.value("Адрес устройства"), QStringList{"7"});
+        }
     }
 
 private:
