@@ -167,11 +167,15 @@ QStringList preferredLanguages()
 
 void installPreferredTranslation(QObject *owner)
 {
-    auto *translator = new QTranslator(owner);
-    auto *qtTranslator = new QTranslator(owner);
-
     const QStringList candidates = preferredLanguages();
     qInfo().nospace() << "Preferred language: " << candidates;
+    installTranslation(owner, candidates);
+}
+
+void installTranslation(QObject *owner, const QStringList &candidates)
+{
+    auto *translator = new QTranslator(owner);
+    auto *qtTranslator = new QTranslator(owner);
 
     for (const QString &candidate : candidates) {
         const QLocale locale(candidate);

@@ -44,5 +44,8 @@ QStringList preferredLanguages();
 // makes it the default locale; Russian, the source language, otherwise, with Qt's Russian when
 // there is one. The translators are children of `owner`, installed for as long as it lives.
 void installPreferredTranslation(QObject *owner);
+// The same over the candidates given (locale names such as "en_US"), for a language the user
+// named for one run.
+void installTranslation(QObject *owner, const QStringList &candidates);
 
 } // namespace i18n

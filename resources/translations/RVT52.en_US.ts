@@ -874,7 +874,7 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
     <name>cli::OptionParser</name>
     <message>
         <source>Modbus TCP: узел и порт.</source>
-        <translation>Modbus TCP: host and port.</translation>
+        <translation type="vanished">Modbus TCP: host and port.</translation>
     </message>
     <message>
         <source>Modbus RTU: последовательный порт.</source>
@@ -890,7 +890,7 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
     </message>
     <message>
         <source>calibration write: записать и файл другого изделия или версии протокола.</source>
-        <translation>calibration write: write a file of another product or protocol version too.</translation>
+        <translation type="vanished">calibration write: write a file of another product or protocol version too.</translation>
     </message>
     <message>
         <source>watch: закончить через N секунд.</source>
@@ -898,7 +898,7 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
     </message>
     <message>
         <source>watch: строки CSV в файл.</source>
-        <translation>watch: CSV lines into a file.</translation>
+        <translation type="vanished">watch: CSV lines into a file.</translation>
     </message>
     <message>
         <source>Вывод в формате JSON.</source>
@@ -1016,7 +1016,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>scan: чётности, например E,N (по умолчанию E, N и O).</source>
-        <translation>scan: the parities, such as E,N (default E, N and O).</translation>
+        <translation type="vanished">scan: the parities, such as E,N (default E, N and O).</translation>
     </message>
     <message>
         <source>scan: остановиться на первом найденном устройстве.</source>
@@ -1074,7 +1074,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>calibration read, diag: сохранить в файл; «-» — стандартный вывод.</source>
-        <translation>calibration read, diag: save to a file; &quot;-&quot; is standard output.</translation>
+        <translation type="vanished">calibration read, diag: save to a file; &quot;-&quot; is standard output.</translation>
     </message>
     <message>
         <source>calibration adjust: эталон напряжения, В: одно число для всех фаз или A=…,B=…,C=….</source>
@@ -1110,7 +1110,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
 
 Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, 3 проверка записи не пройдена, 4 calibration adjust: записано, но не все каналы в допуске или устройство не отвечает на калибровку; scan: 0 найдено хотя бы одно устройство, 1 ни одного.
 Без --tcp и --rtu действует подключение из настроек программы.</source>
-        <translation>Calibration and live data of the RVT-5-2 from the command line.
+        <translation type="vanished">Calibration and live data of the RVT-5-2 from the command line.
 
 Commands:
   info                     identity and one block of live values
@@ -1156,6 +1156,114 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
         <source>--phases ждёт фазы A, B, C через запятую</source>
         <translation>--phases expects the phases A, B, C separated by commas</translation>
     </message>
+    <message>
+        <source>Modbus TCP: узел и порт (без порта — %1).</source>
+        <translation>Modbus TCP: host and port (%1 without a port).</translation>
+    </message>
+    <message>
+        <source>Линия RTU: скорость, бод (например 9600).</source>
+        <translation>RTU line: baud rate (such as 9600).</translation>
+    </message>
+    <message>
+        <source>Линия RTU: биты данных, %1-%2.</source>
+        <translation>RTU line: data bits, %1-%2.</translation>
+    </message>
+    <message>
+        <source>Линия RTU: стоповые биты, 1 или 2.</source>
+        <translation>RTU line: stop bits, 1 or 2.</translation>
+    </message>
+    <message>
+        <source>Время ожидания ответа, мс (%1-%2).</source>
+        <translation>Response time-out in ms (%1-%2).</translation>
+    </message>
+    <message>
+        <source>Попыток на каждый обмен, %1-%2.</source>
+        <translation>Attempts at each exchange, %1-%2.</translation>
+    </message>
+    <message>
+        <source>Язык вывода: en или ru. Без него — язык, выбранный в программе, иначе язык системы, иначе русский.</source>
+        <translation>Output language: en or ru. Without it, the language chosen in the program, else the system&apos;s, else Russian.</translation>
+    </message>
+    <message>
+        <source>Линия RTU: чётность, N, E или O; для scan — список, например E,N (по умолчанию E, N и O).</source>
+        <translation>RTU line: parity, N, E or O; for scan a list, such as E,N (default E, N and O).</translation>
+    </message>
+    <message>
+        <source>параметр --%1 относится к линии RTU, а подключение — TCP</source>
+        <translation>--%1 is an option of an RTU line, and the connection is TCP</translation>
+    </message>
+    <message>
+        <source>--baud ждёт скорость от %1 до %2 бод</source>
+        <translation>--baud expects a rate from %1 to %2 baud</translation>
+    </message>
+    <message>
+        <source>--parity ждёт одну букву: N, E или O</source>
+        <translation>--parity expects one letter: N, E or O</translation>
+    </message>
+    <message>
+        <source>--data-bits ждёт число от %1 до %2</source>
+        <translation>--data-bits expects a number from %1 to %2</translation>
+    </message>
+    <message>
+        <source>--stop-bits ждёт 1 или 2</source>
+        <translation>--stop-bits expects 1 or 2</translation>
+    </message>
+    <message>
+        <source>--timeout ждёт миллисекунды от %1 до %2</source>
+        <translation>--timeout expects milliseconds from %1 to %2</translation>
+    </message>
+    <message>
+        <source>--attempts ждёт число от %1 до %2</source>
+        <translation>--attempts expects a number from %1 to %2</translation>
+    </message>
+    <message>
+        <source>--lang ждёт en или ru</source>
+        <translation>--lang expects en or ru</translation>
+    </message>
+    <message>
+        <source>calibration write: не указан файл; пишется так: calibration write FILE</source>
+        <translation>calibration write: no file given; write it as calibration write FILE</translation>
+    </message>
+    <message>
+        <source>calibration read, calibration adjust, diag: сохранить в файл; «-» — стандартный вывод.</source>
+        <translation>calibration read, calibration adjust, diag: save to a file; &quot;-&quot; is standard output.</translation>
+    </message>
+    <message>
+        <source>calibration write: записать и файл другого изделия или версии протокола, и значения, с которыми не совпадают байты «raw».</source>
+        <translation>calibration write: write also a file of another product or protocol version, and values that their &quot;raw&quot; bytes disagree with.</translation>
+    </message>
+    <message>
+        <source>watch: строки CSV в файл FILE, а не на стандартный вывод.</source>
+        <translation>watch: CSV lines into FILE instead of standard output.</translation>
+    </message>
+    <message>
+        <source>Калибровка и данные RVT-5-2 из командной строки.
+
+Команды:
+  info                     идентификация и один блок текущих значений
+  calibration read         калибровочные параметры (JSON) на вывод или в файл
+  calibration write FILE   записать параметры из файла, с резервной копией и проверкой
+  calibration adjust       калибровка по эталону: измерить, предложить, записать, проверить
+  watch                    текущие значения строками CSV, строка на интервал (--interval)
+  diag                     диагностика для поддержки в один файл .zip; к устройству не подключается
+  scan                     поиск устройств: адреса, скорости и чётности; строка на каждое найденное
+
+Коды завершения: 0 готово, 1 ошибка устройства, связи или файла, 2 ошибка в командной строке (или файл калибровки отклонён), 3 проверка записи не пройдена, 4 calibration adjust: записано, но не все каналы в допуске или устройство не отвечает на калибровку; scan: 0 найдено хотя бы одно устройство, 1 ни одного.
+Без --tcp и --rtu подключение берётся из настроек программы; каждый параметр меняет их только на этот запуск.</source>
+        <translation>Calibration and live data of the RVT-5-2 from the command line.
+
+Commands:
+  info                     identity and one block of live values
+  calibration read         the calibration parameters (JSON) to the output or a file
+  calibration write FILE   write the parameters of a file, with a backup and verification
+  calibration adjust       calibrate against a reference: measure, propose, write, verify
+  watch                    live values as CSV lines, one line per interval (--interval)
+  diag                     diagnostics for support in one .zip file; does not connect to the device
+  scan                     search for devices: addresses, baud rates and parities; a line for each one found
+
+Exit codes: 0 done, 1 device, link or file error, 2 command line error (or a calibration file refused), 3 write verification failed, 4 calibration adjust: written, but not every channel within tolerance or the device does not respond to the calibration; scan: 0 at least one device found, 1 none.
+Without --tcp and --rtu the connection comes from the program&apos;s settings; every option changes them for this run only.</translation>
+    </message>
 </context>
 <context>
     <name>cli::Scan</name>
@@ -1192,15 +1300,15 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>Код изделия: %1</source>
-        <translation>Product code: %1</translation>
+        <translation type="vanished">Product code: %1</translation>
     </message>
     <message>
         <source>Версия протокола: %1</source>
-        <translation>Protocol version: %1</translation>
+        <translation type="vanished">Protocol version: %1</translation>
     </message>
     <message>
         <source>Версия ПО: %1</source>
-        <translation>Software version: %1</translation>
+        <translation type="vanished">Software version: %1</translation>
     </message>
     <message>
         <source>запись пока не поддерживается</source>
@@ -1269,6 +1377,30 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     <message>
         <source>%1: %2; --force записывает значения, иначе исправьте или уберите «raw»</source>
         <translation>%1: %2; --force writes the values, or correct or remove &quot;raw&quot;</translation>
+    </message>
+    <message>
+        <source>Линия: %1</source>
+        <translation>Line: %1</translation>
+    </message>
+    <message>
+        <source>Ожидание ответа: %1 мс, попыток: %2</source>
+        <translation>Response time-out: %1 ms, attempts: %2</translation>
+    </message>
+    <message>
+        <source>Время: %1</source>
+        <translation>Time: %1</translation>
+    </message>
+    <message>
+        <source>да</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>Реле %1: %2</source>
+        <translation>Relay %1: %2</translation>
     </message>
 </context>
 <context>

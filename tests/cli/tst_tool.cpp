@@ -83,6 +83,14 @@ private slots:
     void handEditedFiles_data();
     void handEditedFiles();
     void diagNeedsNoDevice();
+    void lineOptionsRefused_data();
+    void lineOptionsRefused();
+    void lineOptionsApplied();
+    void attemptsAndTimeout_data();
+    void attemptsAndTimeout();
+    void tcpHostWithoutPortMeans502();
+    void oneLanguage_data();
+    void oneLanguage();
     void scanExitCodeAndJson_data();
     void scanExitCodeAndJson();
     void scanPrintsOneLinePerDevice();
@@ -149,7 +157,7 @@ void TestTool::usageErrors_data()
     QTest::newRow("calibration alone") << QStringList{"calibration"};
     QTest::newRow("write without a file") << QStringList{"calibration", "write"};
     QTest::newRow("read with a file") << QStringList{"calibration", "read", "x.json"};
-    QTest::newRow("unknown option") << QStringList{"--baud", "9600", "info"};
+    QTest::newRow("unknown option") << QStringList{"--bogus", "9600", "info"};
     QTest::newRow("TCP and RTU") << QStringList{"--tcp", "h", "--rtu", "/dev/ttyS0", "info"};
     QTest::newRow("empty host") << QStringList{"--tcp", ":502", "info"};
     QTest::newRow("port out of range") << QStringList{"--tcp", "h:65536", "info"};
@@ -470,8 +478,8 @@ void TestTool::info()
     const CliRun r = m_cli->run({"--tcp", tcp(*m_sim), "info"});
     QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
     QVERIFY2(r.out.contains(QLatin1String("1234\n")), qPrintable(r.out));
-    QVERIFY2(r.out.contains(QLatin1String("P (kW): -10.0\n")), qPrintable(r.out));
-    QVERIFY2(r.out.contains(QLatin1String("relay 2: 1\n")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("Мощность активная: -10.0 кВт\n")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QStringLiteral("Реле 2: да\n")), qPrintable(r.out));
 
     const CliRun json = m_cli->run({"--tcp", tcp(*m_sim), "info", "--json"});
     QVERIFY2(json.exitCode == 0, qPrintable(describe(json)));
@@ -976,6 +984,176 @@ void TestTool::refusedPortSaysWhy()
                               "usermod -aG %2 $USER и войдите заново")
                    .arg(node, modbus::nodeAccess(node).group);
     QVERIFY2(r.err.contains(expected), qPrintable(describe(r)));
+}
+
+// Each refusal names the option and what it takes, before anything is opened.
+void TestTool::lineOptionsRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QStringList rtu{"--rtu", "/nonexistent/ttyRVT52"};
+    QTest::newRow("baud not a number") << rtu + QStringList{"--baud", "fast", "info"}
+                                       << "--baud ждёт скорость от 50 до 4000000 бод";
+    QTest::newRow("baud 0") << rtu + QStringList{"--baud", "0", "info"}
+                            << "--baud ждёт скорость от 50 до 4000000 бод";
+    QTest::newRow("parity X") << rtu + QStringList{"--parity", "X", "info"}
+                              << "--parity ждёт одну букву: N, E или O";
+    QTest::newRow("a list of parities outside scan")
+        << rtu + QStringList{"--parity", "E,N", "watch"} << "--parity ждёт одну букву: N, E или O";
+    QTest::newRow("9 data bits") << rtu + QStringList{"--data-bits", "9", "info"}
+                                 << "--data-bits ждёт число от 5 до 8";
+    QTest::newRow("3 stop bits") << rtu + QStringList{"--stop-bits", "3", "info"}
+                                 << "--stop-bits ждёт 1 или 2";
+    QTest::newRow("time-out of 5 ms") << rtu + QStringList{"--timeout", "5", "info"}
+                                      << "--timeout ждёт миллисекунды от 10 до 60000";
+    QTest::newRow("no attempt") << rtu + QStringList{"--attempts", "0", "info"}
+                                << "--attempts ждёт число от 1 до 10";
+    QTest::newRow("a line's option over TCP")
+        << QStringList{"--tcp", "127.0.0.1:1", "--baud", "9600", "info"}
+        << "параметр --baud относится к линии RTU, а подключение — TCP";
+    QTest::newRow("time-out for diag") << QStringList{"--timeout", "100", "diag"}
+                                       << "параметр --timeout не относится к этой команде";
+    QTest::newRow("a language it does not have")
+        << QStringList{"--lang", "de", "info"} << "--lang ждёт en или ru";
+    QTest::newRow("calibration write without a file")
+        << QStringList{"calibration", "write"}
+        << "calibration write: не указан файл; пишется так: calibration write FILE";
+}
+
+void TestTool::lineOptionsRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const CliRun r = m_cli->run(arguments);
+    QVERIFY2(r.exitCode == 2, qPrintable(describe(r)));
+    QCOMPARE(r.err, QStringLiteral("rvt52-cli: %1\n").arg(message));
+}
+
+// The options win over the settings file, which holds another line; info says what it used. The
+// simulator answers noise to a line set otherwise, as a device does.
+void TestTool::lineOptionsApplied()
+{
+    QVERIFY(startSimulator({"--baud", "9600", "--parity", "N", "--stop-bits", "2"}, true));
+    QVERIFY(m_cli->writeSettings("[communication]\nbaud_rate=19200\nparity=O\nstop_bits=1\n"
+                                 "response_timeout_ms=700\nattempts=5\n"));
+    const QStringList line{
+        "--rtu", m_sim->serialPort(), "--baud", "9600",       "--parity", "n", "--stop-bits",
+        "2",     "--timeout",         "1500",   "--attempts", "2"};
+    const CliRun json = m_cli->run(line + QStringList{"info", "--json"});
+    QVERIFY2(json.exitCode == 0, qPrintable(describe(json)));
+    const QJsonObject info = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(info.value("line").toString(), QStringLiteral("9600 8N2"));
+    QCOMPARE(info.value("response_timeout_ms").toInt(), 1500);
+    QCOMPARE(info.value("attempts").toInt(), 2);
+    const CliRun text = m_cli->run(line + QStringList{"info"});
+    QVERIFY2(text.out.contains(QStringLiteral("\nЛиния: 9600 8N2\nОжидание ответа: 1500 мс, "
+                                              "попыток: 2\n")),
+             qPrintable(describe(text)));
+    // Without the options, the settings file's line, which the device does not understand.
+    const CliRun stored = m_cli->run({"--rtu", m_sim->serialPort(), "info"});
+    QVERIFY2(stored.exitCode == 1, qPrintable(describe(stored)));
+}
+
+// A device that never answers: each attempt is one request the device sees.
+void TestTool::attemptsAndTimeout_data()
+{
+    QTest::addColumn<QStringList>("simulator");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("one attempt") << QStringList{"--silent-after", "0"}
+                                 << QStringList{"--timeout", "50", "--attempts", "1"} << 1 << 1;
+    QTest::newRow("four attempts") << QStringList{"--silent-after", "0"}
+                                   << QStringList{"--timeout", "50", "--attempts", "4"} << 1 << 4;
+    // An answer 300 ms late: waited for with a long enough time-out.
+    QTest::newRow("a slow device, waited for")
+        << QStringList{"--delay-ms", "300"} << QStringList{"--timeout", "5000", "--attempts", "1"}
+        << 0 << 1;
+}
+
+void TestTool::attemptsAndTimeout()
+{
+    QFETCH(QStringList, simulator);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(int, requests);
+    QVERIFY(startSimulator(simulator + QStringList{"-v"}));
+    const CliRun r = m_cli->run(QStringList{"--tcp", tcp(*m_sim), "info"} + options);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(describe(r)));
+    m_sim->stop();
+    QCOMPARE(m_sim->stderrText().count(QStringLiteral("fc=3 ")), requests);
+}
+
+void TestTool::tcpHostWithoutPortMeans502()
+{
+    QVERIFY(m_cli->writeSettings("[communication]\nconnection_type=0\ntcp_port=5020\n"));
+    const CliRun r = m_cli->run({"--tcp", "127.0.0.1", "--timeout", "100", "info"});
+    QVERIFY2(r.exitCode == 1, qPrintable(describe(r)));
+    QVERIFY2(r.err.contains(QLatin1String("TCP 127.0.0.1:502:")), qPrintable(describe(r)));
+}
+
+// The help, the errors and info's words in one language: --lang, else the program's stored
+// language, else the system's, else Russian. The JSON keys stay as they are.
+void TestTool::oneLanguage_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the settings file's language, empty for none
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QStringList>("lang");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("English system") << QByteArray() << "en_US" << QStringList{} << true;
+    QTest::newRow("Russian system") << QByteArray() << "ru_RU" << QStringList{} << false;
+    QTest::newRow("a system with no translation")
+        << QByteArray() << "de_DE" << QStringList{} << false;
+    QTest::newRow("stored English on a Russian system")
+        << QByteArray("en_US") << "ru_RU" << QStringList{} << true;
+    QTest::newRow("stored Russian on an English system")
+        << QByteArray("ru_RU") << "en_US" << QStringList{} << false;
+    QTest::newRow("--lang en over stored Russian")
+        << QByteArray("ru_RU") << "ru_RU" << QStringList{"--lang", "en"} << true;
+    QTest::newRow("--lang=ru on an English system")
+        << QByteArray() << "en_US" << QStringList{"--lang=ru"} << false;
+}
+
+void TestTool::oneLanguage()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, system);
+    QFETCH(QStringList, lang);
+    QFETCH(bool, english);
+    QVERIFY(startSimulator());
+    m_cli->setSystemLocale(system);
+    if (!stored.isEmpty())
+        QVERIFY(m_cli->writeSettings("[i18n]\nlocale=" + stored + "\n"));
+
+    const CliRun help = m_cli->run(lang + QStringList{"--help"});
+    QVERIFY2(help.exitCode == 0, qPrintable(describe(help)));
+    const QStringList helpWords =
+        english ? QStringList{"Usage:", "Displays help", "Options:", "Modbus TCP: host and port"}
+                : QStringList{"Использование:", "Параметры:", "Modbus TCP: узел и порт"};
+    for (const QString &word : helpWords)
+        QVERIFY2(help.out.contains(word), qPrintable(word + QStringLiteral(" in ") + help.out));
+    QVERIFY2(english == !help.out.contains(QStringLiteral("Использование")), qPrintable(help.out));
+
+    const CliRun error = m_cli->run(lang + QStringList{"--tcp", "127.0.0.1:1", "info"});
+    QVERIFY2(error.err.startsWith(english ? QStringLiteral("rvt52-cli: no connection to")
+                                          : QStringLiteral("rvt52-cli: нет подключения к")),
+             qPrintable(describe(error)));
+
+    const CliRun info = m_cli->run(lang + QStringList{"--tcp", tcp(*m_sim), "info"});
+    QVERIFY2(info.exitCode == 0, qPrintable(describe(info)));
+    const QStringList infoWords =
+        english ? QStringList{"Connection:",      "Voltage A: ", " V\n",
+                              "Apparent power: ", " kVA\n",      "Relay 1: no\n"}
+                : QStringList{"Подключение:",      "Напряжение A: ", " В\n",
+                              "Мощность полная: ", " кВ·А\n",        "Реле 1: нет\n"};
+    for (const QString &word : infoWords)
+        QVERIFY2(info.out.contains(word), qPrintable(word + QStringLiteral(" in ") + info.out));
+
+    const CliRun json = m_cli->run(lang + QStringList{"--tcp", tcp(*m_sim), "info", "--json"});
+    const QJsonObject values =
+        QJsonDocument::fromJson(json.out.toUtf8()).object().value("values").toObject();
+    QVERIFY2(values.contains("Ua (V)") && values.contains("S (kVA)") && values.contains("relay 1"),
+             qPrintable(json.out));
 }
 
 QTEST_MAIN(TestTool)

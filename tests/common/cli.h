@@ -41,9 +41,10 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir());
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataDir());
-        // Messages in the source language, whatever the machine's locale.
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
-        env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru_RU"));
+        // Messages in the source language, whatever the machine's locale, unless a test sets
+        // another system language.
+        env.insert(QStringLiteral("LC_ALL"), m_systemLocale + QStringLiteral(".UTF-8"));
+        env.insert(QStringLiteral("LANGUAGE"), m_systemLocale);
         p.setProcessEnvironment(env);
         if (launcher.isEmpty())
             p.start(program(), arguments);
@@ -69,10 +70,14 @@ public:
         return QDir().mkpath(folder) && f.open(QIODevice::WriteOnly) && f.write(ini) == ini.size();
     }
 
+    // The language of the system the tool runs on, as a locale name ("en_US").
+    void setSystemLocale(const QString &name) { m_systemLocale = name; }
+
     QString configDir() const { return m_home.filePath(QStringLiteral("config")); }
     QString dataDir() const { return m_home.filePath(QStringLiteral("data")); }
     QString filePath(const QString &name) const { return m_home.filePath(name); }
 
 private:
     QTemporaryDir m_home;
+    QString m_systemLocale = QStringLiteral("ru_RU");
 };

@@ -59,6 +59,8 @@ bool Link::perform(modbus::Transaction &transaction, QString *error)
                     loop.quit();
                 });
     QTimer::singleShot(TRANSACTION_TIMEOUT_MS, &loop, &QEventLoop::quit);
+    // The attempts of the link in use, as --attempts or the settings file give them.
+    transaction.setNRetries(m_client->settings().attempts);
     m_client->enqueueTransaction(transaction);
     if (!status) // a refusal arrives before enqueueTransaction returns
         loop.exec();

@@ -1,6 +1,7 @@
 #include "tools/cli/options.h"
 
 #include "device/core.h"
+#include "modbus/async_modbus.h"
 #include "units/unit.h"
 
 #include <QCommandLineParser>
@@ -17,7 +18,9 @@ namespace {
 struct Parser
 {
     QCommandLineParser parser;
-    QCommandLineOption tcp{QStringLiteral("tcp"), OptionParser::tr("Modbus TCP: узел и порт."),
+    QCommandLineOption tcp{QStringLiteral("tcp"),
+                           OptionParser::tr("Modbus TCP: узел и порт (без порта — %1).")
+                               .arg(modbus::AsyncModbus::defaultSettings().tcpPort),
                            QStringLiteral("HOST[:PORT]")};
     QCommandLineOption rtu{QStringLiteral("rtu"),
                            OptionParser::tr("Modbus RTU: последовательный порт."),
@@ -29,17 +32,45 @@ struct Parser
                                  .arg(modbus::TCP_SLAVE_ID_RANGE.min)
                                  .arg(modbus::TCP_SLAVE_ID_RANGE.max),
                              QStringLiteral("N")};
+    QCommandLineOption baud{QStringLiteral("baud"),
+                            OptionParser::tr("Линия RTU: скорость, бод (например 9600)."),
+                            QStringLiteral("N")};
+    QCommandLineOption dataBits{QStringLiteral("data-bits"),
+                                OptionParser::tr("Линия RTU: биты данных, %1-%2.")
+                                    .arg(modbus::DATA_BITS_RANGE.min)
+                                    .arg(modbus::DATA_BITS_RANGE.max),
+                                QStringLiteral("N")};
+    QCommandLineOption stopBits{QStringLiteral("stop-bits"),
+                                OptionParser::tr("Линия RTU: стоповые биты, 1 или 2."),
+                                QStringLiteral("N")};
+    QCommandLineOption timeout{QStringLiteral("timeout"),
+                               OptionParser::tr("Время ожидания ответа, мс (%1-%2).")
+                                   .arg(modbus::RESPONSE_TIMEOUT_MS_RANGE.min)
+                                   .arg(modbus::RESPONSE_TIMEOUT_MS_RANGE.max),
+                               QStringLiteral("MS")};
+    QCommandLineOption attempts{QStringLiteral("attempts"),
+                                OptionParser::tr("Попыток на каждый обмен, %1-%2.")
+                                    .arg(modbus::ATTEMPTS_RANGE.min)
+                                    .arg(modbus::ATTEMPTS_RANGE.max),
+                                QStringLiteral("N")};
+    QCommandLineOption lang{QStringLiteral("lang"),
+                            OptionParser::tr("Язык вывода: en или ru. Без него — язык, выбранный "
+                                             "в программе, иначе язык системы, иначе русский."),
+                            QStringLiteral("en|ru")};
     QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")},
-                              OptionParser::tr("calibration read, diag: сохранить в файл; «-» — "
-                                               "стандартный вывод."),
+                              OptionParser::tr("calibration read, calibration adjust, diag: "
+                                               "сохранить в файл; «-» — стандартный вывод."),
                               QStringLiteral("FILE")};
     QCommandLineOption force{QStringLiteral("force"),
                              OptionParser::tr("calibration write: записать и файл другого "
-                                              "изделия или версии протокола.")};
+                                              "изделия или версии протокола, и значения, с "
+                                              "которыми не совпадают байты «raw».")};
     QCommandLineOption seconds{QStringLiteral("seconds"),
                                OptionParser::tr("watch: закончить через N секунд."),
                                QStringLiteral("N")};
-    QCommandLineOption csv{QStringLiteral("csv"), OptionParser::tr("watch: строки CSV в файл."),
+    QCommandLineOption csv{QStringLiteral("csv"),
+                           OptionParser::tr("watch: строки CSV в файл FILE, а не на стандартный "
+                                            "вывод."),
                            QStringLiteral("FILE")};
     QCommandLineOption interval{
         QStringLiteral("interval"),
@@ -60,8 +91,9 @@ struct Parser
         QStringLiteral("LIST")};
     QCommandLineOption parity{
         QStringLiteral("parity"),
-        OptionParser::tr("scan: чётности, например E,N (по умолчанию E, N и O)."),
-        QStringLiteral("LIST")};
+        OptionParser::tr("Линия RTU: чётность, N, E или O; для scan — список, например E,N (по "
+                         "умолчанию E, N и O)."),
+        QStringLiteral("P")};
     QCommandLineOption first{
         QStringLiteral("first"),
         OptionParser::tr("scan: остановиться на первом найденном устройстве.")};
@@ -101,21 +133,25 @@ struct Parser
             "проверкой\n"
             "  calibration adjust       калибровка по эталону: измерить, предложить, записать, "
             "проверить\n"
-            "  watch                    каждый блок данных строкой CSV\n"
+            "  watch                    текущие значения строками CSV, строка на интервал "
+            "(--interval)\n"
             "  diag                     диагностика для поддержки в один файл .zip; к устройству "
             "не подключается\n"
             "  scan                     поиск устройств: адреса, скорости и чётности; строка на "
             "каждое найденное\n\n"
-            "Коды завершения: 0 готово, 1 ошибка устройства или связи, 2 ошибка вызова, "
+            "Коды завершения: 0 готово, 1 ошибка устройства, связи или файла, 2 ошибка в "
+            "командной строке (или файл калибровки отклонён), "
             "3 проверка записи не пройдена, 4 calibration adjust: записано, но не все каналы в "
             "допуске или устройство не отвечает на калибровку; scan: 0 найдено хотя бы одно "
             "устройство, 1 ни одного.\n"
-            "Без --tcp и --rtu действует подключение из настроек программы."));
+            "Без --tcp и --rtu подключение берётся из настроек программы; каждый параметр "
+            "меняет их только на этот запуск."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({tcp, rtu, slave, output, force, seconds, interval, csv, json, slaves,
-                           bauds, parity, first, extraLatency, voltage, current, phases, tolerance,
-                           dryRun});
+        parser.addOptions({tcp,     rtu,      slave,     baud,   parity, dataBits,     stopBits,
+                           timeout, attempts, lang,      output, force,  seconds,      interval,
+                           csv,     json,     slaves,    bauds,  first,  extraLatency, voltage,
+                           current, phases,   tolerance, dryRun});
         parser.addPositionalArgument(QStringLiteral("command"),
                                      OptionParser::tr("info, calibration read, calibration write "
                                                       "FILE, calibration adjust, watch, diag или "
@@ -148,6 +184,9 @@ bool applyTcp(const QString &value, modbus::Settings &settings)
     }
     if (host.isEmpty())
         return false;
+    // A host typed without a port means Modbus's own, not whatever the settings file holds for
+    // another device.
+    settings.tcpPort = modbus::AsyncModbus::defaultSettings().tcpPort;
     if (!port.isNull()) {
         bool ok = false;
         const int number = port.toInt(&ok);
@@ -186,7 +225,20 @@ std::optional<Command> commandOf(const QStringList &words)
 // never does something other than what it says.
 QString misplacedOption(const Parser &p, Command command)
 {
+    // The line of every command that talks to one device; scan tries lines of its own, diag
+    // talks to none.
+    const std::vector<Command> talking{Command::Info, Command::CalibrationRead,
+                                       Command::CalibrationWrite, Command::CalibrationAdjust,
+                                       Command::Watch};
+    std::vector<Command> parityUsers = talking;
+    parityUsers.push_back(Command::Scan);
     const std::pair<const QCommandLineOption *, std::vector<Command>> owners[] = {
+        {&p.baud, talking},
+        {&p.parity, parityUsers},
+        {&p.dataBits, talking},
+        {&p.stopBits, talking},
+        {&p.timeout, talking},
+        {&p.attempts, talking},
         {&p.output, {Command::CalibrationRead, Command::CalibrationAdjust, Command::Diag}},
         {&p.force, {Command::CalibrationWrite}},
         {&p.seconds, {Command::Watch, Command::CalibrationAdjust}},
@@ -194,7 +246,6 @@ QString misplacedOption(const Parser &p, Command command)
         {&p.interval, {Command::Watch}},
         {&p.slaves, {Command::Scan}},
         {&p.bauds, {Command::Scan}},
-        {&p.parity, {Command::Scan}},
         {&p.first, {Command::Scan}},
         {&p.extraLatency, {Command::Scan}},
         {&p.voltage, {Command::CalibrationAdjust}},
@@ -341,6 +392,69 @@ ParseResult applyAdjust(const Parser &p, Options options)
     return applyAdjustLimits(p, options);
 }
 
+// A whole number within `range`, or nothing.
+std::optional<int> numberIn(const QString &text, modbus::SettingRange range)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && range.contains(value) ? std::optional<int>(value) : std::nullopt;
+}
+
+// The serial line's format and the exchange's time-out and attempts, over what the settings
+// file holds. The line's options mean nothing over TCP: given there, they are a mistake.
+ParseResult applyLine(const Parser &p, Options options)
+{
+    modbus::Settings &s = options.settings;
+    const QCommandLineOption *line[] = {&p.baud, &p.parity, &p.dataBits, &p.stopBits};
+    for (const QCommandLineOption *option : line) {
+        if (s.connectionType == modbus::ConnectionType::Tcp && p.parser.isSet(*option))
+            return usage(OptionParser::tr("параметр --%1 относится к линии RTU, а подключение — "
+                                          "TCP")
+                             .arg(option->names().constFirst()));
+    }
+    std::optional<int> value;
+    if (p.parser.isSet(p.baud)) {
+        if (!(value = numberIn(p.parser.value(p.baud), modbus::BAUD_RANGE)))
+            return usage(OptionParser::tr("--baud ждёт скорость от %1 до %2 бод")
+                             .arg(modbus::BAUD_RANGE.min)
+                             .arg(modbus::BAUD_RANGE.max));
+        s.baud = *value;
+    }
+    if (p.parser.isSet(p.parity)) {
+        const QString letter = p.parser.value(p.parity).trimmed().toUpper();
+        if (letter.size() != 1 || !modbus::isParity(letter.at(0).toLatin1()))
+            return usage(OptionParser::tr("--parity ждёт одну букву: N, E или O"));
+        s.parity = letter.at(0).toLatin1();
+    }
+    if (p.parser.isSet(p.dataBits)) {
+        if (!(value = numberIn(p.parser.value(p.dataBits), modbus::DATA_BITS_RANGE)))
+            return usage(OptionParser::tr("--data-bits ждёт число от %1 до %2")
+                             .arg(modbus::DATA_BITS_RANGE.min)
+                             .arg(modbus::DATA_BITS_RANGE.max));
+        s.dataBits = std::uint8_t(*value);
+    }
+    if (p.parser.isSet(p.stopBits)) {
+        if (!(value = numberIn(p.parser.value(p.stopBits), modbus::STOP_BITS_RANGE)))
+            return usage(OptionParser::tr("--stop-bits ждёт 1 или 2"));
+        s.stopBits = std::uint8_t(*value);
+    }
+    if (p.parser.isSet(p.timeout)) {
+        if (!(value = numberIn(p.parser.value(p.timeout), modbus::RESPONSE_TIMEOUT_MS_RANGE)))
+            return usage(OptionParser::tr("--timeout ждёт миллисекунды от %1 до %2")
+                             .arg(modbus::RESPONSE_TIMEOUT_MS_RANGE.min)
+                             .arg(modbus::RESPONSE_TIMEOUT_MS_RANGE.max));
+        modbus::setResponseTimeoutMs(s, *value);
+    }
+    if (p.parser.isSet(p.attempts)) {
+        if (!(value = numberIn(p.parser.value(p.attempts), modbus::ATTEMPTS_RANGE)))
+            return usage(OptionParser::tr("--attempts ждёт число от %1 до %2")
+                             .arg(modbus::ATTEMPTS_RANGE.min)
+                             .arg(modbus::ATTEMPTS_RANGE.max));
+        s.attempts = *value;
+    }
+    return ParseResult{options, QString(), EXIT_DONE};
+}
+
 ParseResult applyConnection(const Parser &p, Options options)
 {
     if (p.parser.isSet(p.tcp) && p.parser.isSet(p.rtu))
@@ -474,13 +588,41 @@ ParseResult applyCommandOptions(const Parser &p, Options options)
             return adjusted;
         options = *adjusted.options;
     }
+    if (p.parser.isSet(p.lang) && !languageOf(p.parser.value(p.lang)))
+        return usage(OptionParser::tr("--lang ждёт en или ru"));
     ParseResult connected = applyConnection(p, options);
-    if (!connected.options || options.command != Command::Scan)
+    if (!connected.options)
         return connected;
-    return applyScanOptions(p, *connected.options);
+    if (options.command == Command::Scan)
+        return applyScanOptions(p, *connected.options);
+    return applyLine(p, *connected.options);
 }
 
 } // namespace
+
+std::optional<QString> languageOf(const QString &value)
+{
+    const QString lower = value.trimmed().toLower();
+    if (lower == QLatin1String("en"))
+        return QStringLiteral("en_US");
+    if (lower == QLatin1String("ru"))
+        return QStringLiteral("ru_RU");
+    return std::nullopt;
+}
+
+QString languageArgument(const QStringList &arguments)
+{
+    const QString option = QStringLiteral("--lang");
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--"))
+            break;
+        if (arguments[i] == option)
+            return arguments.value(i + 1);
+        if (arguments[i].startsWith(option + QLatin1Char('=')))
+            return arguments[i].mid(option.size() + 1);
+    }
+    return QString();
+}
 
 ParseResult OptionParser::parse(const QStringList &arguments, const modbus::Settings &stored,
                                 std::uint8_t storedSlaveId)
@@ -497,6 +639,10 @@ ParseResult OptionParser::parse(const QStringList &arguments, const modbus::Sett
                            EXIT_DONE};
     }
     const std::optional<Command> command = commandOf(p.parser.positionalArguments());
+    if (p.parser.positionalArguments()
+        == QStringList{QStringLiteral("calibration"), QStringLiteral("write")})
+        return usage(tr("calibration write: не указан файл; пишется так: calibration write "
+                        "FILE"));
     if (!command) {
         const QString words = p.parser.positionalArguments().join(QLatin1Char(' '));
         return usage(words.isEmpty() ? tr("не указана команда; см. --help")

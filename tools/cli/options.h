@@ -75,6 +75,13 @@ struct ParseResult
     int exitCode = EXIT_DONE;
 };
 
+// The locale that a value of --lang names ("en" gives "en_US", "ru" "ru_RU"); nothing for any
+// other value.
+std::optional<QString> languageOf(const QString &value);
+// The value of --lang on a command line, found before the command line is read, so that the
+// help and the complaints about the rest come in that language; empty when not given.
+QString languageArgument(const QStringList &arguments);
+
 class OptionParser
 {
     Q_DECLARE_TR_FUNCTIONS(cli::OptionParser)

@@ -105,27 +105,70 @@ int Tool::info()
     using device::main_data::Param;
     using device::main_data::paramStr;
     const QDateTime now = QDateTime::currentDateTime();
+    const modbus::Settings &link = m_client->settings();
+    const bool rtu = link.connectionType == modbus::ConnectionType::Rtu;
+    // "115200 8E1": the serial line's format as adapters and manuals write it.
+    const QString line = QStringLiteral("%1 %2%3%4")
+                             .arg(link.baud)
+                             .arg(link.dataBits)
+                             .arg(QLatin1Char(link.parity))
+                             .arg(link.stopBits);
     if (m_options.json) {
         QJsonObject object{
             {QStringLiteral("connection"), connection()},
+            {QStringLiteral("response_timeout_ms"), modbus::responseTimeoutMs(link)},
+            {QStringLiteral("attempts"), link.attempts},
             {QStringLiteral("slave_id"), int(m_options.slaveId)},
             {QStringLiteral("product_code"), int((*block)[0])},
             {QStringLiteral("protocol_version"), paramStr(*block, Param::ProtocolVersion, false)},
             {QStringLiteral("software_version"), paramStr(*block, Param::SoftwareVersion, false)},
             {QStringLiteral("values"), blockJson(now, *block)},
         };
+        if (rtu)
+            object.insert(QStringLiteral("line"), line);
         m_out << jsonLine(object) << '\n';
         return EXIT_DONE;
     }
-    m_out << tr("Подключение: %1, адрес %2").arg(connection()).arg(m_options.slaveId) << '\n'
-          << tr("Код изделия: %1").arg(paramStr(*block, Param::ProductCode, false)) << '\n'
-          << tr("Версия протокола: %1").arg(paramStr(*block, Param::ProtocolVersion, false)) << '\n'
-          << tr("Версия ПО: %1").arg(paramStr(*block, Param::SoftwareVersion, false)) << '\n';
-    const QStringList names = device::main_data::csvHeader().split(QLatin1Char(','));
-    const QStringList fields = device::main_data::csvRow(now, *block).split(QLatin1Char(','));
-    for (int i = 0; i < names.size() && i < fields.size(); ++i)
-        m_out << names[i] << ": " << fields[i] << '\n';
+    m_out << tr("Подключение: %1, адрес %2").arg(connection()).arg(m_options.slaveId) << '\n';
+    if (rtu)
+        m_out << tr("Линия: %1").arg(line) << '\n';
+    m_out << tr("Ожидание ответа: %1 мс, попыток: %2")
+                 .arg(modbus::responseTimeoutMs(link))
+                 .arg(link.attempts)
+          << '\n'
+          << tr("Время: %1").arg(device::isoTimeStr(now)) << '\n';
+    printValues(*block);
     return EXIT_DONE;
+}
+
+// For a person, in the output's language, in the window's words: each register by its name with
+// its unit, each signal and relay as yes or no. Scripts read --json, whose keys never change.
+void Tool::printValues(const device::main_data::Block &block)
+{
+    using device::main_data::DiscreteSginal;
+    using device::main_data::Param;
+    const auto line = [this, &block](Param param) {
+        m_out << device::main_data::paramName(param) << ": "
+              << device::main_data::paramStr(block, param, true) << '\n';
+    };
+    const auto yesNo = [](bool on) { return on ? tr("да") : tr("нет"); };
+    for (const Param param :
+         {Param::ProductCode, Param::ProtocolVersion, Param::SoftwareVersion, Param::VoltageA,
+          Param::VoltageB, Param::VoltageC, Param::CurrentA, Param::CurrentB, Param::CurrentC,
+          Param::PowerActive, Param::PowerFull, Param::PowerReactive, Param::Frequency})
+        line(param);
+    const device::main_data::DiscreteSginalsWord word(
+        block[std::size_t(Param::DiscreteSignals) - device::main_data::MainData::READ_ADDRESS]);
+    for (int bit = int(DiscreteSginal::J2); bit <= int(DiscreteSginal::PhaseSequenceDirect); ++bit)
+        m_out << device::main_data::signalName(DiscreteSginal(bit)) << ": "
+              << yesNo(word.flag(DiscreteSginal(bit))) << '\n';
+    const std::uint16_t relays =
+        block[std::size_t(Param::Relays) - device::main_data::MainData::READ_ADDRESS];
+    for (int relay = 0; relay < 2; ++relay)
+        m_out << tr("Реле %1: %2").arg(relay + 1).arg(yesNo((relays >> relay) & 1u)) << '\n';
+    for (const Param param : {Param::AdditionalChannel1, Param::AdditionalChannel2, Param::KeyCode,
+                              Param::TransactionCode})
+        line(param);
 }
 
 int Tool::calibrationRead()
@@ -323,7 +366,12 @@ int runProgram(QCoreApplication &application)
     static support::LogRing log;
     support::LogRing::install(log, support::LogRing::PassOn::No);
     resources::initTranslations();
-    i18n::installPreferredTranslation(&application);
+    // --lang first: the help and the complaints about the rest of the command line come in the
+    // language asked for. A value it does not know is refused by the parser, in the usual one.
+    if (const std::optional<QString> asked = languageOf(languageArgument(application.arguments())))
+        i18n::installTranslation(&application, {*asked});
+    else
+        i18n::installPreferredTranslation(&application);
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -36,6 +36,7 @@ public:
 
 private:
     int info();
+    void printValues(const device::main_data::Block &block);
     int calibrationRead();
     int calibrationWrite(const device::eeprom::CalibrationFile &file);
     int watch();

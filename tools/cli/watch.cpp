@@ -95,6 +95,7 @@ void Watch::request()
     m_transaction->setReadingHoldingRegistersRequest(device::main_data::MainData::READ_ADDRESS,
                                                      device::main_data::MainData::READ_COUNT,
                                                      m_options.slaveId);
+    m_transaction->setNRetries(m_client->settings().attempts);
     // Set before enqueueing: a refusal calls handleFinished before enqueueTransaction returns.
     m_pending = true;
     m_client->enqueueTransaction(*m_transaction);
