@@ -184,6 +184,13 @@ modbus::Transaction *Eeprom::performedTransaction(modbus::TransactionStatus stat
     return transaction;
 }
 
+void Eeprom::noteMismatch(const modbus::Transaction &transaction)
+{
+    // A failed exchange is no mismatch: no answer came to compare.
+    if (transaction.errnum() == 0)
+        m_lastMismatch = modbus::eeprom::mismatchOf(transaction);
+}
+
 void Eeprom::processReadResponse(modbus::TransactionStatus status)
 {
     const auto claimed = m_readSerials.extract(qobject_cast<modbus::Transaction *>(sender()));
@@ -193,6 +200,7 @@ void Eeprom::processReadResponse(modbus::TransactionStatus status)
         return;
     const modbus::eeprom::ReadResponse response = modbus::eeprom::parseReadResponse(*transaction);
     if (response.error != modbus::eeprom::ReadResponseError::Ok) {
+        noteMismatch(*transaction);
         emit readResponseErrorOccurred(response.error);
         emit readFailed(transaction->errnum());
         return;
@@ -317,6 +325,7 @@ void Eeprom::handleBefore(const JobPtr &job, const modbus::Transaction &transact
     if (response.error != modbus::eeprom::ReadResponseError::Ok
         || response.data.size() != std::size_t(END_ADDRESS - FIRST_ADDRESS)) {
         const bool failed = response.error == modbus::eeprom::ReadResponseError::TransactionFailed;
+        noteMismatch(transaction);
         emit writeResponseErrorOccurred(failed
                                             ? modbus::eeprom::WriteResponseError::TransactionFailed
                                             : modbus::eeprom::WriteResponseError::ProtocolMismatch);
@@ -342,6 +351,7 @@ void Eeprom::handleJobWrite(const JobPtr &job, const modbus::Transaction &transa
 {
     const modbus::eeprom::WriteResponse response = modbus::eeprom::parseWriteResponse(transaction);
     if (response.error != modbus::eeprom::WriteResponseError::Ok) {
+        noteMismatch(transaction);
         emit writeResponseErrorOccurred(response.error);
         const WriteResult result = ending(WriteResult::Outcome::WriteFailed, transaction.errnum());
         finishJob(job, result);
@@ -362,6 +372,7 @@ void Eeprom::handleReadBack(const JobPtr &job, const modbus::Transaction &transa
     const modbus::eeprom::ReadResponse response = modbus::eeprom::parseReadResponse(transaction);
     if (response.error != modbus::eeprom::ReadResponseError::Ok
         || response.data.size() != job->bytes.size()) {
+        noteMismatch(transaction);
         emit readResponseErrorOccurred(response.error == modbus::eeprom::ReadResponseError::Ok
                                            ? modbus::eeprom::ReadResponseError::ProtocolMismatch
                                            : response.error);

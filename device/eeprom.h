@@ -112,6 +112,10 @@ public:
 
     void processReadResponse(modbus::TransactionStatus status);
 
+    // What the last answer that did not fit its request asked and brought; set before the
+    // ProtocolMismatch signal that reports it.
+    const modbus::eeprom::Mismatch &lastMismatch() const { return m_lastMismatch; }
+
 signals:
     void readResponseErrorOccurred(modbus::eeprom::ReadResponseError error);
     void writeResponseErrorOccurred(modbus::eeprom::WriteResponseError error);
@@ -151,6 +155,7 @@ private:
     void handleJobWrite(const JobPtr &job, const modbus::Transaction &transaction);
     void handleReadBack(const JobPtr &job, const modbus::Transaction &transaction);
     bool saveBackup(const JobPtr &job, QString *error);
+    void noteMismatch(const modbus::Transaction &transaction);
     void finishJob(const JobPtr &job, WriteResult result);
 
     // Each request gets a transaction of its own, so several may be queued at once.
@@ -180,6 +185,7 @@ private:
     std::uint64_t m_generation = 0;
     bool m_backupSaved = false; // for the device of this generation
     std::optional<UndoRecord> m_undo;
+    modbus::eeprom::Mismatch m_lastMismatch;
     std::uint64_t m_serial = 0; // of the request queued last
     // Per parameter, in address order: the serial of the newest request that claimed it.
     std::array<std::uint64_t, PARAM_COUNT> m_claims{};

@@ -9,6 +9,7 @@
 #include "gui/file_dialogs.h"
 #include "modbus/async_modbus.h"
 #include "modbus/error_text.h"
+#include "modbus/framing.h"
 #include "modbus/status_colors.h"
 #include "ui_eeprom_widget.h"
 #include "units/unit.h"
@@ -525,8 +526,35 @@ void EepromWidget::handleWriteResponseError(modbus::eeprom::WriteResponseError e
 
 void EepromWidget::showProtocolMismatch()
 {
-    QMessageBox::warning(this, tr("Несоответствие протокола"),
-                         tr("Проверьте версию программного обеспечения"));
+    // The title and the text as the design gives them; what came, and what to do, below them.
+    QMessageBox box(QMessageBox::Warning, tr("Несоответствие протокола"),
+                    tr("Проверьте версию программного обеспечения"), QMessageBox::Ok, this);
+    box.setInformativeText(mismatchDetails(m_store.lastMismatch()));
+    box.exec();
+}
+
+QString EepromWidget::mismatchDetails(const modbus::eeprom::Mismatch &m)
+{
+    const QString asked =
+        m.functionCode == modbus::framing::FC_EEPROM_WRITE
+            ? tr("Запрошена запись памяти с адреса %1, %2 байт.").arg(m.address).arg(m.count)
+            : tr("Запрошено чтение памяти с адреса %1, %2 байт.").arg(m.address).arg(m.count);
+    QString came;
+    if (!m.answeredAddress || !m.answeredCount)
+        came = tr("Пришёл ответ из %1 байт, короче любого ответа на этот запрос.").arg(m.received);
+    else if (m.otherData)
+        came = tr("Устройство подтвердило запись, но не тех данных, что были отправлены.");
+    else if (*m.answeredCount + 4u != m.received)
+        came = tr("Пришёл ответ из %1 байт, а в нём объявлено %2 байт данных.")
+                   .arg(m.received)
+                   .arg(*m.answeredCount);
+    else
+        came =
+            tr("Пришёл ответ про адрес %1, %2 байт.").arg(*m.answeredAddress).arg(*m.answeredCount);
+    const QString advice = tr("Убедитесь, что по этому адресу подключено устройство RVT-5-2, а не "
+                              "другое, и что его версия протокола (в главном окне) поддерживается; "
+                              "затем повторите запрос.");
+    return QStringList{asked, came, advice}.join(QLatin1Char('\n'));
 }
 
 DoubleSpinBoxDelegate *EepromWidget::createDelegate(const ::units::Unit &unit)

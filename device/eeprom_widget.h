@@ -100,6 +100,7 @@ private:
     void handleReadResponseError(modbus::eeprom::ReadResponseError error);
     void handleWriteResponseError(modbus::eeprom::WriteResponseError error);
     void showProtocolMismatch();
+    static QString mismatchDetails(const modbus::eeprom::Mismatch &mismatch);
     DoubleSpinBoxDelegate *createDelegate(const ::units::Unit &unit);
     void initPhaseTW();
     void initFilterTW();

@@ -72,6 +72,8 @@ QString LinkHealthField::healthToolTip(const modbus::LinkHealth &health)
                                   ExchangeClass::Exception, ExchangeClass::Connection})
         lines
             << QStringLiteral("    %1: %2").arg(LinkStatistics::className(c)).arg(health.count(c));
+    // Counted apart from the classes: each one is an exchange counted as unanswered already.
+    lines << tr("    ответов позже тайм-аута: %1").arg(health.lateAnswers);
     lines << tr("Последний блок данных: %1 с назад").arg(number(health.lastGoodBlockAgeS, 1));
     if (health.lastError != 0)
         lines << tr("Последняя ошибка: %1").arg(LinkStatistics::errorText(health.lastError));

@@ -196,9 +196,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-void MainWindow::handleClientStateChanged(modbus::State state, std::optional<quint8> /*slaveId*/)
+void MainWindow::handleClientStateChanged(modbus::State state, std::optional<quint8> slaveId)
 {
-    m_stateMessage->show(state);
+    m_stateMessage->show(state, slaveId);
 }
 
 void MainWindow::handleMainDataUpdate()
@@ -266,7 +266,8 @@ void MainWindow::handleStaleChanged(bool stale)
 
 void MainWindow::initCommunicationUi()
 {
-    m_stateMessage = new gui::StateMessage(*statusBar(), this);
+    m_stateMessage =
+        new gui::StateMessage(*statusBar(), m_client, modbus::SilenceWatch::SILENT_AFTER_MS, this);
     connect(&m_client, &modbus::AsyncModbus::stateUpdate, this,
             &MainWindow::handleClientStateChanged);
     connect(&m_client, &modbus::AsyncModbus::notice, m_stateMessage,

@@ -1,15 +1,22 @@
 #include "gui/state_message.h"
 
+#include "modbus/async_modbus.h"
 #include "modbus/error_text.h"
+#include "modbus/link_statistics.h"
 
 #include <QCoreApplication>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <cerrno>
+#include <cmath>
+
 namespace gui {
 
-StateMessage::StateMessage(QStatusBar &bar, QObject *parent)
-    : QObject(parent), m_bar(bar), m_noticeEnd(new QTimer(this))
+StateMessage::StateMessage(QStatusBar &bar, modbus::AsyncModbus &client, int silentAfterMs,
+                           QObject *parent)
+    : QObject(parent), m_bar(bar), m_client(client),
+      m_silence(new modbus::SilenceWatch(silentAfterMs, this)), m_noticeEnd(new QTimer(this))
 {
     m_noticeEnd->setSingleShot(true);
     m_noticeEnd->setInterval(STATUS_MESSAGE_MS);
@@ -20,18 +27,22 @@ StateMessage::StateMessage(QStatusBar &bar, QObject *parent)
     connect(&m_bar, &QStatusBar::messageChanged, this, &StateMessage::handleMessageChanged);
 }
 
-void StateMessage::show(const modbus::State &state)
+void StateMessage::show(const modbus::State &state, std::optional<quint8> slaveId)
 {
     // The window's texts, in its context, spelled out in each call: lupdate only extracts
-    // literal arguments. The text follows from the status and the error alone.
+    // literal arguments.
+    const bool timeOut =
+        state.status == modbus::Status::TransactionError && state.error.errnum == ETIMEDOUT;
     const std::tuple<modbus::Status, modbus::ErrNum, QString> of{state.status, state.error.errnum,
                                                                  state.error.detail};
-    if (m_textOf == of)
+    if (m_textOf == of && !timeOut) {
+        m_silence->take(state, slaveId, false);
         return showText();
+    }
     m_textOf = of;
     // The "C" of "Cоединение" is Latin, as the design fixes the text; kept on purpose.
     m_text = QStringLiteral("%1: %2").arg(QCoreApplication::translate("MainWindow", "Cоединение"),
-                                          modbus::stateText(state));
+                                          stateWords(state, slaveId));
     if (state.error.errnum != 0 && state.error.source == modbus::ErrorSource::Settings) {
         // Nothing is tried again until the settings change: the message says what to do.
         m_text = QStringLiteral("%1. %2").arg(
@@ -39,6 +50,27 @@ void StateMessage::show(const modbus::State &state)
             QCoreApplication::translate("MainWindow", "Настройки связи не приняты: исправьте их."));
     }
     showText();
+}
+
+QString StateMessage::stateWords(const modbus::State &state, std::optional<quint8> slaveId)
+{
+    if (state.status != modbus::Status::TransactionError || state.error.errnum != ETIMEDOUT) {
+        m_silence->take(state, slaveId, false);
+        return modbus::stateText(state);
+    }
+    // A time-out alone leads nowhere: the device may answer too late, or not be there at all.
+    const modbus::LinkHealth health = m_client.linkStatistics()->health();
+    const bool answeredLate = health.lateAnswersSinceGood > 0;
+    m_silence->take(state, slaveId, answeredLate);
+    if (answeredLate) {
+        std::optional<int> answerMs;
+        if (health.lastLateAnswerMs)
+            answerMs = int(std::lround(*health.lastLateAnswerMs));
+        return modbus::lateAnswerHint(answerMs);
+    }
+    if (const std::optional<quint8> silent = m_silence->silentAddress())
+        return modbus::silentAddressHint(*silent, m_client.settings().connectionType);
+    return modbus::stateText(state);
 }
 
 void StateMessage::showNotice(const QString &text)

@@ -140,4 +140,21 @@ QByteArray tcpHost(const std::string &tcpAddress)
     return ace.isEmpty() ? host.toLatin1() : ace;
 }
 
+bool isMalformedIpv4(const QByteArray &host)
+{
+    const QList<QByteArray> parts = host.split('.');
+    if (parts.size() != 4)
+        return false;
+    bool tooLarge = false;
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty()
+            || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        bool isInt = false;
+        const int value = part.toInt(&isInt);
+        tooLarge = tooLarge || !isInt || value > 255;
+    }
+    return tooLarge;
+}
+
 } // namespace modbus

@@ -173,6 +173,10 @@ QString connectionStr(const Settings &settings, PortNameLookup portNameOf = &por
 // The host part of a typed TCP address, as the library resolves it: a name outside ASCII in its
 // ASCII-compatible (punycode) form; empty when the text holds no host.
 QByteArray tcpHost(const std::string &tcpAddress);
+// A host written as an IPv4 address, four numbers and dots, with a number above 255
+// ("192.168.0.300"): a typing error, which a name look-up would only send to the network's name
+// server.
+bool isMalformedIpv4(const QByteArray &host);
 
 } // namespace modbus
 

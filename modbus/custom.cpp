@@ -105,5 +105,28 @@ WriteResponse parseWriteResponse(const Transaction &t)
     return parseMemoryResponse<WriteResponse>(t);
 }
 
+// Request:  [slave] [fc] [address high] [address low] [N] ...
+// Response: [fc] [address high] [address low] [N] [N data bytes]
+Mismatch mismatchOf(const Transaction &t)
+{
+    const device::Bytes &q = t.userRequest();
+    const std::vector<std::uint8_t> &r = t.userResponse();
+    Mismatch m;
+    if (q.size() >= 5) {
+        m.functionCode = q[1];
+        m.address = std::uint16_t(q[2] * 256 + q[3]);
+        m.count = q[4];
+    }
+    m.received = r.size();
+    if (r.size() >= 4) {
+        m.answeredAddress = std::uint16_t(r[1] * 256 + r[2]);
+        m.answeredCount = r[3];
+        m.otherData = m.answeredAddress == m.address && m.answeredCount == m.count
+                      && std::size_t(r[3]) + 4 == r.size() && q.size() == r.size() + 1
+                      && !std::equal(r.begin(), r.end(), q.begin() + 1);
+    }
+    return m;
+}
+
 } // namespace eeprom
 } // namespace modbus

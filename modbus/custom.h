@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace modbus {
@@ -59,6 +61,23 @@ void setWriteRequest(Transaction &t, std::uint16_t address, const std::vector<st
 
 ReadResponse parseReadResponse(const Transaction &t);
 WriteResponse parseWriteResponse(const Transaction &t);
+
+// What was asked and what came, when an answer does not fit its memory request: the facts a
+// user needs to tell a wrong device or address from a damaged answer.
+struct Mismatch
+{
+    std::uint8_t functionCode = 0; // of the request: 100 read, 101 write
+    std::uint16_t address = 0;     // asked for
+    std::uint8_t count = 0;        // bytes asked for
+    std::size_t received = 0;      // bytes of the answer, from its function code on
+    // What the answer echoed, when it is long enough to say.
+    std::optional<std::uint16_t> answeredAddress;
+    std::optional<std::uint8_t> answeredCount;
+    // A write's echo with the address and count asked for, and other data.
+    bool otherData = false;
+};
+// The mismatch of a performed memory transaction whose answer came (errnum 0).
+Mismatch mismatchOf(const Transaction &t);
 
 } // namespace eeprom
 } // namespace modbus

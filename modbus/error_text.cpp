@@ -58,7 +58,8 @@ struct Row
 const Row LINK_TEXTS[] = {
     {ETIMEDOUT, QT_TRANSLATE_NOOP("Communication", "нет ответа (тайм-аут)")},
     {ECONNREFUSED, QT_TRANSLATE_NOOP("Communication", "соединение отклонено")},
-    {HOST_NOT_FOUND, QT_TRANSLATE_NOOP("Communication", "узел не найден")},
+    {UNKNOWN_HOST, QT_TRANSLATE_NOOP("Communication", "узел не найден")},
+    {BAD_IPV4_ADDRESS, QT_TRANSLATE_NOOP("Communication", "недопустимый IPv4-адрес")},
     {ENOENT, QT_TRANSLATE_NOOP("Communication", "порт не найден")},
     {EACCES, QT_TRANSLATE_NOOP("Communication", "нет доступа к порту")},
     {EPERM, QT_TRANSLATE_NOOP("Communication", "нет доступа к порту")},

@@ -15,7 +15,9 @@ namespace modbus {
 // system errors (errnumCategory), as the failures they stand for are.
 inline constexpr ErrNum OWN_ERRNUM_BASE = 112346678; // libmodbus's base + 1000
 // The TCP host name resolves to no address (libmodbus itself says "connection refused").
-inline constexpr ErrNum HOST_NOT_FOUND = OWN_ERRNUM_BASE + 0;
+inline constexpr ErrNum UNKNOWN_HOST = OWN_ERRNUM_BASE + 0;
+// The TCP host is written as an IPv4 address with a number above 255 (isMalformedIpv4).
+inline constexpr ErrNum BAD_IPV4_ADDRESS = OWN_ERRNUM_BASE + 1;
 
 // What an error number means, in the user's language, without the number, which tells a user
 // nothing: "нет ответа (тайм-аут)", "исключение 02: недопустимый адрес данных", "узел не

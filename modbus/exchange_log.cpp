@@ -142,6 +142,14 @@ void ExchangeLog::record(ExchangeRecord record)
     m_captured.push_back(std::move(record));
 }
 
+void ExchangeLog::recordLateAnswer(std::optional<std::chrono::microseconds> after)
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_totals.lateAnswers;
+    if (after)
+        m_totals.lastLateAnswer = after;
+}
+
 void ExchangeLog::count(const ExchangeRecord &record)
 {
     const ExchangeClass c = exchangeClass(record.errnum);
@@ -154,6 +162,7 @@ void ExchangeLog::count(const ExchangeRecord &record)
     }
     m_totals.goodRoundTripSum += record.roundTrip;
     m_totals.lastGoodRoundTrip = record.roundTrip;
+    m_totals.lateAnswersAtLastGood = m_totals.lateAnswers;
     if (record.functionCode == 23)
         m_totals.lastGoodBlock = ExchangeTotals::Clock::now();
 }

@@ -54,6 +54,11 @@ struct ExchangeTotals
     std::optional<Clock::time_point> lastGoodBlock; // the last good function-23 exchange
     ErrNum lastError = 0;
     LineModes lineModes; // as the last connection left them
+    // Answers that came after their exchange had timed out: the device answers, too slowly.
+    std::uint64_t lateAnswers = 0;
+    std::uint64_t lateAnswersAtLastGood = 0; // lateAnswers when the last good exchange ended
+    // From the request to its late answer, the last one measured.
+    std::optional<std::chrono::microseconds> lastLateAnswer;
     std::uint64_t count(ExchangeClass c) const { return counts[std::size_t(c)]; }
 };
 
@@ -83,6 +88,9 @@ public:
     bool capturing() const { return m_capturing.load(std::memory_order_relaxed); }
     void record(ExchangeRecord record);
     void setLineModes(const LineModes &modes);
+    // An answer that came after its exchange had timed out, `after` its request when that is
+    // known.
+    void recordLateAnswer(std::optional<std::chrono::microseconds> after);
 
     // Any thread.
     ExchangeTotals totals() const;

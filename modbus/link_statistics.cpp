@@ -2,6 +2,7 @@
 
 #include "modbus/error_text.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace modbus {
@@ -56,6 +57,11 @@ LinkHealth LinkStatistics::health()
     if (totals.lastGoodBlock)
         health.lastGoodBlockAgeS = seconds(now - *totals.lastGoodBlock);
     health.lineModes = totals.lineModes;
+    health.lateAnswers = totals.lateAnswers - m_base.lateAnswers;
+    health.lateAnswersSinceGood =
+        totals.lateAnswers - std::max(totals.lateAnswersAtLastGood, m_base.lateAnswers);
+    if (health.lateAnswers > 0 && totals.lastLateAnswer)
+        health.lastLateAnswerMs = milliseconds(*totals.lastLateAnswer);
 
     const Sample &from = m_samples.front();
     const Sample &to = m_samples.back();

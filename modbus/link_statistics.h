@@ -25,6 +25,11 @@ struct LinkHealth
     std::optional<double> lastGoodBlockAgeS;
     ErrNum lastError = 0; // the last failure since the connection; 0 when there was none
     LineModes lineModes;  // what the serial port made of the modes asked for
+    // Answers that came after their time-out, since the connection and since the last good
+    // exchange; and how long the last measured one took from its request.
+    std::uint64_t lateAnswers = 0;
+    std::uint64_t lateAnswersSinceGood = 0;
+    std::optional<double> lastLateAnswerMs;
 
     std::uint64_t count(ExchangeClass c) const { return counts[std::size_t(c)]; }
     std::uint64_t failures() const;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include <netdb.h>
 #include <poll.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -69,6 +70,23 @@ QByteArray serialDevice(const std::string &serialPort)
         device.prepend("/dev/");
 #endif
     return device;
+}
+
+// Asks for the host's addresses as libmodbus does before it connects.
+bool resolves(const Settings &s)
+{
+    addrinfo hints{};
+#ifdef AI_ADDRCONFIG
+    hints.ai_flags = AI_ADDRCONFIG;
+#endif
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const int rc = ::getaddrinfo(tcpHost(s.tcpAddress).constData(),
+                                 QByteArray::number(s.tcpPort).constData(), &hints, &found);
+    if (found)
+        ::freeaddrinfo(found);
+    return rc == 0;
 }
 
 QString slaveText(std::optional<std::uint8_t> slaveId)
@@ -392,6 +410,12 @@ Error ModbusThread::applySettings()
         m_tcp = false;
     } else {
         const QByteArray host = tcpHost(s.tcpAddress);
+        if (isMalformedIpv4(host)) {
+            // Looked up as a name, it would go to the name server and come back refused.
+            const Error error{BAD_IPV4_ADDRESS, ErrorSource::Settings};
+            setState(Status::NoConnection, error, std::nullopt);
+            return error;
+        }
         // The _pi variant resolves host names and IPv6 as well as dotted IPv4 addresses.
         context = modbus_new_tcp_pi(host.constData(), QByteArray::number(s.tcpPort).constData());
         m_lineSilence = std::chrono::microseconds(0);
@@ -432,6 +456,10 @@ Error ModbusThread::createBackendConnection()
     if (error.errnum == 0 && modbus_connect(m_context.get()) == -1) {
         error = {errno, ErrorSource::Connection};
         m_portClaim->release(-1);
+        // libmodbus tells nothing of its own for a host name that does not resolve: errno is
+        // whatever the name look-up left, "connection refused" as often as not.
+        if (m_tcp && !resolves(s))
+            error.errnum = UNKNOWN_HOST;
     }
     if (error.errnum != 0) {
         qCDebug(WorkThreadLog, "Connect: backend connection fail");
@@ -479,11 +507,24 @@ void ModbusThread::closeBackendConnection()
     qCDebug(WorkThreadLog, "Disconnect");
     if (!m_context)
         return;
+    noteAnswerLeftBehind();
     m_portClaim->release(modbus_get_socket(m_context.get()));
     modbus_close(m_context.get());
     m_exchangeLog.setLineModes({});
     m_lastFrameEnd.reset();
     setState(Status::NoConnection, {}, std::nullopt);
+}
+
+// Over TCP a failed exchange makes the client connect anew, and an answer still on its way to
+// the old connection would go unseen.
+void ModbusThread::noteAnswerLeftBehind()
+{
+    if (!std::exchange(m_timedOutRequest, {}))
+        return;
+    const int fd = modbus_get_socket(m_context.get());
+    pollfd p{fd, POLLIN, 0};
+    if (fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
+        m_exchangeLog.recordLateAnswer(std::nullopt);
 }
 
 Error ModbusThread::execTransaction(Transaction &t, Transaction *&next)
@@ -596,8 +637,11 @@ void ModbusThread::keepLineSilence()
 Error ModbusThread::tryPerformTransaction(Transaction &t, std::chrono::microseconds &roundTrip)
 {
     keepLineSilence();
-    // Whatever is still in the input belongs to an earlier, abandoned exchange.
-    modbus_flush(m_context.get());
+    // Whatever is still in the input belongs to an earlier, abandoned exchange; after a
+    // time-out, it is that exchange's answer, come too late.
+    const int flushed = modbus_flush(m_context.get());
+    if (flushed > 0 && m_timedOutRequest)
+        m_exchangeLog.recordLateAnswer(std::nullopt);
     const auto sent = std::chrono::steady_clock::now();
 
     Response response = Response::Words;
@@ -607,14 +651,19 @@ Error ModbusThread::tryPerformTransaction(Transaction &t, std::chrono::microseco
     roundTrip = std::chrono::duration_cast<std::chrono::microseconds>(ended - sent);
     if (m_lineSilence.count() != 0)
         m_lastFrameEnd = ended;
+    if (m_tcp)
+        recordSkippedAnswers();
+    m_timedOutRequest.reset();
 
     if (result == -1) {
         if (response == Response::Words)
             t.m_unitResponse.clear();
         else if (response == Response::Bytes)
             t.m_userResponse.clear();
-        if (savedErrno == ETIMEDOUT)
+        if (savedErrno == ETIMEDOUT) {
+            m_timedOutRequest = sent;
             waitForQuietLine();
+        }
         return {savedErrno, ErrorSource::Transaction};
     }
     if (response == Response::Words)
@@ -655,10 +704,19 @@ int ModbusThread::callLibrary(Transaction &t, Response &response)
                                   t.m_userResponse.data(), int(t.m_userResponse.size()));
 }
 
+void ModbusThread::recordSkippedAnswers()
+{
+    const user_tr::LateAnswers late = user_tr::takeLateAnswers(m_context.get());
+    for (int i = 0; i < late.count; ++i)
+        m_exchangeLog.recordLateAnswer(i + 1 == late.count ? late.lastAfter : std::nullopt);
+}
+
 // On a serial line an answer that comes after the time-out cannot be told from the answer to the
 // next request: there is no transaction id. So the next request waits until the line has been
 // quiet for a whole response time-out, dropping what arrives meanwhile; a line that never falls
 // quiet is given up on after QUIET_ROUNDS time-outs, and the flush before sending does the rest.
+// The first bytes dropped are the timed-out request's answer: when they came tells how long the
+// device takes.
 void ModbusThread::waitForQuietLine()
 {
     if (m_tcp || m_quietPeriod.count() <= 0)
@@ -686,6 +744,9 @@ void ModbusThread::waitForQuietLine()
             return; // nothing to drop after all, or the line failed: the next attempt tells
         quietSince = Clock::now();
         m_lastFrameEnd = quietSince;
+        if (const std::optional<Clock::time_point> request = std::exchange(m_timedOutRequest, {}))
+            m_exchangeLog.recordLateAnswer(
+                std::chrono::duration_cast<std::chrono::microseconds>(quietSince - *request));
     }
 }
 

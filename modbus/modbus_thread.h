@@ -123,6 +123,10 @@ private:
     // One library call for the transaction's function code; -1 with errno on failure.
     int callLibrary(Transaction &t, Response &response);
     void waitForQuietLine();
+    // Late answers: those the TCP layer skipped in the last attempt, and one still unread on a
+    // connection about to close.
+    void recordSkippedAnswers();
+    void noteAnswerLeftBehind();
     void recordExchange(const Transaction &t, const QByteArray &request, ErrNum errnum,
                         std::chrono::microseconds roundTrip);
     void recordConnectionFailure(ErrNum errnum);
@@ -167,6 +171,9 @@ private:
     std::chrono::microseconds m_quietPeriod{0};
     // TCP: the register calls go through the layer's own framing, which checks the MBAP header.
     bool m_tcp = false;
+    // When the last attempt's request went out, if that attempt timed out: bytes that arrive
+    // before the next attempt are its answer, come too late.
+    std::optional<std::chrono::steady_clock::time_point> m_timedOutRequest;
 
     ExchangeLog m_exchangeLog;
 };

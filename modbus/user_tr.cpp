@@ -5,11 +5,13 @@
 #include <modbus.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -25,6 +27,16 @@ constexpr int TCP_HEADER_LENGTH = 7;
 constexpr int RTU_HEADER_LENGTH = 1;
 constexpr int RTU_CHECKSUM_LENGTH = 2;
 
+// When a TCP request went out: an answer that comes late is matched to its request by the
+// transaction identifier.
+struct SentRequest
+{
+    std::uint16_t transactionId = 0;
+    Clock::time_point at;
+};
+// Enough for the attempts of one exchange and those of the one before it.
+constexpr std::size_t SENT_KEPT = 16;
+
 // What the layer keeps per context. libmodbus 3.1.6 has no user pointer on a context, so the
 // records live here, keyed by the context's address, until modbus_release_rsp_steppers().
 struct ContextRecord
@@ -33,6 +45,8 @@ struct ContextRecord
     // Our own MBAP transaction identifiers, independent of the library's counter for its own
     // calls; started high so the two sequences rarely meet.
     std::uint16_t transactionId = 0x8000;
+    std::array<SentRequest, SENT_KEPT> sent{}; // a ring, indexed by the identifier
+    modbus::user_tr::LateAnswers late;
 };
 
 std::mutex &recordsMutex()
@@ -176,6 +190,8 @@ private:
     std::size_t checksumLength() const { return m_tcp ? 0 : RTU_CHECKSUM_LENGTH; }
     std::size_t pduReceived() const { return m_received - std::size_t(m_headerLength); }
     void takeRecord();
+    void noteSent(Clock::time_point at);
+    void noteLateAnswer(std::uint16_t transactionId);
     int readSteps();
     int readByRule();
     // Fails when a PDU of this size cannot be the answer: too large, or beyond the MBAP length.
@@ -240,10 +256,32 @@ int Exchange::sendRequest()
               : framing::buildRtuAdu(m_req[0], m_req + 1, m_pduLength);
     // Whatever waits in the input belongs to an earlier exchange.
     modbus_flush(m_ctx);
-    if (writeAll(m_fd, m_tcp, frame.data(), frame.size(), Clock::now() + m_responseTimeout) == -1)
+    const Clock::time_point sent = Clock::now();
+    if (writeAll(m_fd, m_tcp, frame.data(), frame.size(), sent + m_responseTimeout) == -1)
         return -1;
+    if (m_tcp)
+        noteSent(sent);
     m_reader.emplace(m_fd, m_tcp, Clock::now() + m_responseTimeout, m_byteTimeout);
     return 0;
+}
+
+void Exchange::noteSent(Clock::time_point at)
+{
+    std::lock_guard<std::mutex> lock(recordsMutex());
+    records()[m_ctx].sent[m_transactionId % SENT_KEPT] = {m_transactionId, at};
+}
+
+void Exchange::noteLateAnswer(std::uint16_t transactionId)
+{
+    const Clock::time_point now = Clock::now();
+    std::lock_guard<std::mutex> lock(recordsMutex());
+    ContextRecord &record = records()[m_ctx];
+    const SentRequest &sent = record.sent[transactionId % SENT_KEPT];
+    ++record.late.count;
+    record.late.lastAfter.reset();
+    if (sent.transactionId == transactionId && sent.at != Clock::time_point())
+        record.late.lastAfter =
+            std::chrono::duration_cast<std::chrono::microseconds>(now - sent.at);
 }
 
 int Exchange::read(std::size_t n)
@@ -270,6 +308,7 @@ int Exchange::readHeader()
             return 0;
         }
         // The answer to an earlier request that timed out: skip it whole and wait on.
+        noteLateAnswer(header.transactionId);
         std::uint8_t stale[framing::MAX_PDU_SIZE];
         if (m_reader->read(stale, header.length - 1) == -1)
             return -1;
@@ -378,6 +417,15 @@ void modbus_release_rsp_steppers(modbus_t *ctx)
 {
     std::lock_guard<std::mutex> lock(recordsMutex());
     records().erase(ctx);
+}
+
+modbus::user_tr::LateAnswers modbus::user_tr::takeLateAnswers(modbus_t *ctx)
+{
+    std::lock_guard<std::mutex> lock(recordsMutex());
+    const auto found = records().find(ctx);
+    if (found == records().end())
+        return {};
+    return std::exchange(found->second.late, {});
 }
 
 int modbus_perform_user_tr(modbus_t *ctx, const std::uint8_t *req, int req_length,

@@ -4,7 +4,9 @@
 // by their own rules; see modbus/register_tr.h).
 #include <modbus.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 // How many further bytes of a response to read at one stage; see modbus::libmodbus_cb.
 typedef int (*modbus_rsp_stepper_t)(std::uint8_t function_code_index, const std::uint8_t *received);
@@ -27,3 +29,20 @@ void modbus_release_rsp_steppers(modbus_t *ctx);
 // rsp_room bytes.
 int modbus_perform_user_tr(modbus_t *ctx, const std::uint8_t *req, int req_length,
                            std::uint8_t *rsp, int rsp_room);
+
+namespace modbus::user_tr {
+
+// Answers that came over TCP after their request had timed out, and that a later exchange
+// skipped: the device does answer, only too late.
+struct LateAnswers
+{
+    int count = 0;
+    // From the request to its answer, for the last of them; none when that request was not one
+    // of the layer's latest.
+    std::optional<std::chrono::microseconds> lastAfter;
+};
+
+// The late answers met on ctx since the last call, which forgets them.
+LateAnswers takeLateAnswers(modbus_t *ctx);
+
+} // namespace modbus::user_tr

@@ -214,6 +214,10 @@ Dialog::FieldProblem Dialog::communicationProblem() const
     const bool tcp = m_ui->tcpGB->isChecked();
     if (tcp && hostOf(m_ui->tcpAddressLE->text()).isEmpty())
         return {m_ui->tcpAddressLE, tr("Адрес TCP не указан.")};
+    if (tcp && modbus::isMalformedIpv4(hostOf(m_ui->tcpAddressLE->text()).toLatin1()))
+        return {m_ui->tcpAddressLE, tr("Адрес TCP: %1 — не IPv4-адрес, в нём допустимы числа "
+                                       "от 0 до 255.")
+                                        .arg(hostOf(m_ui->tcpAddressLE->text()))};
     if (tcp && !modbus::TCP_PORT_RANGE.contains(m_ui->tcpPortSB->value()))
         return outside(m_ui->tcpPortSB, tr("Порт TCP"), modbus::TCP_PORT_RANGE);
     if (!tcp && chosenSerialPort().empty())

@@ -226,6 +226,8 @@
     <message>
         <source>%1 не поддерживает режим RS-485: связь идёт без него, направление переключает сам адаптер</source>
         <translation>%1 does not support RS-485 mode: the link works without it, the adapter switches the direction itself</translation>
+        <source>недопустимый IPv4-адрес</source>
+        <translation>invalid IPv4 address</translation>
     </message>
 </context>
 <context>
@@ -2132,8 +2134,44 @@ Take the file&apos;s values, or refuse to load it?</translation>
         <translation>Take the values</translation>
     </message>
     <message>
+        <source>Запрошена запись памяти с адреса %1, %2 байт.</source>
+        <translation>Asked: a memory write from address %1, %2 bytes.</translation>
+    </message>
+    <message>
+        <source>Запрошено чтение памяти с адреса %1, %2 байт.</source>
+        <translation>Asked: a memory read from address %1, %2 bytes.</translation>
+    </message>
+    <message>
+        <source>Пришёл ответ из %1 байт, короче любого ответа на этот запрос.</source>
+        <translation>Came: an answer of %1 bytes, shorter than any answer to this request.</translation>
+    </message>
+    <message>
+        <source>Устройство подтвердило запись других данных, чем были отправлены.</source>
+        <translation type="vanished">Came: the device confirmed writing other data than was sent.</translation>
+    </message>
+    <message>
+        <source>Пришёл ответ из %1 байт, а в нём объявлено %2 байт данных.</source>
+        <translation>Came: an answer of %1 bytes that announces %2 data bytes.</translation>
+    </message>
+    <message>
+        <source>Пришёл ответ про адрес %1, %2 байт.</source>
+        <translation>Came: an answer about address %1, %2 bytes.</translation>
+    </message>
+    <message>
+        <source>Убедитесь, что по этому адресу подключено устройство RVT-5-2, а не другое, и что его версия протокола (в главном окне) поддерживается; затем повторите запрос.</source>
+        <translation>Make sure that the device at this address is an RVT-5-2, not another one, and that its protocol version (in the main window) is supported; then repeat the request.</translation>
+    </message>
+    <message>
+        <source>Устройство подтвердило запись, но не тех данных, что были отправлены.</source>
+        <translation>Came: the device confirmed a write, but of other data than was sent.</translation>
+    </message>
+    <message>
         <source>Отказаться</source>
-        <translation>Refuse</translation>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Запрос отменён: идёт поиск устройств. Повторите запрос после него.</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Запрос отменён: идёт поиск устройств. Повторите запрос после него.</source>
@@ -2459,6 +2497,10 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>Щелчок открывает монитор обмена.</source>
         <translation>Click to open the traffic monitor.</translation>
+    </message>
+    <message>
+        <source>    ответов позже тайм-аута: %1</source>
+        <translation>    answers after the time-out: %1</translation>
     </message>
 </context>
 <context>
@@ -3462,6 +3504,10 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>нечётность (O)</source>
         <translation>odd (O)</translation>
+    </message>
+    <message>
+        <source>Адрес TCP: %1 — не IPv4-адрес, в нём допустимы числа от 0 до 255.</source>
+        <translation>TCP address: %1 is not an IPv4 address, whose numbers run from 0 to 255.</translation>
     </message>
 </context>
 <context>

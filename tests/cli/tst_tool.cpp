@@ -256,33 +256,46 @@ void TestTool::deviceErrors_data()
 {
     QTest::addColumn<QStringList>("simulator"); // empty: no simulator at all
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("connection refused") << QStringList() << QStringList{"info"};
+    QTest::addColumn<QString>("words"); // the cause, as the line names it
+    QTest::newRow("connection refused")
+        << QStringList() << QStringList{"info"} << QStringLiteral("соединение отклонено");
     QTest::newRow("no such serial port")
-        << QStringList() << QStringList{"--rtu", "/nonexistent/ttyRVT52", "info"};
+        << QStringList() << QStringList{"--rtu", "/nonexistent/ttyRVT52", "info"}
+        << QStringLiteral("порт не найден");
     QTest::newRow("main data answered with an exception")
-        << QStringList{"--exception", "3:4"} << QStringList{"info"};
+        << QStringList{"--exception", "3:4"} << QStringList{"info"}
+        << QStringLiteral("исключение 04: отказ устройства");
     QTest::newRow("calibration answered with a wrong address")
-        << QStringList{"--mismatch"} << QStringList{"calibration", "read"};
+        << QStringList{"--mismatch"} << QStringList{"calibration", "read"}
+        << QStringLiteral("не соответствует запросу");
     QTest::newRow("calibration answered with an exception")
-        << QStringList{"--exception", "100:2"} << QStringList{"calibration", "read"};
-    QTest::newRow("no answer") << QStringList{"--silent-after", "0"} << QStringList{"info"};
+        << QStringList{"--exception", "100:2"} << QStringList{"calibration", "read"}
+        << QStringLiteral("исключение 02: недопустимый адрес данных");
+    QTest::newRow("no answer") << QStringList{"--silent-after", "0"} << QStringList{"info"}
+                               << QStringLiteral("нет ответа (тайм-аут)");
     QTest::newRow("every answer from another unit id")
-        << QStringList{"--wrong-unit-every", "1"} << QStringList{"calibration", "read"};
+        << QStringList{"--wrong-unit-every", "1"} << QStringList{"calibration", "read"}
+        << QStringLiteral("ответ от другого устройства");
     QTest::newRow("scan: no such serial port")
-        << QStringList() << QStringList{"--rtu", "/nonexistent/ttyRVT52", "scan", "--slaves", "1"};
-    QTest::newRow("scan: connection refused") << QStringList() << QStringList{"scan"};
+        << QStringList() << QStringList{"--rtu", "/nonexistent/ttyRVT52", "scan", "--slaves", "1"}
+        << QStringLiteral("порт не найден");
+    QTest::newRow("scan: connection refused")
+        << QStringList() << QStringList{"scan"} << QStringLiteral("соединение отклонено");
     QTest::newRow("output file in a missing folder")
         << QStringList{"--seed", "1"}
-        << QStringList{"calibration", "read", "-o", "/nonexistent/folder/cal.json"};
+        << QStringList{"calibration", "read", "-o", "/nonexistent/folder/cal.json"}
+        << QStringLiteral("нет такого файла или папки");
     QTest::newRow("CSV file in a missing folder")
         << QStringList{"--seed", "1"}
-        << QStringList{"watch", "--seconds", "1", "--csv", "/nonexistent/folder/w.csv"};
+        << QStringList{"watch", "--seconds", "1", "--csv", "/nonexistent/folder/w.csv"}
+        << QStringLiteral("нет такого файла или папки");
 }
 
 void TestTool::deviceErrors()
 {
     QFETCH(QStringList, simulator);
     QFETCH(QStringList, arguments);
+    QFETCH(QString, words);
     QStringList connection{"--tcp", "127.0.0.1:1"};
     if (arguments.contains(QLatin1String("--rtu")))
         connection.clear();
@@ -294,6 +307,9 @@ void TestTool::deviceErrors()
     QVERIFY2(r.exitCode == 1, qPrintable(describe(r)));
     QVERIFY2(oneErrorLine(r), qPrintable(describe(r)));
     QVERIFY(r.out.isEmpty());
+    // In the user's words, not the library's English nor its internal number.
+    QVERIFY2(r.err.contains(words), qPrintable(describe(r)));
+    QVERIFY2(!r.err.contains(QLatin1String("11234")), qPrintable(describe(r)));
 }
 
 void TestTool::calibrationRead_data()

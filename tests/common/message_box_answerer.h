@@ -20,6 +20,7 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
         QHash<int, QString> buttonTexts; // by QMessageBox::StandardButton
+        QString informativeText;
     };
 
     explicit MessageBoxAnswerer(QMessageBox::StandardButton answer) : m_answer(answer)
@@ -41,8 +42,8 @@ private:
         QHash<int, QString> texts;
         for (QAbstractButton *shown : box->buttons())
             texts.insert(box->standardButton(shown), shown->text());
-        m_questions.append(
-            {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), texts});
+        m_questions.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                            texts, box->informativeText()});
         QAbstractButton *button = box->button(m_answer);
         if (!button)
             button = box->buttons().value(0);

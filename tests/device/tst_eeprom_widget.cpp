@@ -395,6 +395,12 @@ private slots:
         QCOMPARE(q.text, QStringLiteral("Проверьте версию программного обеспечения"));
         QCOMPARE(q.icon, QMessageBox::Warning);
         QCOMPARE(q.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        // Below them, what was asked, what came and what to do.
+        const QStringList details = q.informativeText.split('\n');
+        QCOMPARE(details.size(), 3);
+        QCOMPARE(details.at(0), QStringLiteral("Запрошено чтение памяти с адреса 257, 10 байт."));
+        QCOMPARE(details.at(1), QStringLiteral("Пришёл ответ про адрес 258, 10 байт."));
+        QVERIFY2(details.at(2).contains(QStringLiteral("RVT-5-2")), qPrintable(details.at(2)));
         QVERIFY(allColored(*m_widget, RED));
         for (const QTableWidgetItem *item : cells(*m_widget))
             QCOMPARE(item->text(), QString());
@@ -406,6 +412,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(answerer.count(), 2, 10000);
         QTRY_VERIFY(requests().isEmpty());
         QCOMPARE(answerer.count(), 2);
+        // The write's stages read first: the read before the write is what met the answer.
+        QVERIFY2(answerer.questions().last().informativeText.startsWith(
+                     QStringLiteral("Запрошено чтение памяти с адреса 257, 10 байт.")),
+                 qPrintable(answerer.questions().last().informativeText));
         QCOMPARE(phases->item(0, 0)->background().color(), RED);
     }
 

@@ -58,6 +58,28 @@ private slots:
         QCOMPARE(modbus::errnumDescription(errnum), expected);
     }
 
+    void isMalformedIpv4_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<bool>("malformed");
+        QTest::newRow("octet above 255") << QByteArray("192.168.0.300") << true;
+        QTest::newRow("first octet") << QByteArray("256.1.1.1") << true;
+        QTest::newRow("huge number") << QByteArray("10.0.0.99999999999") << true;
+        QTest::newRow("address") << QByteArray("192.168.0.255") << false;
+        QTest::newRow("leading zeros") << QByteArray("010.000.000.001") << false;
+        QTest::newRow("three numbers") << QByteArray("10.0.300") << false;
+        QTest::newRow("five numbers") << QByteArray("1.2.3.4.500") << false;
+        QTest::newRow("host name") << QByteArray("plc300.example") << false;
+        QTest::newRow("digits in a name") << QByteArray("300.1.1.x") << false;
+        QTest::newRow("IPv6") << QByteArray("::1") << false;
+    }
+    void isMalformedIpv4()
+    {
+        QFETCH(QByteArray, host);
+        QFETCH(bool, malformed);
+        QCOMPARE(modbus::isMalformedIpv4(host), malformed);
+    }
+
     void explained_data()
     {
         using modbus::ErrorSource;

@@ -22,6 +22,8 @@ private slots:
     void parseRead();
     void parseWrite_data();
     void parseWrite();
+    void mismatch_data();
+    void mismatch();
     void steppers_data();
     void steppers();
     void stepperOrder();
@@ -106,6 +108,52 @@ void TestCustom::parseRead()
     QCOMPARE(r.error, error);
     QCOMPARE(r.data, data);
     QCOMPARE(r.address, error == eeprom::ReadResponseError::Ok ? address : std::uint16_t(0));
+}
+
+// What an answer that does not fit says: the request's address and count, and the answer's.
+void TestCustom::mismatch_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<ByteVector>("response");
+    QTest::addColumn<int>("answeredAddress"); // -1: the answer is too short to say
+    QTest::addColumn<int>("answeredCount");
+    QTest::addColumn<bool>("otherData");
+    QTest::newRow("read, other address")
+        << false << ByteVector{0x64, 0x01, 0x21, 0x02, 0x05, 0x06} << 0x0121 << 2 << false;
+    QTest::newRow("read, other count")
+        << false << ByteVector{0x64, 0x01, 0x20, 0x01, 0x05} << 0x0120 << 1 << false;
+    QTest::newRow("read, three bytes")
+        << false << ByteVector{0x64, 0x01, 0x20} << -1 << -1 << false;
+    QTest::newRow("write, other data")
+        << true << ByteVector{0x65, 0x01, 0x20, 0x02, 0xAA, 0xBC} << 0x0120 << 2 << true;
+    QTest::newRow("write, longer than announced")
+        << true << ByteVector{0x65, 0x01, 0x20, 0x02, 0xAA, 0xBB, 0xCC} << 0x0120 << 2 << false;
+}
+
+void TestCustom::mismatch()
+{
+    QFETCH(bool, write);
+    QFETCH(ByteVector, response);
+    QFETCH(int, answeredAddress);
+    QFETCH(int, answeredCount);
+    QFETCH(bool, otherData);
+    Transaction t;
+    if (write)
+        eeprom::setWriteRequest(t, 0x0120, {0xAA, 0xBB}, 7);
+    else
+        eeprom::setReadRequest(t, 0x0120, 2, 7);
+    TransactionTestAccess::respond(t, response, 0);
+    const eeprom::Mismatch m = eeprom::mismatchOf(t);
+    QCOMPARE(m.functionCode, std::uint8_t(write ? 101 : 100));
+    QCOMPARE(m.address, std::uint16_t(0x0120));
+    QCOMPARE(m.count, std::uint8_t(2));
+    QCOMPARE(m.received, response.size());
+    QCOMPARE(m.answeredAddress.has_value(), answeredAddress >= 0);
+    if (answeredAddress >= 0) {
+        QCOMPARE(int(*m.answeredAddress), answeredAddress);
+        QCOMPARE(int(*m.answeredCount), answeredCount);
+    }
+    QCOMPARE(m.otherData, otherData);
 }
 
 void TestCustom::parseWrite_data()

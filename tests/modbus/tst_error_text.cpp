@@ -28,8 +28,7 @@ private slots:
         QTest::newRow("no error") << 0 << QString();
         QTest::newRow("time-out") << ETIMEDOUT << QStringLiteral("нет ответа (тайм-аут)");
         QTest::newRow("refused") << ECONNREFUSED << QStringLiteral("соединение отклонено");
-        QTest::newRow("host not found")
-            << modbus::HOST_NOT_FOUND << QStringLiteral("узел не найден");
+        QTest::newRow("host not found") << modbus::UNKNOWN_HOST << QStringLiteral("узел не найден");
         QTest::newRow("no port") << ENOENT << QStringLiteral("порт не найден");
         QTest::newRow("no access") << EACCES << QStringLiteral("нет доступа к порту");
         QTest::newRow("adapter pulled") << ENXIO << QStringLiteral("устройство отключено");
@@ -201,7 +200,7 @@ private slots:
         QVERIFY(english.load(QStringLiteral("RVT52.en_US"), QStringLiteral(":/i18n")));
         QVERIFY(QCoreApplication::installTranslator(&english));
         QStringList texts;
-        QList<modbus::ErrNum> numbers{-1, modbus::HOST_NOT_FOUND};
+        QList<modbus::ErrNum> numbers{-1, modbus::UNKNOWN_HOST, modbus::BAD_IPV4_ADDRESS};
         for (modbus::ErrNum e = 0; e < 140; ++e)
             numbers << e;
         for (modbus::ErrNum e = MODBUS_ENOBASE; e < MODBUS_ENOBASE + 20; ++e)

@@ -52,6 +52,8 @@ private slots:
 
     void countsByClass_data();
     void countsByClass();
+    void lateAnswersAreCounted_data();
+    void lateAnswersAreCounted();
     void failedConnectionIsCounted();
     void restartStartsFromZero();
     void capturedFrames();
@@ -63,8 +65,8 @@ private slots:
 private:
     bool connectTo(const QString &transport, const QStringList &arguments);
     bool waitForWorker();
-    // One main-data exchange, one attempt.
-    void poll(std::uint16_t transactionCode);
+    // One main-data exchange, one attempt unless told.
+    void poll(std::uint16_t transactionCode, int attempts = 1);
 
     std::unique_ptr<Simulator> m_sim;
     std::unique_ptr<ModbusThread> m_worker;
@@ -106,10 +108,10 @@ bool TestExchangeLog::connectTo(const QString &transport, const QStringList &arg
     return waitForWorker();
 }
 
-void TestExchangeLog::poll(std::uint16_t transactionCode)
+void TestExchangeLog::poll(std::uint16_t transactionCode, int attempts)
 {
     Transaction t;
-    t.setNRetries(1);
+    t.setNRetries(attempts);
     t.setWritingReadingHoldingRegistersRequest(214, {0, transactionCode}, 197, 19, 1);
     m_worker->performTransaction(t);
     QVERIFY(waitForWorker());
@@ -158,6 +160,42 @@ void TestExchangeLog::countsByClass()
     QCOMPARE(health.lastRoundTripMs.has_value(), good > 0);
     QCOMPARE(health.lastGoodBlockAgeS.has_value(), good > 0);
     QCOMPARE(m_worker->exchangeLog().totals().exchanges, std::uint64_t(4));
+}
+
+// A device slower than the 250 ms time-out answers every request, too late: over TCP a later
+// attempt skips the answer by its transaction id, on a serial line the wait for a quiet line
+// drops it. Each is counted with the time it took; a device that says nothing adds none.
+void TestExchangeLog::lateAnswersAreCounted_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("late");
+    QTest::newRow("tcp, slow") << "tcp" << QStringList{"--static", "--delay-ms", "300"} << true;
+    QTest::newRow("rtu, slow") << "rtu" << QStringList{"--static", "--delay-ms", "300"} << true;
+    QTest::newRow("tcp, silent") << "tcp" << QStringList{"--static", "--silent-after", "0"}
+                                 << false;
+    QTest::newRow("rtu, silent") << "rtu" << QStringList{"--static", "--silent-after", "0"}
+                                 << false;
+}
+
+void TestExchangeLog::lateAnswersAreCounted()
+{
+    QFETCH(QString, transport);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, late);
+    QVERIFY(connectTo(transport, arguments));
+    LinkStatistics statistics(m_worker->exchangeLog());
+    poll(1, 3);
+    poll(2, 3);
+
+    const LinkHealth health = statistics.health();
+    QCOMPARE(health.count(ExchangeClass::Timeout), std::uint64_t(6));
+    QCOMPARE(health.lateAnswers > 0, late);
+    QCOMPARE(health.lateAnswersSinceGood, health.lateAnswers);
+    QCOMPARE(health.lastLateAnswerMs.has_value(), late);
+    if (late) // the device waits 300 ms before it answers
+        QVERIFY2(*health.lastLateAnswerMs >= 300.0,
+                 qPrintable(QString::number(*health.lastLateAnswerMs)));
 }
 
 void TestExchangeLog::failedConnectionIsCounted()

@@ -238,6 +238,11 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::newRow("empty address") << true << "tcpAddressLE" << QVariant("") << "Адрес TCP";
         QTest::newRow("blank address") << true << "tcpAddressLE" << QVariant("   ") << "Адрес TCP";
+        QTest::newRow("octet above 255")
+            << true << "tcpAddressLE" << QVariant("192.168.0.300") << "Адрес TCP: 192.168.0.300";
+        QTest::newRow("octet above 255 in a URL")
+            << true << "tcpAddressLE" << QVariant("tcp://10.0.256.1:502/")
+            << "Адрес TCP: 10.0.256.1";
         QTest::newRow("port 0") << true << "tcpPortSB" << QVariant(0) << "Порт TCP";
         QTest::newRow("port 70000") << true << "tcpPortSB" << QVariant(70000) << "Порт TCP";
         QTest::newRow("slave 0 over TCP")
