@@ -284,11 +284,11 @@ void TestTool::deviceErrors_data()
     QTest::newRow("output file in a missing folder")
         << QStringList{"--seed", "1"}
         << QStringList{"calibration", "read", "-o", "/nonexistent/folder/cal.json"}
-        << QStringLiteral("нет такого файла или папки");
+        << QStringLiteral("папки /nonexistent/folder нет");
     QTest::newRow("CSV file in a missing folder")
         << QStringList{"--seed", "1"}
         << QStringList{"watch", "--seconds", "1", "--csv", "/nonexistent/folder/w.csv"}
-        << QStringLiteral("нет такого файла или папки");
+        << QStringLiteral("папки /nonexistent/folder нет");
 }
 
 void TestTool::deviceErrors()
