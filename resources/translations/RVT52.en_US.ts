@@ -224,10 +224,12 @@
         <translation>slave address %1 is not valid for %2: use %3 to %4</translation>
     </message>
     <message>
-        <source>%1 не поддерживает режим RS-485: связь идёт без него, направление переключает сам адаптер</source>
-        <translation>%1 does not support RS-485 mode: the link works without it, the adapter switches the direction itself</translation>
         <source>недопустимый IPv4-адрес</source>
         <translation>invalid IPv4 address</translation>
+    </message>
+    <message>
+        <source>%1 не поддерживает режим RS-485: связь идёт без него, направление переключает сам адаптер</source>
+        <translation>%1 does not support RS-485 mode: the link works without it, the adapter switches the direction itself</translation>
     </message>
 </context>
 <context>
