@@ -144,7 +144,7 @@ void ExchangeLog::record(ExchangeRecord record)
 
 void ExchangeLog::recordLateAnswer(std::optional<std::chrono::microseconds> after)
 {
-    QMutexLocker lock(&m_mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     ++m_totals.lateAnswers;
     if (after)
         m_totals.lastLateAnswer = after;
