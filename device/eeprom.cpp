@@ -150,6 +150,7 @@ void Eeprom::forgetDevice()
 {
     ++m_generation;
     m_backupSaved = false;
+    m_backupPath.clear();
     if (m_undo)
         setUndo(std::nullopt);
 }
@@ -219,6 +220,8 @@ struct Eeprom::WriteJob
     main_data::Block identity;
     std::vector<std::uint8_t> before; // the ten parameter bytes just before the write
     QString backupPath;
+    QString deviceBackupPath; // the backup of this device saved before, when there was one
+    QString connection;
     std::uint64_t serial = 0;          // of its latest claim: the start, the write, the read-back
     std::uint64_t beforeSerial = 0;    // of the read before the write, which claims nothing
     std::optional<UndoRecord> undoing; // for an undo: the one it carries out
@@ -237,6 +240,8 @@ void Eeprom::startWrite(std::uint16_t address, const std::vector<std::uint8_t> &
     job->generation = m_generation;
     job->serial = claim(static_cast<ParamAddress>(address), count);
     job->backup = !m_backupSaved;
+    job->deviceBackupPath = m_backupSaved ? m_backupPath : QString();
+    job->connection = modbus::connectionStr(m_client->settings());
     job->undoing = std::move(undoing);
     if (job->backup)
         readIdentity(job);
@@ -416,6 +421,7 @@ bool Eeprom::saveBackup(const JobPtr &job, QString *error)
         return false;
     job->backupPath = *path;
     m_backupSaved = true;
+    m_backupPath = *path;
     return true;
 }
 
@@ -426,6 +432,13 @@ void Eeprom::finishJob(const JobPtr &job, WriteResult result)
     if (job->undoing && !job->confirmed && job->generation == m_generation && !m_undo)
         setUndo(job->undoing);
     result.backupPath = job->backupPath;
+    result.confirmed = job->confirmed;
+    result.slaveId = job->slaveId;
+    result.connection = job->connection;
+    // Confirmed by a device that is no longer the one shown: what it held is in its backup.
+    if (job->confirmed && result.outcome == WriteResult::Outcome::Cancelled
+        && result.backupPath.isEmpty())
+        result.backupPath = job->deviceBackupPath;
     emit writeFinished(result);
 }
 

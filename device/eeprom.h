@@ -68,6 +68,12 @@ struct WriteResult
     QString backupPath;        // the backup saved just before this write, if one was
     QString reason;            // why the backup could not be saved
     modbus::ErrNum errnum = 0; // of the failed exchange; 0 when its answer did not match
+    // The device the write went to, and whether that device confirmed it: a write cancelled
+    // after it was confirmed (the slave address or the connection changed before the read-back)
+    // did change that device, and its backupPath is that device's backup from then.
+    bool confirmed = false;
+    std::uint8_t slaveId = 0;
+    QString connection; // "TCP host:port" or "RTU port"
 };
 
 // Access to the calibration memory. Holds no values itself: it reports each value, or its
@@ -184,6 +190,7 @@ private:
     // Counts the devices met: a stage of a write begun for an earlier one ends the write.
     std::uint64_t m_generation = 0;
     bool m_backupSaved = false; // for the device of this generation
+    QString m_backupPath;       // that backup
     std::optional<UndoRecord> m_undo;
     modbus::eeprom::Mismatch m_lastMismatch;
     std::uint64_t m_serial = 0; // of the request queued last

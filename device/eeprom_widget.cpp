@@ -27,6 +27,7 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
+#include <algorithm>
 #include <array>
 
 namespace device {
@@ -377,9 +378,11 @@ void EepromWidget::handleWriteFinished(const WriteResult &result)
 {
     switch (result.outcome) {
     case WriteResult::Outcome::VerificationFailed:
+        clearOutdatedStatus();
         showDifferences(result.differences);
         break;
     case WriteResult::Outcome::BackupFailed:
+        clearOutdatedStatus();
         QMessageBox::warning(this, tr("Запись не выполнена"), WriteOutcome::text(result, {}));
         break;
     case WriteResult::Outcome::WriteFailed:
@@ -388,7 +391,12 @@ void EepromWidget::handleWriteFinished(const WriteResult &result)
         showStatus(WriteOutcome::text(result, {}));
         break;
     case WriteResult::Outcome::Verified:
-    case WriteResult::Outcome::Cancelled: // the cancellation's line or the new device says why
+        clearOutdatedStatus();
+        break;
+    case WriteResult::Outcome::Cancelled:
+        // Otherwise the cancellation's line or the new device says why.
+        if (result.confirmed)
+            showSwitchedWrite(WriteOutcome::text(result, {}));
         break;
     }
 }
@@ -435,8 +443,14 @@ void EepromWidget::handleUpdate(ParamAddress address, std::optional<double> valu
         if (value)
             item->setData(Qt::DisplayRole, *value);
         setState(*item, value ? CellState::Confirmed : CellState::Unknown);
-        return;
+        break;
     }
+    // Every cell green after a read: a line about a request before it is no longer true.
+    const std::vector<QTableWidgetItem *> items = valueItems();
+    if (value && std::all_of(items.begin(), items.end(), [](const QTableWidgetItem *item) {
+            return itemState(*item) == CellState::Confirmed;
+        }))
+        clearOutdatedStatus();
 }
 
 void EepromWidget::handleDeviceChange()
@@ -445,7 +459,8 @@ void EepromWidget::handleDeviceChange()
     for (QTableWidgetItem *item : valueItems())
         setState(*item, CellState::Unknown);
     // Read past the window's own slot: what the line under the tables says about a request the
-    // reconnect dropped stays until the user asks for something again.
+    // reconnect dropped, or about a write the previous device confirmed, stays until this read
+    // ends well (the write's line until the user asks for something again).
     if (isVisible())
         m_store.sendReadAllRequest();
 }
@@ -502,14 +517,38 @@ void EepromWidget::handleRequestCancelled(modbus::AsyncModbus::Cancellation canc
 
 void EepromWidget::showStatus(const QString &text)
 {
-    m_ui->statusL->setText(text);
-    m_ui->statusL->show();
+    m_status = text;
+    showStatusLine();
+}
+
+void EepromWidget::showSwitchedWrite(const QString &text)
+{
+    m_switchedWrite = text;
+    showStatusLine();
 }
 
 void EepromWidget::clearStatus()
 {
-    m_ui->statusL->clear();
-    m_ui->statusL->hide();
+    m_status.clear();
+    m_switchedWrite.clear();
+    showStatusLine();
+}
+
+void EepromWidget::clearOutdatedStatus()
+{
+    m_status.clear();
+    showStatusLine();
+}
+
+void EepromWidget::showStatusLine()
+{
+    QStringList lines;
+    for (const QString *text : {&m_switchedWrite, &m_status}) {
+        if (!text->isEmpty())
+            lines << *text;
+    }
+    m_ui->statusL->setText(lines.join(QLatin1Char('\n')));
+    m_ui->statusL->setVisible(!lines.isEmpty());
 }
 
 void EepromWidget::handleReadResponseError(modbus::eeprom::ReadResponseError error)

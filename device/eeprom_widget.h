@@ -76,10 +76,15 @@ private:
     // "Записать значение" for the cell under the pointer and "Прочитать все".
     void showCellMenu(QTableWidget &table, const QPoint &position);
     void handleRequestCancelled(modbus::AsyncModbus::Cancellation cancellation);
-    // The line under the tables says why the last request failed or was dropped; each new
-    // request clears it.
+    // The line under the tables says why the last request failed or was dropped, until the next
+    // request's outcome; and, until the user's next request, a write that the device switched
+    // away from had confirmed, which no later outcome makes untrue. Each new request clears it.
     void showStatus(const QString &text);
+    void showSwitchedWrite(const QString &text);
     void clearStatus();
+    // A request ended well: what the line said about an earlier one is over.
+    void clearOutdatedStatus();
+    void showStatusLine();
     void handleReadFailed(modbus::ErrNum errnum);
     // Cells the user changed that "Записать" has not yet sent.
     bool hasUnwrittenEdits() const;
@@ -112,6 +117,8 @@ private:
     device::Device &m_device;
     Eeprom &m_store;
     std::unique_ptr<Ui::EepromWidget> m_ui;
+    QString m_status;        // the last failure or cancellation
+    QString m_switchedWrite; // a write confirmed by the device switched away from
 };
 
 } // namespace eeprom

@@ -3,6 +3,7 @@
 #include "modbus/error_text.h"
 #include "units/unit.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace device::eeprom {
@@ -44,6 +45,13 @@ QString WriteOutcome::text(const WriteResult &result,
     case Outcome::Cancelled:
         break;
     }
+    // The device asked had written the values when the user switched to another one: the write
+    // is done, and nothing on the screen would tell.
+    if (result.confirmed)
+        return tr("запись в устройство с адресом %1 (%2) подтверждена до переключения; "
+                  "резервная копия: %3")
+            .arg(result.slaveId)
+            .arg(result.connection, QDir::toNativeSeparators(result.backupPath));
     return tr("Запись прервана: связь с устройством потеряна или изменена.");
 }
 

@@ -2173,11 +2173,7 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
     <message>
         <source>Запрос отменён: идёт поиск устройств. Повторите запрос после него.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Запрос отменён: идёт поиск устройств. Повторите запрос после него.</source>
-        <translation>Request cancelled: a device search is running. Repeat the request after it.</translation>
+        <translation type="unfinished">Request cancelled: a device search is running. Repeat the request after it.</translation>
     </message>
     <message>
         <source>последнее известное значение, не подтверждено</source>
@@ -2237,6 +2233,10 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>Файл записан с изделия %1 (протокол %2), %3</source>
         <translation>The file was saved from product %1 (protocol %2), %3</translation>
+    </message>
+    <message>
+        <source>запись в устройство с адресом %1 (%2) подтверждена до переключения; резервная копия: %3</source>
+        <translation>the write to the device at address %1 (%2) was confirmed before the switch; backup: %3</translation>
     </message>
 </context>
 <context>

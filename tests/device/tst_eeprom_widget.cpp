@@ -649,6 +649,72 @@ private slots:
         QVERIFY(allColored(*m_widget, RED));
     }
 
+    // The line about a dropped request goes with the next request's outcome, here the read that
+    // a new connection starts by itself: green cells under an old "Запрос отменён" would say
+    // two things at once.
+    void cancelLineGoesWithTheNextOutcome()
+    {
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator({QStringLiteral("--silent-after"), QStringLiteral("0")}));
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
+        auto *status = child<QLabel>("statusL");
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("Запрос отменён")),
+                                 20000);
+        Simulator answering;
+        QVERIFY2(answering.startTcp({"--static"}), qPrintable(answering.errorString()));
+        m_fixture->client()->createConnection(tcpSettings(answering.port()));
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 20000);
+        QVERIFY2(status->isHidden() && status->text().isEmpty(), qPrintable(status->text()));
+        QCOMPARE(answerer.count(), 0);
+    }
+
+    // The device confirms the write, then the user switches to another slave address before the
+    // read-back: the write did happen, on the device switched away from, and the line says so
+    // with that device's backup, after the new address's own read has ended.
+    void writeConfirmedBeforeASwitchIsSaid()
+    {
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        device::eeprom::Eeprom *store = device::eeprom::eeprom();
+        QObject context;
+        // The undo appears the moment the device confirms, before the read-back is sent.
+        connect(store, &device::eeprom::Eeprom::undoAvailableChanged, &context,
+                [this](bool available) {
+                    if (available)
+                        m_fixture->device()->setSlaveId(2);
+                });
+        QSignalSpy finished(store, &device::eeprom::Eeprom::writeFinished);
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        QVERIFY(enterValue(*filters, 0, 0, 20.0));
+        activate(*filters, 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(memory().mid(263 - calibration_memory::FIRST, 1).toHex(), QByteArray("c8"));
+        const QStringList backups =
+            QDir(device::eeprom::CalibrationFile::backupFolder()).entryList({"*.json"});
+        QCOMPARE(backups.size(), 1);
+        const QString said =
+            QStringLiteral("запись в устройство с адресом 1 (TCP 127.0.0.1:%1) подтверждена до "
+                           "переключения; резервная копия: %2")
+                .arg(m_simulator->port())
+                .arg(QDir::toNativeSeparators(device::eeprom::CalibrationFile::backupFolder()
+                                              + QLatin1Char('/') + backups.first()));
+        auto *status = child<QLabel>("statusL");
+        QVERIFY2(!status->isHidden() && status->text().startsWith(said),
+                 qPrintable(status->text()));
+        // Address 2 does not answer: its read fails or is dropped, and says so below the write's
+        // line, which stays.
+        QTRY_VERIFY2_WITH_TIMEOUT(status->text().count(QLatin1Char('\n')) == 1,
+                                  qPrintable(status->text()), 20000);
+        QVERIFY2(status->text().startsWith(said), qPrintable(status->text()));
+        QVERIFY(!child<QPushButton>("undoB")->isEnabled()); // it was another device's
+        child<QPushButton>("readB")->click();
+        QVERIFY(status->isHidden());
+    }
+
     // A request that fails says why under the tables, in words; its cells stay red.
     void failedRequestSaysWhy_data()
     {
