@@ -298,4 +298,36 @@ QString ProtocolWords::outcome(Outcome outcome, bool written)
     return QString();
 }
 
+QString ProtocolWords::verdict(const Protocol &protocol, const ChannelRecord &record)
+{
+    if (!record.responded)
+        return tr("не отвечает");
+    return protocol.passed(record) ? tr("в допуске") : tr("вне допуска");
+}
+
+QString ProtocolWords::signedPercent(double value)
+{
+    const double shown = std::round(value * 100) / 100;
+    if (shown == 0)
+        return QStringLiteral("0.00");
+    return (shown > 0 ? QStringLiteral("+") : QString()) + QString::number(shown, 'f', 2);
+}
+
+QString ProtocolWords::mean(int channel, double value)
+{
+    const ::units::Unit &unit = readingUnit(channel);
+    return QStringLiteral("%1 %2").arg(QString::number(value, 'f', unit.decimals + 1),
+                                       unit.shownSymbol());
+}
+
+QString ProtocolWords::reference(const ChannelRecord &record)
+{
+    return readingUnit(record.channel).str(record.reference, true);
+}
+
+QString ProtocolWords::calibration(double value)
+{
+    return units::PHASE_CALIBRATION.str(value, true);
+}
+
 } // namespace device::calibration

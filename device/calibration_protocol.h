@@ -151,6 +151,14 @@ public:
     static QString proposal(Proposal proposal);
     // `written`: new values went to the device.
     static QString outcome(Outcome outcome, bool written);
+    // "в допуске", "вне допуска", "не отвечает".
+    static QString verdict(const Protocol &protocol, const ChannelRecord &record);
+    // "+1.25", "-0.40", "0.00": the sign tells which way the reading is off.
+    static QString signedPercent(double value);
+    // A mean of many readings, with a decimal more than a block's, and the unit.
+    static QString mean(int channel, double value);
+    static QString reference(const ChannelRecord &record);
+    static QString calibration(double value);
 };
 
 } // namespace device::calibration

@@ -5,6 +5,7 @@
 #include "device/eeprom_widget.h"
 #include "device/main_data.h"
 #include "gui/about_text.h"
+#include "gui/calibration_control.h"
 #include "gui/csv_recorder.h"
 #include "gui/device_search.h"
 #include "gui/diagnostics_saver.h"
@@ -324,6 +325,8 @@ void MainWindow::initServiceUi()
     m_recording = new gui::RecordingControl(*m_recorder, *m_ui->actionStartRecording,
                                             *m_ui->actionStopRecording, *this);
     m_reportSaver = new gui::ReportSaver(*m_report, *m_ui->actionReport, *this);
+    m_calibration = new gui::CalibrationControl(m_client, m_device, *m_ui->menuServie, *this);
+    m_report->followAdjustment(m_calibration->adjustment());
     connect(m_ui->actionTrends, &QAction::triggered, this, &MainWindow::showTrendWindow);
     m_deviceSearch = new gui::DeviceSearch(m_client, m_device, *m_ui->menuServie, *this);
 }

@@ -30,6 +30,7 @@ namespace support {
 class LogRing;
 } // namespace support
 namespace gui {
+class CalibrationControl;
 class CsvRecorder;
 class DeviceSearch;
 class DiagnosticsSaver;
@@ -119,4 +120,5 @@ private:
     gui::RecordingControl *m_recording = nullptr;
     gui::ReportSaver *m_reportSaver = nullptr;
     gui::DiagnosticsSaver *m_diagnostics = nullptr;
+    gui::CalibrationControl *m_calibration = nullptr; // "Мастер калибровки..."
 };

@@ -40,6 +40,8 @@ ServiceReportData ReportCollector::gather() const
     data.blockTime = QDateTime::fromMSecsSinceEpoch(m_device.mainData()->blockTimeMs());
     data.calibration = m_calibration;
     data.calibrationTime = m_calibrationTime;
+    data.adjustment = m_adjustment;
+    data.adjustmentPath = m_adjustmentPath;
     data.link = m_client.linkStatistics()->health();
     if (!m_trends.isEmpty()) {
         const std::int64_t now = data.time.toMSecsSinceEpoch();
@@ -48,6 +50,15 @@ ServiceReportData ReportCollector::gather() const
         data.trendsTime = QDateTime::fromMSecsSinceEpoch(m_trends.lastMs());
     }
     return data;
+}
+
+void ReportCollector::followAdjustment(const device::calibration::Adjustment &adjustment)
+{
+    connect(&adjustment, &device::calibration::Adjustment::ended, this,
+            [this, &adjustment](const device::calibration::Protocol &protocol) {
+                m_adjustment = protocol;
+                m_adjustmentPath = adjustment.protocolPath();
+            });
 }
 
 void ReportCollector::handleCalibrationUpdate(device::eeprom::ParamAddress address,

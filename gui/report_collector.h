@@ -1,4 +1,5 @@
 #pragma once
+#include "device/calibration_adjust.h"
 #include "device/eeprom.h"
 #include "gui/service_report.h"
 
@@ -30,6 +31,8 @@ public:
                     const TrendHistory &trends, QObject *parent = nullptr);
 
     ServiceReportData gather() const;
+    // From now on the report holds the adjustment's last protocol of the session.
+    void followAdjustment(const device::calibration::Adjustment &adjustment);
 
 private:
     void handleCalibrationUpdate(device::eeprom::ParamAddress address, std::optional<double> value);
@@ -39,6 +42,8 @@ private:
     const TrendHistory &m_trends;
     std::array<std::optional<double>, device::eeprom::PARAM_COUNT> m_calibration{};
     QDateTime m_calibrationTime; // of the newest value
+    std::optional<device::calibration::Protocol> m_adjustment;
+    QString m_adjustmentPath;
 };
 
 } // namespace gui

@@ -144,8 +144,8 @@ QString ServiceReport::html(const ServiceReportData &data, const QString &imageS
                           "<title>%1</title></head>\n<body>\n<h1>%1</h1>\n")
                .arg(title.toHtmlEscaped())
            + headerSection(data) + linkSection(data) + identitySection(data) + valuesSection(data)
-           + signalsSection(data) + calibrationSection(data) + trendsSection(data, imageSource)
-           + QStringLiteral("</body></html>\n");
+           + signalsSection(data) + calibrationSection(data) + adjustmentSection(data)
+           + trendsSection(data, imageSource) + QStringLiteral("</body></html>\n");
 }
 
 QString ServiceReport::headerSection(const ServiceReportData &data)
@@ -220,6 +220,43 @@ QString ServiceReport::calibrationSection(const ServiceReportData &data)
             address = device::eeprom::nextAddress(address);
     }
     return text + (any ? received(data, data.calibrationTime) + table(rows) : noData());
+}
+
+QString ServiceReport::adjustmentSection(const ServiceReportData &data)
+{
+    using Words = device::calibration::ProtocolWords;
+    const QString text = heading(tr("Калибровка по эталону"));
+    if (!data.adjustment)
+        return text + paragraph(tr("в этом сеансе не проводилась"));
+    const device::calibration::Protocol &p = *data.adjustment;
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    QString facts = row({tr("Проведена"), tr("%1 — %2").arg(p.started.toString(format),
+                                                            p.finished.toString(format))})
+                    + row({tr("Устройство и подключение"), tr("изделие %1, %2, адрес %3")
+                                                               .arg(p.identity.productCode)
+                                                               .arg(p.identity.connection)
+                                                               .arg(p.identity.slaveId)})
+                    + row({tr("Итог"), p.message})
+                    + row({tr("Допуск"), tr("%1 % от показания").arg(p.settings.tolerancePercent)})
+                    + row({tr("Усреднение"), tr("%1 с").arg(p.settings.seconds)});
+    if (!p.backupPath.isEmpty())
+        facts += row({tr("Резервная копия"), p.backupPath});
+    if (!data.adjustmentPath.isEmpty())
+        facts += row({tr("Протокол"), data.adjustmentPath});
+    QString rows = row({tr("Канал"), tr("Эталон"), tr("До"), tr("Ошибка, %"), tr("Было"),
+                        tr("Стало"), tr("После"), tr("Остаток, %"), tr("Итог")},
+                       "th");
+    for (const device::calibration::ChannelRecord &r : p.channels) {
+        const std::optional<double> residual = p.residualPercent(r);
+        rows += row({device::calibration::channelTitle(r.channel), Words::reference(r),
+                     Words::mean(r.channel, r.before.mean),
+                     Words::signedPercent(r.errorBeforePercent()), Words::calibration(r.oldValue),
+                     Words::calibration(p.written ? r.newValue : r.oldValue),
+                     r.after ? Words::mean(r.channel, r.after->mean) : QStringLiteral("—"),
+                     residual ? Words::signedPercent(*residual) : QStringLiteral("—"),
+                     Words::verdict(p, r)});
+    }
+    return text + table(facts) + QStringLiteral("<br/>\n") + table(rows);
 }
 
 QString ServiceReport::linkSection(const ServiceReportData &data)

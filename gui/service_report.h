@@ -1,4 +1,5 @@
 #pragma once
+#include "device/calibration_protocol.h"
 #include "device/eeprom.h"
 #include "device/main_data.h"
 #include "modbus/link_statistics.h"
@@ -31,6 +32,9 @@ struct ServiceReportData
     std::optional<modbus::LinkHealth> link; // the link's figures since the connection
     QImage trends;        // the charts of the last ten minutes; null without trend data
     QDateTime trendsTime; // of their newest sample
+    // The session's last calibration against a reference, and where its protocol was saved.
+    std::optional<device::calibration::Protocol> adjustment;
+    QString adjustmentPath;
 };
 
 // The service report as one HTML document, saved as such or printed to PDF.
@@ -57,6 +61,7 @@ private:
     static QString valuesSection(const ServiceReportData &data);
     static QString signalsSection(const ServiceReportData &data);
     static QString calibrationSection(const ServiceReportData &data);
+    static QString adjustmentSection(const ServiceReportData &data);
     static QString linkSection(const ServiceReportData &data);
     static QString trendsSection(const ServiceReportData &data, const QString &imageSource);
     static std::optional<QByteArray> pdf(const ServiceReportData &data, QString *error);

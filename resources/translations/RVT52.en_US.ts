@@ -653,6 +653,14 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;P&lt;span style=&quot; font-size:16pt; vertical-align:sub;&quot;&gt;р&lt;/span&gt;, &lt;span style=&quot; font-weight:400;&quot;&gt;квар&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Q, &lt;span style=&quot; font-weight:400;&quot;&gt;kvar&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
+    <message>
+        <source>Мастер калибровки...</source>
+        <translation>Calibration wizard...</translation>
+    </message>
+    <message>
+        <source>Калибровка по эталону: измерить, предложить, записать, проверить и сохранить протокол.</source>
+        <translation>Calibrate against a reference: measure, propose, write, verify and keep a protocol.</translation>
+    </message>
 </context>
 <context>
     <name>SystemError</name>
@@ -824,15 +832,15 @@ Register %2, bit %3: checked when the device reports the relay on. A click sends
     </message>
     <message>
         <source>в допуске</source>
-        <translation>within tolerance</translation>
+        <translation type="vanished">within tolerance</translation>
     </message>
     <message>
         <source>вне допуска</source>
-        <translation>beyond tolerance</translation>
+        <translation type="vanished">beyond tolerance</translation>
     </message>
     <message>
         <source>не отвечает</source>
-        <translation>not responding</translation>
+        <translation type="vanished">not responding</translation>
     </message>
     <message>
         <source>Резервная копия: %1</source>
@@ -1745,6 +1753,18 @@ Without --tcp and --rtu the connection comes from the program&apos;s settings; e
         <source>Ничего не записано; не все каналы в допуске.</source>
         <translation>Nothing written; not every channel is within tolerance.</translation>
     </message>
+    <message>
+        <source>не отвечает</source>
+        <translation>not responding</translation>
+    </message>
+    <message>
+        <source>в допуске</source>
+        <translation>within tolerance</translation>
+    </message>
+    <message>
+        <source>вне допуска</source>
+        <translation>beyond tolerance</translation>
+    </message>
 </context>
 <context>
     <name>device::eeprom::CalibrationFile</name>
@@ -2386,6 +2406,25 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
 </context>
 <context>
+    <name>gui::CalibrationWizard</name>
+    <message>
+        <source>Мастер калибровки</source>
+        <translation>Calibration wizard</translation>
+    </message>
+    <message>
+        <source>Фаза %1</source>
+        <translation>Phase %1</translation>
+    </message>
+    <message>
+        <source>Напряжение</source>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>Ток</source>
+        <translation>Current</translation>
+    </message>
+</context>
+<context>
     <name>gui::CsvRecorder</name>
     <message>
         <source>файл удалён</source>
@@ -3012,6 +3051,90 @@ Take the file&apos;s values, or refuse to load it?</translation>
         <source>получено %1 с %2</source>
         <translation>received %1 from %2</translation>
     </message>
+    <message>
+        <source>Калибровка по эталону</source>
+        <translation>Calibration against a reference</translation>
+    </message>
+    <message>
+        <source>в этом сеансе не проводилась</source>
+        <translation>not done in this session</translation>
+    </message>
+    <message>
+        <source>Проведена</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>%1 — %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+    <message>
+        <source>Устройство и подключение</source>
+        <translation>Device and connection</translation>
+    </message>
+    <message>
+        <source>изделие %1, %2, адрес %3</source>
+        <translation>product %1, %2, address %3</translation>
+    </message>
+    <message>
+        <source>Итог</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Допуск</source>
+        <translation>Tolerance</translation>
+    </message>
+    <message>
+        <source>%1 % от показания</source>
+        <translation>%1 % of reading</translation>
+    </message>
+    <message>
+        <source>Усреднение</source>
+        <translation>Averaging</translation>
+    </message>
+    <message>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Резервная копия</source>
+        <translation>Backup</translation>
+    </message>
+    <message>
+        <source>Протокол</source>
+        <translation>Protocol</translation>
+    </message>
+    <message>
+        <source>Канал</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Эталон</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>До</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>Ошибка, %</source>
+        <translation>Error, %</translation>
+    </message>
+    <message>
+        <source>Было</source>
+        <translation>Old</translation>
+    </message>
+    <message>
+        <source>Стало</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>После</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>Остаток, %</source>
+        <translation>Residual, %</translation>
+    </message>
 </context>
 <context>
     <name>gui::StyleSheetNotice</name>
@@ -3207,6 +3330,260 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>Минимум, максимум и среднее каждой показанной величины на видимом отрезке времени</source>
         <translation>Minimum, maximum and mean of each shown value over the visible stretch of time</translation>
+    </message>
+</context>
+<context>
+    <name>gui::calibration_pages::Measure</name>
+    <message>
+        <source>Измерение</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Показания усредняются из блоков, которые программа и так читает; запросов к устройству при этом нет.</source>
+        <translation>The readings are averaged from the blocks the program reads anyway; no request goes to the device for them.</translation>
+    </message>
+    <message>
+        <source>Измерить снова</source>
+        <translation>Measure again</translation>
+    </message>
+    <message>
+        <source>Чтение параметров калибровки и идентификации устройства…</source>
+        <translation>Reading the calibration parameters and the device&apos;s identity…</translation>
+    </message>
+    <message>
+        <source>Усреднение показаний за %1 с…</source>
+        <translation>Averaging the readings over %1 s…</translation>
+    </message>
+    <message>
+        <source>Измерение не годится: ничего не записано.</source>
+        <translation>The measurement cannot be used: nothing was written.</translation>
+    </message>
+    <message>
+        <source>Измерение отменено.</source>
+        <translation>Measurement cancelled.</translation>
+    </message>
+    <message>
+        <source>Измерено.</source>
+        <translation>Measured.</translation>
+    </message>
+</context>
+<context>
+    <name>gui::calibration_pages::Prepare</name>
+    <message>
+        <source>Подготовка</source>
+        <translation>Preparation</translation>
+    </message>
+    <message>
+        <source>Подайте на входы устройства эталонные напряжение и ток, выберите каналы и введите значения эталона.</source>
+        <translation>Apply the reference voltage and current to the device&apos;s inputs, choose the channels and enter the reference values.</translation>
+    </message>
+    <message>
+        <source>Что калибровать</source>
+        <translation>What to calibrate</translation>
+    </message>
+    <message>
+        <source>Эталон</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>Одно значение для всех фаз</source>
+        <translation>One value for all phases</translation>
+    </message>
+    <message>
+        <source>U, В</source>
+        <translation>U, V</translation>
+    </message>
+    <message>
+        <source>I, А</source>
+        <translation>I, A</translation>
+    </message>
+    <message>
+        <source>В единицах главного окна: первичные вольты и амперы, с учётом номинала трансформатора тока.</source>
+        <translation>In the units of the main window: primary volts and amperes, after the current-transformer rating.</translation>
+    </message>
+    <message>
+        <source>Измерение</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source> с</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>Время усреднения</source>
+        <translation>Averaging time</translation>
+    </message>
+    <message>
+        <source>Допуск, от показания</source>
+        <translation>Tolerance, of reading</translation>
+    </message>
+</context>
+<context>
+    <name>gui::calibration_pages::Proposal</name>
+    <message>
+        <source>Предложение</source>
+        <translation>Proposal</translation>
+    </message>
+    <message>
+        <source>Новое значение = старое × эталон ÷ измеренное, с шагом 1&#xa0;%. До нажатия «Записать» на устройстве ничего не меняется.</source>
+        <translation>New value = old × reference ÷ measured, in steps of 1 %. Nothing changes on the device until &quot;Write&quot; is pressed.</translation>
+    </message>
+    <message>
+        <source>Записать</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>Канал</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Эталон</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>Измерено</source>
+        <translation>Measured</translation>
+    </message>
+    <message>
+        <source>Ошибка, %</source>
+        <translation>Error, %</translation>
+    </message>
+    <message>
+        <source>Было</source>
+        <translation>Old</translation>
+    </message>
+    <message>
+        <source>Станет</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Ожидаемый остаток, %</source>
+        <translation>Expected residual, %</translation>
+    </message>
+    <message>
+        <source>Ни один канал не изменится: «Записать» только завершит проход.</source>
+        <translation>No channel will change: &quot;Write&quot; only ends the pass.</translation>
+    </message>
+    <message>
+        <source>Будут записаны: %1. Перед записью сохраняется резервная копия параметров.</source>
+        <translation>To be written: %1. A backup of the parameters is saved before the write.</translation>
+    </message>
+</context>
+<context>
+    <name>gui::calibration_pages::Readings</name>
+    <message>
+        <source>Показания сейчас</source>
+        <translation>Readings now</translation>
+    </message>
+    <message>
+        <source>U</source>
+        <translation>U</translation>
+    </message>
+    <message>
+        <source>I</source>
+        <translation>I</translation>
+    </message>
+</context>
+<context>
+    <name>gui::calibration_pages::Verify</name>
+    <message>
+        <source>Проверка</source>
+        <translation>Verification</translation>
+    </message>
+    <message>
+        <source>Через 1 с после записи показания усредняются снова: итог — по тому, что показывает устройство.</source>
+        <translation>1 s after the write the readings are averaged again: the result is what the device shows.</translation>
+    </message>
+    <message>
+        <source>Канал</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Эталон</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>Измерено</source>
+        <translation>Measured</translation>
+    </message>
+    <message>
+        <source>Было</source>
+        <translation>Old</translation>
+    </message>
+    <message>
+        <source>Стало</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>Остаток, %</source>
+        <translation>Residual, %</translation>
+    </message>
+    <message>
+        <source>Итог</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Сохранить протокол...</source>
+        <translation>Save protocol...</translation>
+    </message>
+    <message>
+        <source>Отменить запись</source>
+        <translation>Undo write</translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>Устройство принимает новые значения…</source>
+        <translation>The device takes up the new values…</translation>
+    </message>
+    <message>
+        <source>Проверка: усреднение показаний за %1 с…</source>
+        <translation>Verifying: averaging the readings over %1 s…</translation>
+    </message>
+    <message>
+        <source>Протокол: %1</source>
+        <translation>Protocol: %1</translation>
+    </message>
+    <message>
+        <source>Сохранить протокол</source>
+        <translation>Save protocol</translation>
+    </message>
+    <message>
+        <source>Протокол калибровки (*.json)</source>
+        <translation>Calibration protocol (*.json)</translation>
+    </message>
+    <message>
+        <source>Протокол сохранён: %1</source>
+        <translation>Protocol saved: %1</translation>
+    </message>
+    <message>
+        <source>Запись отменена: прежние значения записаны и проверены.</source>
+        <translation>Write undone: the previous values were written and verified.</translation>
+    </message>
+    <message>
+        <source>Отменить запись не удалось: %1</source>
+        <translation>Could not undo the write: %1</translation>
+    </message>
+</context>
+<context>
+    <name>gui::calibration_pages::Write</name>
+    <message>
+        <source>Запись</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>Сначала резервная копия параметров, затем запись и проверка чтением.</source>
+        <translation>First a backup of the parameters, then the write and its read-back.</translation>
+    </message>
+    <message>
+        <source>Резервная копия, запись новых значений и проверка чтением…</source>
+        <translation>Backup, writing the new values and reading them back…</translation>
+    </message>
+    <message>
+        <source>Запись окончена.</source>
+        <translation>Write done.</translation>
     </message>
 </context>
 <context>

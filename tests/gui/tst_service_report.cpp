@@ -4,6 +4,7 @@
 #include "common/modbus_settings.h"
 #include "common/save_targets.h"
 #include "common/simulator.h"
+#include "device/calibration_protocol.h"
 #include "device/core.h"
 #include "device/eeprom.h"
 #include "device/main_data.h"
@@ -178,6 +179,50 @@ private slots:
         QVERIFY(report.images.isEmpty());
         QVERIFY(!report.text.contains("Графики"));
         QVERIFY(!report.rows.contains("Успешных обменов"));
+    }
+
+    // The session's last calibration against a reference, channel by channel.
+    void adjustmentSection()
+    {
+        gui::ServiceReportData data = sampleData();
+        const Parsed none = parse(ServiceReport::html(data, QStringLiteral("t.png")));
+        QVERIFY(none.text.contains("Калибровка по эталону"));
+        QVERIFY(none.text.contains("в этом сеансе не проводилась"));
+
+        device::calibration::Protocol p;
+        p.started = QDateTime(QDate(2024, 5, 6), QTime(7, 0, 1));
+        p.finished = QDateTime(QDate(2024, 5, 6), QTime(7, 0, 12));
+        p.identity = {52, 0x0102, 0x0107, 1, QStringLiteral("TCP 127.0.0.1:502")};
+        p.settings.references[0] = 230.0;
+        p.outcome = device::calibration::Outcome::Passed;
+        p.message = QStringLiteral("Все каналы в допуске.");
+        p.written = true;
+        p.backupPath = QStringLiteral("/data/backups/calibration-52.json");
+        device::calibration::ChannelRecord r;
+        r.channel = 0;
+        r.reference = 230.0;
+        r.before = {10, 227.4, 0.1, 227.2, 227.6};
+        r.after = device::calibration::Statistics{10, 229.7, 0.1, 229.5, 229.9};
+        r.oldValue = 100;
+        r.newValue = 101;
+        r.proposal = device::calibration::Proposal::Change;
+        p.channels.push_back(r);
+        data.adjustment = p;
+        data.adjustmentPath = QStringLiteral("/data/protocols/protocol-52.json");
+        const Parsed report = parse(ServiceReport::html(data, QStringLiteral("t.png")));
+        QVERIFY2(report.error.isEmpty(), qPrintable(report.error));
+        QCOMPARE(report.rows.value("Проведена"),
+                 QStringList{"2024-05-06 07:00:01 — 2024-05-06 07:00:12"});
+        QCOMPARE(report.rows.value("Устройство и подключение"),
+                 QStringList{"изделие 52, TCP 127.0.0.1:502, адрес 1"});
+        QCOMPARE(report.rows.value("Итог"), QStringList{"Все каналы в допуске."});
+        QCOMPARE(report.rows.value("Резервная копия"),
+                 QStringList{"/data/backups/calibration-52.json"});
+        QCOMPARE(report.rows.value("Протокол"), QStringList{"/data/protocols/protocol-52.json"});
+        QCOMPARE(report.rows.value("Напряжение A"),
+                 (QStringList{"230.0 В", "227.40 В", "-1.13", "100 %", "101 %", "229.70 В", "-0.13",
+                              "в допуске"}));
+        QVERIFY(!report.text.contains("не проводилась"));
     }
 
     void savedFiles_data()

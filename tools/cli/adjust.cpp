@@ -25,32 +25,7 @@ using device::calibration::Outcome;
 using device::calibration::Proposal;
 using device::calibration::Protocol;
 
-// "+1.25", "-0.40", "0.00": the sign tells which way the reading is off.
-QString signedPercent(double value)
-{
-    const double shown = std::round(value * 100) / 100;
-    if (shown == 0)
-        return QStringLiteral("0.00");
-    return (shown > 0 ? QStringLiteral("+") : QString()) + QString::number(shown, 'f', 2);
-}
-
-// A mean of many readings is finer than one: a decimal more than a block's.
-QString meanStr(const ChannelRecord &r, double mean)
-{
-    const ::units::Unit &unit = device::calibration::readingUnit(r.channel);
-    return QStringLiteral("%1 %2").arg(QString::number(mean, 'f', unit.decimals + 1),
-                                       unit.shownSymbol());
-}
-
-QString referenceStr(const ChannelRecord &r)
-{
-    return device::calibration::readingUnit(r.channel).str(r.reference, true);
-}
-
-QString calibrationStr(double value)
-{
-    return device::units::PHASE_CALIBRATION.str(value, true);
-}
+using Words = device::calibration::ProtocolWords;
 
 } // namespace
 
@@ -147,14 +122,14 @@ void Adjust::printProposal(const Protocol &protocol)
     for (const ChannelRecord &r : protocol.channels) {
         const bool refused = r.proposal == Proposal::Refused;
         rows << QStringList{device::calibration::channelName(r.channel),
-                            referenceStr(r),
-                            meanStr(r, r.before.mean),
-                            signedPercent(r.errorBeforePercent()),
-                            calibrationStr(r.oldValue),
+                            Words::reference(r),
+                            Words::mean(r.channel, r.before.mean),
+                            Words::signedPercent(r.errorBeforePercent()),
+                            Words::calibration(r.oldValue),
                             refused ? device::calibration::ProtocolWords::proposal(r.proposal)
-                                    : calibrationStr(r.newValue),
+                                    : Words::calibration(r.newValue),
                             refused ? QStringLiteral("—")
-                                    : signedPercent(r.expectedResidualPercent)};
+                                    : Words::signedPercent(r.expectedResidualPercent)};
         if (refused)
             hints << QStringLiteral("%1: %2").arg(device::calibration::channelName(r.channel),
                                                   r.hint);
@@ -171,12 +146,11 @@ void Adjust::printResiduals(const Protocol &protocol)
         {tr("Канал"), tr("Эталон"), tr("Измерено"), tr("Остаток, %"), tr("Итог")}};
     for (const ChannelRecord &r : protocol.channels) {
         const std::optional<double> residual = protocol.residualPercent(r);
-        QString verdict = protocol.passed(r) ? tr("в допуске") : tr("вне допуска");
-        if (!r.responded)
-            verdict = tr("не отвечает");
-        rows << QStringList{device::calibration::channelName(r.channel), referenceStr(r),
-                            meanStr(r, r.after ? r.after->mean : r.before.mean),
-                            residual ? signedPercent(*residual) : QStringLiteral("—"), verdict};
+        const QString verdict = Words::verdict(protocol, r);
+        rows << QStringList{device::calibration::channelName(r.channel), Words::reference(r),
+                            Words::mean(r.channel, r.after ? r.after->mean : r.before.mean),
+                            residual ? Words::signedPercent(*residual) : QStringLiteral("—"),
+                            verdict};
     }
     printTable(rows);
 }
