@@ -906,16 +906,17 @@ void TestTool::adjustExitCodes()
     QFETCH(int, exitCode);
     QFETCH(QByteArray, calibrations);
     m_sim = std::make_unique<Simulator>();
-    QVERIFY(calibration_memory::write(memoryPath(), calibration_memory::standard()));
-    QVERIFY2(
-        m_sim->startTcp(QStringList{"--source", "230,100", "--seed", "1", "--eeprom", memoryPath()}
-                        + simulator),
-        qPrintable(m_sim->errorString()));
+    const QTemporaryDir memoryDir(calibration_memory::fastFolderTemplate());
+    const QString memory = memoryDir.filePath(QStringLiteral("memory.bin"));
+    QVERIFY(calibration_memory::write(memory, calibration_memory::standard()));
+    QVERIFY2(m_sim->startTcp(QStringList{"--source", "230,100", "--seed", "1", "--eeprom", memory}
+                             + simulator),
+             qPrintable(m_sim->errorString()));
     const CliRun r = m_cli->run(
         QStringList{"--tcp", tcp(*m_sim), "calibration", "adjust", "--seconds", "1"} + options);
     QVERIFY2(r.exitCode == exitCode, qPrintable(describe(r)));
     QVERIFY2(exitCode == 0 ? r.err.isEmpty() : oneErrorLine(r), qPrintable(describe(r)));
-    QCOMPARE(calibration_memory::read(memoryPath()).left(6).toHex(), calibrations);
+    QCOMPARE(calibration_memory::read(memory).left(6).toHex(), calibrations);
     // Refused before the proposal: no protocol; otherwise one, and the table was printed.
     const bool measured = exitCode != 1 || simulator.contains(QLatin1String("--exception"));
     QCOMPARE(protocols().size(), measured ? 1 : 0);
@@ -929,9 +930,10 @@ void TestTool::adjustExitCodes()
 void TestTool::adjustProtocolToFileAndJson()
 {
     m_sim = std::make_unique<Simulator>();
-    QVERIFY(calibration_memory::write(memoryPath(), calibration_memory::standard()));
-    QVERIFY(m_sim->startTcp(
-        {"--source", "230,100", "--gain-error", "Uc:-2", "--eeprom", memoryPath()}));
+    const QTemporaryDir memoryDir(calibration_memory::fastFolderTemplate());
+    const QString memory = memoryDir.filePath(QStringLiteral("memory.bin"));
+    QVERIFY(calibration_memory::write(memory, calibration_memory::standard()));
+    QVERIFY(m_sim->startTcp({"--source", "230,100", "--gain-error", "Uc:-2", "--eeprom", memory}));
     const QString output = m_cli->filePath(QStringLiteral("protocol.json"));
     const CliRun r = m_cli->run({"--tcp", tcp(*m_sim), "calibration", "adjust", "--seconds", "1",
                                  "--u", "C=230", "--tolerance", "0.5", "-o", output, "--json"});

@@ -1,11 +1,23 @@
 #pragma once
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 // The simulator's calibration memory file (--eeprom FILE): one byte per address, the nine
 // parameters in the ten bytes from address 257.
 namespace calibration_memory {
+
+// Where a memory file is kept when the test measures while it writes: the simulator syncs the
+// file to the disk at every write, and on a loaded machine a sync to a disk can outlast the
+// client's time-outs. A sync in memory cannot. The folder's template for a QTemporaryDir.
+inline QString fastFolderTemplate()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return base + QStringLiteral("/rvt52-memory-XXXXXX");
+}
 
 constexpr int FIRST = 257;
 constexpr int SIZE = 10;

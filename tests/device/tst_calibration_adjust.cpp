@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -70,6 +71,7 @@ private slots:
         m_adjustment.reset();
         m_fixture.reset();
         m_sim.reset();
+        m_memoryDir.reset();
     }
 
     void procedures_data();
@@ -84,16 +86,18 @@ private:
     // Starts a pass of one second's averaging with these references (0: channel not chosen)
     // and waits until it proposes, refuses or ends.
     bool startPass(const QVector<double> &references);
-    QString memoryPath() const { return m_sim->folder() + QStringLiteral("/memory.bin"); }
+    QString memoryPath() const { return m_memoryDir->filePath(QStringLiteral("memory.bin")); }
 
     std::unique_ptr<AppFixture> m_fixture;
     std::unique_ptr<Simulator> m_sim;
+    std::unique_ptr<QTemporaryDir> m_memoryDir;
     std::unique_ptr<Adjustment> m_adjustment;
 };
 
 bool TestCalibrationAdjust::connectToDevice(const QStringList &arguments)
 {
     m_sim = std::make_unique<Simulator>();
+    m_memoryDir = std::make_unique<QTemporaryDir>(calibration_memory::fastFolderTemplate());
     if (!calibration_memory::write(memoryPath(), calibration_memory::standard()))
         return false;
     if (!m_sim->startTcp(SOURCE + QStringList{"--eeprom", memoryPath()} + arguments)) {

@@ -58,6 +58,7 @@ private slots:
         m_window.reset();
         m_fixture.reset();
         m_sim.reset();
+        m_memoryDir.reset();
     }
 
     void passFromTheMenuToTheReport_data();
@@ -71,7 +72,7 @@ private:
     // Opens the wizard from the service menu with one second of averaging and goes on to the
     // measurement.
     CalibrationWizard *openAndMeasure();
-    QString memoryPath() const { return m_sim->folder() + QStringLiteral("/memory.bin"); }
+    QString memoryPath() const { return m_memoryDir->filePath(QStringLiteral("memory.bin")); }
     template <typename T> T *child(const QString &name) const
     {
         T *found = m_wizard ? m_wizard->findChild<T *>(name) : nullptr;
@@ -82,6 +83,7 @@ private:
 
     std::unique_ptr<AppFixture> m_fixture;
     std::unique_ptr<Simulator> m_sim;
+    std::unique_ptr<QTemporaryDir> m_memoryDir;
     std::unique_ptr<MainWindow> m_window;
     QPointer<CalibrationWizard> m_wizard;
 };
@@ -89,6 +91,7 @@ private:
 bool TestCalibrationWizard::start(const QStringList &simulator)
 {
     m_sim = std::make_unique<Simulator>();
+    m_memoryDir = std::make_unique<QTemporaryDir>(calibration_memory::fastFolderTemplate());
     if (!calibration_memory::write(memoryPath(), calibration_memory::standard())
         || !m_sim->startTcp(
             QStringList{"--source", "230,100", "--seed", "1", "--eeprom", memoryPath()}
