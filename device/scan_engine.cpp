@@ -2,6 +2,7 @@
 
 #include "modbus/error_text.h"
 #include "modbus/framing.h"
+#include "modbus/port_claim.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -78,37 +79,74 @@ QByteArray serialDevice(const std::string &port)
     return device;
 }
 
-// A libmodbus context, used to open and set up the port or connection; the scan then reads and
-// writes its descriptor itself, to see every byte that comes.
-struct ContextDeleter
+// The port or connection of the scan: libmodbus opens it and sets the line up, the scan then
+// reads and writes its descriptor itself, to see every byte that comes. A serial port is held
+// as the client's worker holds it: no other program sends on the line meanwhile.
+class Line
 {
-    void operator()(modbus_t *context) const
-    {
-        modbus_close(context);
-        modbus_free(context);
-    }
-};
-using Context = std::unique_ptr<modbus_t, ContextDeleter>;
+public:
+    Line() = default;
+    ~Line() { close(); }
+    Line(const Line &) = delete;
+    Line &operator=(const Line &) = delete;
 
-Context open(const modbus::Settings &link, const std::optional<LineSetting> &line, QString *error)
+    bool open(const modbus::Settings &link, const std::optional<LineSetting> &line, QString *error);
+    int fd() const { return m_context ? modbus_get_socket(m_context) : -1; }
+
+private:
+    void close();
+    bool fail(const modbus::Settings &link, const modbus::Error &error, QString *text);
+
+    modbus_t *m_context = nullptr;
+    modbus::PortClaim m_claim;
+    bool m_serial = false;
+};
+
+bool Line::open(const modbus::Settings &link, const std::optional<LineSetting> &line,
+                QString *error)
 {
-    modbus_t *raw = nullptr;
-    if (line) {
-        raw = modbus_new_rtu(serialDevice(link.serialPort).constData(), line->baud, line->parity, 8,
-                             line->stopBits);
+    close();
+    m_serial = line.has_value();
+    if (m_serial) {
+        const QByteArray device = serialDevice(link.serialPort);
+        const modbus::Error claimed = m_claim.take(device);
+        if (claimed.errnum != 0)
+            return fail(link, claimed, error);
+        m_context = modbus_new_rtu(device.constData(), line->baud, line->parity, 8, line->stopBits);
     } else {
-        raw = modbus_new_tcp_pi(modbus::tcpHost(link.tcpAddress).constData(),
-                                QByteArray::number(link.tcpPort).constData());
+        m_context = modbus_new_tcp_pi(modbus::tcpHost(link.tcpAddress).constData(),
+                                      QByteArray::number(link.tcpPort).constData());
     }
-    Context context(raw);
-    const QString where = modbus::connectionStr(link);
-    if (!context || modbus_connect(context.get()) != 0) {
-        const int number = errno;
-        context.reset();
-        *error = QCoreApplication::translate("device::scan", "не удалось открыть %1: %2")
-                     .arg(where, modbus::errnumMeaning(number));
+    if (!m_context || modbus_connect(m_context) != 0) {
+        const modbus::Error failed{errno, modbus::ErrorSource::Connection};
+        close();
+        return fail(link, failed, error);
     }
-    return context;
+    if (m_serial) {
+        modbus::LineModes modes;
+        m_claim.hold(fd(), false, modes);
+    }
+    return true;
+}
+
+void Line::close()
+{
+    if (m_serial)
+        m_claim.release(fd());
+    if (m_context) {
+        modbus_close(m_context);
+        modbus_free(m_context);
+    }
+    m_context = nullptr;
+}
+
+bool Line::fail(const modbus::Settings &link, const modbus::Error &error, QString *text)
+{
+    *text = !error.detail.isEmpty()
+                ? error.detail
+                : QCoreApplication::translate("device::scan", "не удалось открыть %1: %2")
+                      .arg(modbus::connectionStr(link), modbus::errnumMeaning(error.errnum));
+    return false;
 }
 
 class Scan
@@ -240,14 +278,13 @@ void Scan::scanLine(std::size_t index)
 {
     const LineSetting &line = m_request.lines[index];
     QString error;
-    // TODO(#29): open the port exclusively, as the client's worker does.
-    const Context context = open(m_request.link, line, &error);
-    if (!context) {
+    Line port;
+    if (!port.open(m_request.link, line, &error)) {
         fail(error);
         return;
     }
     m_lastFrameEnd.reset();
-    const int fd = modbus_get_socket(context.get());
+    const int fd = port.fd();
     for (const std::uint8_t address : m_request.addresses) {
         if (stopping())
             return;
@@ -329,12 +366,12 @@ std::vector<std::uint8_t> Scan::readFrame(int fd, Clock::time_point deadline)
 void Scan::scanTcp()
 {
     QString error;
-    const Context context = open(m_request.link, std::nullopt, &error);
-    if (!context) {
+    Line connection;
+    if (!connection.open(m_request.link, std::nullopt, &error)) {
         fail(error);
         return;
     }
-    const int fd = modbus_get_socket(context.get());
+    const int fd = connection.fd();
     struct Outstanding
     {
         AddressProbe probe;

@@ -1,6 +1,7 @@
 #include "common/simulator.h"
 #include "device/bus_scan.h"
 #include "modbus/async_modbus.h"
+#include "modbus/port_claim.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -52,6 +53,7 @@ private slots:
     void busSetUps();
     void unitIdIgnoredOverTcp();
     void cancelEndsTheScan();
+    void portThatCannotOpenEndsTheScan_data();
     void portThatCannotOpenEndsTheScan();
 
 private:
@@ -224,12 +226,31 @@ void TestBusScan::cancelEndsTheScan()
     QCOMPARE(int(finished.at(1).at(0).value<Summary>().findings.size()), 1);
 }
 
+void TestBusScan::portThatCannotOpenEndsTheScan_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no such port") << false << "no-such-port";
+    // Another program has the line: the scan must not send on it.
+    QTest::newRow("held by another program") << true << "порт занят другой программой";
+}
+
 void TestBusScan::portThatCannotOpenEndsTheScan()
 {
+    QFETCH(bool, held);
+    QFETCH(QString, says);
     device::scan::Request request;
     request.link = modbus::AsyncModbus::defaultSettings();
     QTemporaryDir dir;
-    request.link.serialPort = dir.filePath(QStringLiteral("no-such-port")).toStdString();
+    Simulator sim;
+    modbus::PortClaim other;
+    if (held) {
+        QVERIFY2(sim.startPty({"--static"}), qPrintable(sim.errorString()));
+        request.link.serialPort = sim.serialPort().toStdString();
+        QCOMPARE(other.take(QFile::encodeName(sim.serialPort())).errnum, 0);
+    } else {
+        request.link.serialPort = dir.filePath(QStringLiteral("no-such-port")).toStdString();
+    }
     request.lines = {LineSetting{115200, 'E', 1}, LineSetting{9600, 'E', 1}};
     request.addresses = {1, 2};
     device::BusScan busScan;
@@ -238,7 +259,7 @@ void TestBusScan::portThatCannotOpenEndsTheScan()
     QVERIFY(finished.wait(SCAN_WAIT_MS));
     const Summary summary = finished.at(0).at(0).value<Summary>();
     QCOMPARE(int(summary.end), int(Summary::End::Failed));
-    QVERIFY2(summary.error.contains(QStringLiteral("no-such-port")), qPrintable(summary.error));
+    QVERIFY2(summary.error.contains(says), qPrintable(summary.error));
     QCOMPARE(summary.probes, 0);
 }
 
