@@ -139,7 +139,91 @@ void writeLink(QSettings &settings, const Settings &s)
     else
         settings.remove(KEY_RTS_DELAY_US);
 }
+// A key that must be there: a whole number within its range, or none.
+std::optional<std::int32_t> strictNumber(const QSettings &settings, const char *key,
+                                         SettingRange range)
+{
+    bool isNumber = false;
+    const int value = settings.value(key).toInt(&isNumber);
+    if (!settings.contains(key) || !isNumber || !range.contains(value))
+        return std::nullopt;
+    return value;
+}
+
+// A key that must be there: text, not empty, not longer than maxLength.
+std::optional<std::string> strictText(const QSettings &settings, const char *key, int maxLength)
+{
+    const QString value = settings.value(key).toString().trimmed();
+    if (value.isEmpty() || value.size() > maxLength)
+        return std::nullopt;
+    return value.toStdString();
+}
+
+// Where the link goes, as read() needs it; the name of the first key that fails, or empty.
+QString readDestination(const QSettings &settings, Settings &s)
+{
+    const std::optional<std::int32_t> type =
+        strictNumber(settings, KEY_CONNECTION_TYPE, SettingRange{0, 1});
+    if (!type)
+        return QLatin1String(KEY_CONNECTION_TYPE);
+    s.connectionType = ConnectionType(*type);
+    if (s.connectionType == ConnectionType::Tcp) {
+        const auto host = strictText(settings, KEY_TCP_ADDRESS, MAX_HOST_LENGTH);
+        const auto port = strictNumber(settings, KEY_TCP_PORT, TCP_PORT_RANGE);
+        if (!host || !port)
+            return QLatin1String(!host ? KEY_TCP_ADDRESS : KEY_TCP_PORT);
+        s.tcpAddress = *host;
+        s.tcpPort = *port;
+        return QString();
+    }
+    const auto port = strictText(settings, KEY_SERIAL_PORT, MAX_PORT_PATH_LENGTH);
+    const auto baud = strictNumber(settings, KEY_BAUD_RATE, BAUD_RANGE);
+    const QString parity = settings.value(KEY_PARITY).toString();
+    const auto dataBits = strictNumber(settings, KEY_DATA_BITS, DATA_BITS_RANGE);
+    const auto stopBits = strictNumber(settings, KEY_STOP_BITS, STOP_BITS_RANGE);
+    const bool parityOk = parity.size() == 1 && isParity(parity.at(0).toLatin1());
+    const std::pair<bool, const char *> checks[] = {{bool(port), KEY_SERIAL_PORT},
+                                                    {bool(baud), KEY_BAUD_RATE},
+                                                    {parityOk, KEY_PARITY},
+                                                    {bool(dataBits), KEY_DATA_BITS},
+                                                    {bool(stopBits), KEY_STOP_BITS}};
+    for (const auto &[ok, key] : checks)
+        if (!ok)
+            return QLatin1String(key);
+    s.serialPort = *port;
+    s.baud = *baud;
+    s.parity = parity.at(0).toLatin1();
+    s.dataBits = static_cast<std::uint8_t>(*dataBits);
+    s.stopBits = static_cast<std::uint8_t>(*stopBits);
+    return QString();
+}
+
 } // namespace
+
+std::optional<LinkSettings> LinkSettings::read(const QSettings &settings, QString *badKey)
+{
+    LinkSettings read;
+    read.link = AsyncModbus::defaultSettings();
+    // The tuning keys first, as load() takes them; then those of the destination, strictly.
+    loadLine(settings, read.link);
+    loadPortModes(settings, read.link);
+    *badKey = readDestination(settings, read.link);
+    if (!badKey->isEmpty())
+        return std::nullopt;
+    const auto slave = strictNumber(settings, KEY_SLAVE_ID, slaveIdRange(read.link.connectionType));
+    if (!slave) {
+        *badKey = QLatin1String(KEY_SLAVE_ID);
+        return std::nullopt;
+    }
+    read.slaveId = static_cast<std::uint8_t>(*slave);
+    return read;
+}
+
+void LinkSettings::write(QSettings &settings) const
+{
+    writeLink(settings, link);
+    settings.setValue(KEY_SLAVE_ID, int(slaveId));
+}
 
 LinkSettings LinkSettings::load()
 {

@@ -1,7 +1,12 @@
 #pragma once
 #include "modbus/core.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <optional>
+
+class QSettings;
 
 namespace modbus {
 
@@ -22,6 +27,14 @@ struct LinkSettings
     // One part alone; the other part's keys stay as they are.
     static bool saveLink(const Settings &link);
     static bool saveSlaveId(std::uint8_t slaveId);
+
+    // The same keys in a group of someone else's, such as a connection profile; `settings`
+    // stands in that group. Stricter than load(): the keys that say where the link goes (the
+    // transport, the host and port or the serial port and its line, the slave address) must be
+    // there and usable, or nothing is read and `badKey` names the first that is not; the others
+    // keep their defaults as in load(). A default would lead to another device without a word.
+    static std::optional<LinkSettings> read(const QSettings &settings, QString *badKey);
+    void write(QSettings &settings) const;
 };
 
 } // namespace modbus

@@ -69,6 +69,8 @@ private slots:
     void unreadableSourcesSendNothing();
     void watchOnAFullDiskEndsOnAWholeRow();
     void connectionFromSettingsFile();
+    void profileGivesTheConnection_data();
+    void profileGivesTheConnection();
     void info();
     void watchWritesCsvAndNothingToTheDevice();
     void watchJsonLines();
@@ -486,6 +488,44 @@ void TestTool::connectionFromSettingsFile()
     // An option overrides the file: slave 8 does not answer over TCP, so the exchange fails.
     const CliRun other = m_cli->run({"--slave", "8", "info"});
     QVERIFY2(other.exitCode == 1, qPrintable(describe(other)));
+}
+
+void TestTool::profileGivesTheConnection_data()
+{
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says"); // on standard error, for a refusal
+    QTest::newRow("a profile") << "Panel 3" << 0 << QString();
+    QTest::newRow("no such profile") << "Panel 4" << 2 << "профиля «Panel 4» нет";
+    QTest::newRow("a broken profile") << "Broken" << 2 << "ключ tcp_port";
+}
+
+// The stored connection leads nowhere; the profile leads to the simulator's slave 7. The file is
+// written as a person would, in plain ASCII; the program writes other letters escaped.
+void TestTool::profileGivesTheConnection()
+{
+    QFETCH(QString, profile);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QVERIFY(startSimulator({"--slave", "7"}));
+    QVERIFY(m_cli->writeSettings(
+        QStringLiteral("[communication]\nconnection_type=0\ntcp_address=127.0.0.1\ntcp_port=1\n"
+                       "[profiles]\nsize=2\n"
+                       "1\\name=Panel 3\n1\\connection_type=0\n1\\tcp_address=127.0.0.1\n"
+                       "1\\tcp_port=%1\n1\\slave_id=7\n"
+                       "2\\name=Broken\n2\\connection_type=0\n2\\tcp_address=127.0.0.1\n"
+                       "2\\tcp_port=many\n2\\slave_id=7\n")
+            .arg(m_sim->port())
+            .toUtf8()));
+    const CliRun r = m_cli->run({"--profile", profile, "info", "--json"});
+    QVERIFY2(r.exitCode == exitCode, qPrintable(describe(r)));
+    if (exitCode != 0) {
+        QVERIFY2(oneErrorLine(r) && r.err.contains(says), qPrintable(describe(r)));
+        return;
+    }
+    const QJsonObject info = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(info.value("slave_id").toInt(), 7);
+    QCOMPARE(info.value("connection").toString(), QStringLiteral("TCP %1").arg(tcp(*m_sim)));
 }
 
 void TestTool::info()

@@ -2,6 +2,7 @@
 
 #include "device/core.h"
 #include "modbus/async_modbus.h"
+#include "modbus/connection_profiles.h"
 #include "units/unit.h"
 
 #include <QCommandLineParser>
@@ -22,6 +23,11 @@ struct Parser
                            OptionParser::tr("Modbus TCP: узел и порт (без порта — %1).")
                                .arg(modbus::AsyncModbus::defaultSettings().tcpPort),
                            QStringLiteral("HOST[:PORT]")};
+    QCommandLineOption profile{
+        QStringLiteral("profile"),
+        OptionParser::tr("Связь и адрес из профиля подключения NAME; --tcp, --rtu и --slave "
+                         "меняют их."),
+        QStringLiteral("NAME")};
     QCommandLineOption rtu{QStringLiteral("rtu"),
                            OptionParser::tr("Modbus RTU: последовательный порт."),
                            QStringLiteral("PORT")};
@@ -148,10 +154,10 @@ struct Parser
             "меняет их только на этот запуск."));
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addOptions({tcp,     rtu,      slave,     baud,   parity, dataBits,     stopBits,
-                           timeout, attempts, lang,      output, force,  seconds,      interval,
-                           csv,     json,     slaves,    bauds,  first,  extraLatency, voltage,
-                           current, phases,   tolerance, dryRun});
+        parser.addOptions({profile,  tcp,     rtu,      slave,     baud,   parity, dataBits,
+                           stopBits, timeout, attempts, lang,      output, force,  seconds,
+                           interval, csv,     json,     slaves,    bauds,  first,  extraLatency,
+                           voltage,  current, phases,   tolerance, dryRun});
         parser.addPositionalArgument(QStringLiteral("command"),
                                      OptionParser::tr("info, calibration read, calibration write "
                                                       "FILE, calibration adjust, watch, diag или "
@@ -655,6 +661,15 @@ ParseResult OptionParser::parse(const QStringList &arguments, const modbus::Sett
     options.command = *command;
     options.settings = stored;
     options.slaveId = storedSlaveId;
+    if (p.parser.isSet(p.profile)) {
+        QString problem;
+        const std::optional<modbus::ConnectionProfile> chosen =
+            modbus::ConnectionProfiles::find(p.parser.value(p.profile), &problem);
+        if (!chosen)
+            return usage(problem);
+        options.settings = chosen->link.link;
+        options.slaveId = chosen->link.slaveId;
+    }
     return applyCommandOptions(p, options);
 }
 
