@@ -94,4 +94,12 @@ void Device::saveSlaveId()
     modbus::LinkSettings::saveSlaveId(m_slaveId);
 }
 
+bool useLink(modbus::AsyncModbus &client, Device &device, const modbus::LinkSettings &chosen)
+{
+    const bool saved = chosen.save();
+    device.setSlaveId(chosen.slaveId);
+    client.createConnection(chosen.link);
+    return saved;
+}
+
 } // namespace device

@@ -9,6 +9,7 @@
 
 namespace modbus {
 class AsyncModbus;
+struct LinkSettings;
 } // namespace modbus
 
 namespace device {
@@ -86,5 +87,10 @@ private:
     eeprom::Eeprom *m_eeprom = nullptr;
     std::uint8_t m_slaveId = 1;
 };
+
+// Makes `chosen` the program's connection, as the settings dialog's Apply does: saved in the
+// settings file, the device's address, and the client connected with it. False when the file
+// could not be written; the connection is made all the same.
+bool useLink(modbus::AsyncModbus &client, Device &device, const modbus::LinkSettings &chosen);
 
 } // namespace device

@@ -7,14 +7,6 @@
 
 namespace device {
 
-bool useLink(modbus::AsyncModbus &client, Device &device, const modbus::LinkSettings &chosen)
-{
-    const bool saved = chosen.save();
-    device.setSlaveId(chosen.slaveId);
-    client.createConnection(chosen.link);
-    return saved;
-}
-
 modbus::LinkSettings linkOf(const scan::Finding &finding, const modbus::Settings &base)
 {
     modbus::LinkSettings link;

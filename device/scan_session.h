@@ -14,11 +14,6 @@ namespace device {
 
 class Device;
 
-// Makes `chosen` the program's connection, as the settings dialog's Apply does: saved in the
-// settings file, the device's address, and the client connected with it. False when the file
-// could not be written; the connection is made all the same.
-bool useLink(modbus::AsyncModbus &client, Device &device, const modbus::LinkSettings &chosen);
-
 // The link settings that reach a device found: the scan's transport, port or host, the line it
 // answered at and its address, the rest (time-out, attempts, poll period) as `base` has them.
 modbus::LinkSettings linkOf(const scan::Finding &finding, const modbus::Settings &base);

@@ -6,6 +6,7 @@
 #include "device/main_data.h"
 #include "gui/about_text.h"
 #include "gui/calibration_control.h"
+#include "gui/connection_menu.h"
 #include "gui/csv_recorder.h"
 #include "gui/device_search.h"
 #include "gui/diagnostics_saver.h"
@@ -287,6 +288,7 @@ void MainWindow::initCommunicationUi()
     statusBar()->addPermanentWidget(indicator, 0);
     auto *portIndicator = new modbus::PortIndicator(m_client);
     statusBar()->addPermanentWidget(portIndicator, 0);
+    new gui::ConnectionMenu(m_client, m_device, *this, *portIndicator);
     connect(portIndicator, &QPushButton::clicked, this,
             [this] { showSettingsDialog(settings::DialogMenu::Network); });
 }

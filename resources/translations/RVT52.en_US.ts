@@ -1276,6 +1276,10 @@ Commands:
 Exit codes: 0 done, 1 device, link or file error, 2 command line error (or a calibration file refused), 3 write verification failed, 4 calibration adjust: written, but not every channel within tolerance or the device does not respond to the calibration; scan: 0 at least one device found, 1 none.
 Without --tcp and --rtu the connection comes from the program&apos;s settings; every option changes them for this run only.</translation>
     </message>
+    <message>
+        <source>Связь и адрес из профиля подключения NAME; --tcp, --rtu и --slave меняют их.</source>
+        <translation>The link and address of the connection profile NAME; --tcp, --rtu and --slave change them.</translation>
+    </message>
 </context>
 <context>
     <name>cli::Scan</name>
@@ -2193,7 +2197,7 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
     <message>
         <source>Запрос отменён: идёт поиск устройств. Повторите запрос после него.</source>
-        <translation type="unfinished">Request cancelled: a device search is running. Repeat the request after it.</translation>
+        <translation>Request cancelled: a device search is running. Repeat the request after it.</translation>
     </message>
     <message>
         <source>последнее известное значение, не подтверждено</source>
@@ -2425,6 +2429,33 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
 </context>
 <context>
+    <name>gui::ConnectionMenu</name>
+    <message>
+        <source>&amp;Подключение</source>
+        <translation>&amp;Connection</translation>
+    </message>
+    <message>
+        <source>Профили...</source>
+        <translation>Profiles...</translation>
+    </message>
+    <message>
+        <source>Именованные подключения: связь, адрес устройства и заметка</source>
+        <translation>Named connections: the link, the device address and a note</translation>
+    </message>
+    <message>
+        <source>Недавние</source>
+        <translation>Recent</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>Профилей нет</source>
+        <translation>No profiles</translation>
+    </message>
+</context>
+<context>
     <name>gui::CsvRecorder</name>
     <message>
         <source>файл удалён</source>
@@ -2542,6 +2573,79 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>    ответов позже тайм-аута: %1</source>
         <translation>    answers after the time-out: %1</translation>
+    </message>
+</context>
+<context>
+    <name>gui::ProfilesDialog</name>
+    <message>
+        <source>Профили подключения</source>
+        <translation>Connection Profiles</translation>
+    </message>
+    <message>
+        <source>Не читаются и пропущены (исправьте или удалите их в файле настроек):
+%1</source>
+        <translation>Unreadable and left out (mend or remove them in the settings file):
+%1</translation>
+    </message>
+    <message>
+        <source>Заметка:</source>
+        <translation>Note:</translation>
+    </message>
+    <message>
+        <source>Где стоит устройство, как к нему пройти, что проверить</source>
+        <translation>Where the device is, how to get there, what to check</translation>
+    </message>
+    <message>
+        <source>Создать из текущего...</source>
+        <translation>New from Current...</translation>
+    </message>
+    <message>
+        <source>Переименовать...</source>
+        <translation>Rename...</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Подключиться</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Профилей нет. «Создать из текущего...» запоминает подключение, которое действует сейчас.</source>
+        <translation>No profiles. “New from Current...” keeps the connection in use now.</translation>
+    </message>
+    <message>
+        <source>Укажите имя профиля.</source>
+        <translation>Give the profile a name.</translation>
+    </message>
+    <message>
+        <source>Профиль «%1» уже есть.</source>
+        <translation>There is a profile “%1” already.</translation>
+    </message>
+    <message>
+        <source>Новый профиль</source>
+        <translation>New Profile</translation>
+    </message>
+    <message>
+        <source>Имя профиля:</source>
+        <translation>Profile name:</translation>
+    </message>
+    <message>
+        <source>Профиль %1</source>
+        <translation>Profile %1</translation>
+    </message>
+    <message>
+        <source>Переименовать профиль</source>
+        <translation>Rename Profile</translation>
+    </message>
+    <message>
+        <source>Удалить профиль «%1»?</source>
+        <translation>Delete the profile “%1”?</translation>
     </message>
 </context>
 <context>
@@ -3426,7 +3530,7 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
     <message>
         <source>Новое значение = старое × эталон ÷ измеренное, с шагом 1&#xa0;%. До нажатия «Записать» на устройстве ничего не меняется.</source>
-        <translation>New value = old × reference ÷ measured, in steps of 1 %. Nothing changes on the device until &quot;Write&quot; is pressed.</translation>
+        <translation>New value = old × reference ÷ measured, in steps of 1&#xa0;%. Nothing changes on the device until &quot;Write&quot; is pressed.</translation>
     </message>
     <message>
         <source>Записать</source>
@@ -3595,6 +3699,29 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>Требуется перезапуск приложени. Перезапустить сейчас?</source>
         <translation>The application has to be restarted. Restart now?</translation>
+    </message>
+</context>
+<context>
+    <name>modbus::ConnectionProfiles</name>
+    <message>
+        <source>%1, адрес %2</source>
+        <translation>%1, address %2</translation>
+    </message>
+    <message>
+        <source>профиль %1 пропущен: у него нет имени</source>
+        <translation>profile %1 left out: it has no name</translation>
+    </message>
+    <message>
+        <source>профиль «%1» пропущен: это имя уже есть</source>
+        <translation>profile “%1” left out: the name is taken</translation>
+    </message>
+    <message>
+        <source>профиль «%1» пропущен: ключ %2 отсутствует или неверен</source>
+        <translation>profile “%1” left out: the key %2 is missing or wrong</translation>
+    </message>
+    <message>
+        <source>профиля «%1» нет</source>
+        <translation>there is no profile “%1”</translation>
     </message>
 </context>
 <context>
