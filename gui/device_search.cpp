@@ -1,6 +1,7 @@
 #include "gui/device_search.h"
 
 #include "gui/scan_window.h"
+#include "modbus/silence_watch.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -11,7 +12,7 @@
 namespace gui {
 
 DeviceSearch::DeviceSearch(modbus::AsyncModbus &client, device::Device &device, QMenu &serviceMenu,
-                           QMainWindow &window)
+                           QMainWindow &window, modbus::SilenceWatch &silence)
     : QObject(&window), m_client(client), m_device(device), m_window(window)
 {
     m_action = new QAction(tr("Поиск устройств..."), this);
@@ -27,8 +28,11 @@ DeviceSearch::DeviceSearch(modbus::AsyncModbus &client, device::Device &device, 
     m_offer->setCursor(Qt::PointingHandCursor);
     m_offer->setToolTip(tr("Открыть поиск устройств"));
     m_offer->hide();
-    window.statusBar()->addWidget(m_offer);
+    // Beside the state message, which would hide a widget of the bar's own while it shows.
+    window.statusBar()->insertPermanentWidget(0, m_offer);
     connect(m_offer, &QPushButton::clicked, this, &DeviceSearch::open);
+    connect(&silence, &modbus::SilenceWatch::silenceBegan, this, &DeviceSearch::offer);
+    connect(&silence, &modbus::SilenceWatch::silenceEnded, this, &DeviceSearch::withdrawOffer);
 }
 
 void DeviceSearch::open()

@@ -8,6 +8,7 @@ class QPushButton;
 
 namespace modbus {
 class AsyncModbus;
+class SilenceWatch;
 } // namespace modbus
 namespace device {
 class Device;
@@ -24,8 +25,10 @@ class DeviceSearch : public QObject
 {
     Q_OBJECT
 public:
+    // `silence` tells when the address has said nothing for a while: the offer shows until
+    // something comes again.
     DeviceSearch(modbus::AsyncModbus &client, device::Device &device, QMenu &serviceMenu,
-                 QMainWindow &window);
+                 QMainWindow &window, modbus::SilenceWatch &silence);
 
     void open();
     // The status bar's offer, shown while the address is silent.

@@ -330,7 +330,8 @@ void MainWindow::initServiceUi()
     m_calibration = new gui::CalibrationControl(m_client, m_device, *m_ui->menuServie, *this);
     m_report->followAdjustment(m_calibration->adjustment());
     connect(m_ui->actionTrends, &QAction::triggered, this, &MainWindow::showTrendWindow);
-    m_deviceSearch = new gui::DeviceSearch(m_client, m_device, *m_ui->menuServie, *this);
+    m_deviceSearch = new gui::DeviceSearch(m_client, m_device, *m_ui->menuServie, *this,
+                                           m_stateMessage->silenceWatch());
 }
 
 void MainWindow::showTrendWindow()

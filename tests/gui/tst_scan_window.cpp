@@ -159,21 +159,31 @@ void TestScanWindow::tableSavedAsCsv()
              qPrintable(lines[1]));
 }
 
-// "Сервис" → "Поиск устройств..." and the status bar's offer open the same window.
+// Address 1 says nothing, the device is at 7: after a while of nothing but time-outs the status
+// bar offers the scan, which opens the same window as "Сервис" → "Поиск устройств...".
 void TestScanWindow::mainWindowOffersTheScan()
 {
     MainWindow window(*m_fixture->client(), *m_fixture->device());
+    window.show();
     auto *search = window.findChild<gui::DeviceSearch *>();
     QVERIFY(search);
-    QVERIFY(!search->window());
-    search->offer();
-    QVERIFY(search->offerButton()->isVisibleTo(&window));
+    QVERIFY(!search->offerButton()->isVisible());
+    m_sim = std::make_unique<Simulator>();
+    QVERIFY(m_sim->startPty({"--static", "--slave", "7"}));
+    m_fixture->client()->createConnection(rtuSettings(m_sim->serialPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(search->offerButton()->isVisible(), WAIT_MS);
     QCOMPARE(search->offerButton()->text(), QStringLiteral("нет ответа — найти устройство?"));
+    QVERIFY(!search->window());
     search->offerButton()->click();
     QVERIFY(search->window() && search->window()->isVisible());
     search->window()->close();
     search->action()->trigger();
     QVERIFY(search->window()->isVisible());
+    search->window()->close();
+
+    // The device answers at last: the offer goes.
+    m_fixture->device()->setSlaveId(7);
+    QTRY_VERIFY_WITH_TIMEOUT(!search->offerButton()->isVisible(), WAIT_MS);
 }
 
 QTEST_APPLESS_MAIN(TestScanWindow)
