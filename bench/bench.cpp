@@ -152,10 +152,17 @@ Figures benchScan(const BenchOptions &settings)
     return figuresOf(RVT52_BENCH_SCAN_PATH, settings);
 }
 
+// One pass of the calibration against a reference (calibration_bench.cpp): 5 s averagings,
+// whatever --seconds says.
+Figures benchCalibration(const BenchOptions &settings)
+{
+    return figuresOf(RVT52_BENCH_CALIBRATION_PATH, settings);
+}
+
 const Bench BENCHES[] = {
-    {"fc23", benchFc23},     {"client", benchClient},    {"main_data", benchMainData},
-    {"window", benchWindow}, {"rtu_line", benchRtuLine}, {"trends", benchTrends},
-    {"scan", benchScan},
+    {"fc23", benchFc23},     {"client", benchClient},           {"main_data", benchMainData},
+    {"window", benchWindow}, {"rtu_line", benchRtuLine},        {"trends", benchTrends},
+    {"scan", benchScan},     {"calibration", benchCalibration},
 };
 
 std::string usage()
