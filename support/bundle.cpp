@@ -63,6 +63,20 @@ QString optionalNumber(const std::optional<double> &value, int decimals)
     return value ? QString::number(*value, 'f', decimals) : QStringLiteral("-");
 }
 
+// What a serial port made of a mode, for support: "on", "refused (25)", "not asked".
+QString modeWord(modbus::ModeState state, modbus::ErrNum errnum)
+{
+    switch (state) {
+    case modbus::ModeState::On:
+        return QStringLiteral("on");
+    case modbus::ModeState::Refused:
+        return errnum == 0 ? QStringLiteral("refused") : QStringLiteral("refused (%1)").arg(errnum);
+    case modbus::ModeState::NotAsked:
+        break;
+    }
+    return QStringLiteral("not asked");
+}
+
 QByteArray link(const BundleInput &input)
 {
     QStringList text{QStringLiteral("connection: %1").arg(input.connection)};
@@ -85,6 +99,10 @@ QByteArray link(const BundleInput &input)
              << QStringLiteral("last error: %1")
                     .arg(h->lastError == 0 ? QStringLiteral("-")
                                            : modbus::LinkStatistics::errorText(h->lastError));
+        if (h->lineModes.serial)
+            text << QStringLiteral("serial port: low latency %1, RS-485 mode %2")
+                        .arg(modeWord(h->lineModes.lowLatency, 0),
+                             modeWord(h->lineModes.rs485, h->lineModes.rs485Errnum));
     } else {
         text << QStringLiteral("link statistics: none, no connection was made");
     }

@@ -93,6 +93,10 @@ support::BundleInput TestBundle::input(bool captured) const
     health.counts[std::size_t(modbus::ExchangeClass::Good)] = 12;
     health.counts[std::size_t(modbus::ExchangeClass::Timeout)] = 3;
     health.lastError = 110;
+    health.lineModes.serial = true;
+    health.lineModes.lowLatency = modbus::ModeState::Refused;
+    health.lineModes.rs485 = modbus::ModeState::Refused;
+    health.lineModes.rs485Errnum = 25;
     in.health = health;
     QByteArray traffic = "time\tfunction\trequest\n";
     for (int row = 0; row < 2100; ++row)
@@ -152,6 +156,9 @@ void TestBundle::holds_data()
                                              << "good exchanges: 12" << true;
     QTest::newRow("window: last error") << true << "link.txt"
                                         << "last error: " << true;
+    QTest::newRow("window: serial port's modes")
+        << true << "link.txt"
+        << "serial port: low latency refused, RS-485 mode refused (25)" << true;
     QTest::newRow("window: connection state") << true << "link.txt"
                                               << "state: соединение установлено" << true;
     QTest::newRow("window: newest exchange") << true << "traffic.tsv"
