@@ -3,22 +3,21 @@
 #include "modbus/transaction.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
-// Keeps one register read going through a client, as the main-data loop keeps its block: asked
+// A client that keeps one register read going, as the main-data loop keeps its block: asked
 // again a moment after each answer, and again from the start after every connection, which
 // cancels what was queued.
 //
-//     RegisterPoller poller(client);
-//     client.createConnection(rtuSettings(sim.serialPort()));
+//     RegisterPoller poller;
+//     poller.client().createConnection(rtuSettings(sim.serialPort()));
 //     QTRY_VERIFY(poller.good() > 0);
 class RegisterPoller : public QObject
 {
 public:
-    explicit RegisterPoller(modbus::AsyncModbus &client) : m_client(&client)
+    RegisterPoller()
     {
-        connect(&client, &modbus::AsyncModbus::stateUpdate, this,
+        connect(&m_client, &modbus::AsyncModbus::stateUpdate, this,
                 [this](const modbus::State &state) {
                     if (state.status == modbus::Status::Connected)
                         poll();
@@ -33,20 +32,21 @@ public:
                 });
     }
 
+    modbus::AsyncModbus &client() { return m_client; }
     int good() const { return m_good; }
     int failed() const { return m_failed; }
 
 private:
     void poll()
     {
-        if (!m_client)
-            return; // a pause that ended after the client went
         m_transaction.setReadingHoldingRegistersRequest(214, 2, 1);
-        m_client->enqueueTransaction(m_transaction);
+        m_client.enqueueTransaction(m_transaction);
     }
 
-    QPointer<modbus::AsyncModbus> m_client;
+    // Before the client: members go in reverse order, so the client joins its worker, which may
+    // be performing the transaction, before the transaction goes.
     modbus::Transaction m_transaction;
+    modbus::AsyncModbus m_client;
     int m_good = 0;
     int m_failed = 0;
 };

@@ -24,8 +24,8 @@ int main(int argc, char **argv)
     }
     QTextStream out(stdout);
     out.setCodec("UTF-8");
-    modbus::AsyncModbus client;
-    RegisterPoller poller(client);
+    RegisterPoller poller;
+    modbus::AsyncModbus &client = poller.client();
     int goodBefore = 0;
     bool told = false;
     QObject::connect(&client, &modbus::AsyncModbus::stateUpdate, &application,

@@ -70,7 +70,8 @@ class LocalClient : public LineClient
 public:
     explicit LocalClient(const QString &port)
     {
-        QObject::connect(&m_client, &AsyncModbus::stateUpdate, &m_client, [this](const State &s) {
+        AsyncModbus &client = m_poller.client();
+        QObject::connect(&client, &AsyncModbus::stateUpdate, &client, [this](const State &s) {
             if (s.status == Status::Connected || s.status == Status::NoConnection) {
                 m_lines << QStringLiteral("state %1 %2 %3")
                                .arg(int(s.status))
@@ -84,7 +85,7 @@ public:
                 m_told = true;
             }
         });
-        m_client.createConnection(rtuSettings(port));
+        client.createConnection(rtuSettings(port));
     }
 
 protected:
@@ -95,8 +96,7 @@ protected:
     }
 
 private:
-    AsyncModbus m_client; // goes before the poller, whose transaction it may still hold
-    RegisterPoller m_poller{m_client};
+    RegisterPoller m_poller;
     int m_goodBefore = 0;
     bool m_told = false;
 };
@@ -319,9 +319,9 @@ void TestPortClaim::secondClientIsRefusedUntilFree()
     if (foreign)
         QVERIFY(!plainOpenRefused(node));
 
-    auto first = std::make_unique<AsyncModbus>();
-    auto firstPoller = std::make_unique<RegisterPoller>(*first);
-    first->createConnection(rtuSettings(sim.serialPort()));
+    auto firstPoller = std::make_unique<RegisterPoller>();
+    AsyncModbus &first = firstPoller->client();
+    first.createConnection(rtuSettings(sim.serialPort()));
     QTRY_VERIFY_WITH_TIMEOUT(firstPoller->good() > 0, 10000);
     if (foreign)
         QVERIFY(plainOpenRefused(node));
@@ -341,10 +341,9 @@ void TestPortClaim::secondClientIsRefusedUntilFree()
     const int good = firstPoller->good();
     QTRY_VERIFY_WITH_TIMEOUT(firstPoller->good() > good + 10, 10000);
     QCOMPARE(firstPoller->failed(), 0);
-    QCOMPARE(first->linkStatistics()->health().failures(), std::uint64_t(0));
+    QCOMPARE(first.linkStatistics()->health().failures(), std::uint64_t(0));
 
-    first.reset(); // lets the port go; the worker is joined before its poller goes
-    firstPoller.reset();
+    firstPoller.reset(); // lets the port go
     QCOMPARE(second->waitFor(QStringLiteral("state 1 ")), QStringLiteral("state 1 0"));
     QCOMPARE(second->waitFor(QStringLiteral("good")), QStringLiteral("good"));
 }
@@ -398,8 +397,8 @@ void TestPortClaim::lowLatencyIsBestEffort()
     QFETCH(QString, line);
     Simulator sim;
     QVERIFY2(sim.startPty({"--static"}), qPrintable(sim.errorString()));
-    AsyncModbus client;
-    RegisterPoller poller(client);
+    RegisterPoller poller;
+    AsyncModbus &client = poller.client();
     QSignalSpy states(&client, &AsyncModbus::stateUpdate);
     QSignalSpy notices(&client, &AsyncModbus::notice);
     Settings s = rtuSettings(sim.serialPort());
@@ -422,8 +421,8 @@ void TestPortClaim::refusedRs485IsToldOnce()
 {
     Simulator sim;
     QVERIFY2(sim.startPty({"--static"}), qPrintable(sim.errorString()));
-    AsyncModbus client;
-    RegisterPoller poller(client);
+    RegisterPoller poller;
+    AsyncModbus &client = poller.client();
     QSignalSpy notices(&client, &AsyncModbus::notice);
     QSignalSpy states(&client, &AsyncModbus::stateUpdate);
     Settings s = rtuSettings(sim.serialPort());
@@ -466,8 +465,8 @@ void TestPortClaim::stableNameFindsAdapterUnderNewName()
     const QString stable = byId.filePath(QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00"));
     const QString before = portDevice(sim.serialPort());
     QVERIFY(QFile::link(before, stable));
-    AsyncModbus client;
-    RegisterPoller poller(client);
+    RegisterPoller poller;
+    AsyncModbus &client = poller.client();
     client.createConnection(rtuSettings(stable));
     QTRY_VERIFY_WITH_TIMEOUT(poller.good() > 0, 10000);
 
