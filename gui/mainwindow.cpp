@@ -7,6 +7,7 @@
 #include "gui/about_text.h"
 #include "gui/calibration_control.h"
 #include "gui/connection_menu.h"
+#include "gui/connection_release.h"
 #include "gui/csv_recorder.h"
 #include "gui/device_search.h"
 #include "gui/diagnostics_saver.h"
@@ -288,7 +289,11 @@ void MainWindow::initCommunicationUi()
     statusBar()->addPermanentWidget(indicator, 0);
     auto *portIndicator = new modbus::PortIndicator(m_client);
     statusBar()->addPermanentWidget(portIndicator, 0);
-    new gui::ConnectionMenu(m_client, m_device, *this, *portIndicator);
+    auto *connection = new gui::ConnectionMenu(m_client, m_device, *this, *portIndicator);
+    new gui::ConnectionRelease(m_client, *connection->menu(), this);
+    portIndicator->setSlaveId(m_device.slaveId());
+    connect(&m_device, &device::Device::originChanged, portIndicator,
+            [this, portIndicator] { portIndicator->setSlaveId(m_device.slaveId()); });
     connect(portIndicator, &QPushButton::clicked, this,
             [this] { showSettingsDialog(settings::DialogMenu::Network); });
 }

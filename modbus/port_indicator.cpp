@@ -57,12 +57,28 @@ void PortIndicator::handleClientStateChanged(modbus::State state)
     }
 }
 
+void PortIndicator::setSlaveId(quint8 slaveId)
+{
+    m_slaveId = slaveId;
+    if (m_shown)
+        showText();
+}
+
 void PortIndicator::showConnection(const Settings &s)
 {
-    setText(connectionStr(s, m_portNameOf));
+    m_connectionText = connectionStr(s, m_portNameOf);
     if (s.connectionType == ConnectionType::Rtu)
         m_sincePortLookup.start();
     m_shown = s;
+    showText();
+}
+
+void PortIndicator::showText()
+{
+    // The address tells two devices on one line or gateway apart.
+    setText(m_slaveId
+                ? QStringLiteral("%1 · %2").arg(m_connectionText, tr("адрес %1").arg(*m_slaveId))
+                : m_connectionText);
 }
 
 } // namespace modbus

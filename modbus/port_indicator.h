@@ -10,8 +10,8 @@ namespace modbus {
 
 class AsyncModbus;
 
-// The status-bar button that names the client's connection in use: red without a connection,
-// green with one.
+// The status-bar button that names the client's connection in use, and the slave address once
+// it is given ("RTU /dev/ttyUSB0 · адрес 3"): red without a connection, green with one.
 class PortIndicator : public qindicator::PushButton
 {
     Q_OBJECT
@@ -20,13 +20,18 @@ public:
                            PortNameLookup portNameOf = &portName);
 
     void handleClientStateChanged(modbus::State state);
+    // The device's slave address, named after the connection from now on.
+    void setSlaveId(quint8 slaveId);
 
 private:
     void showConnection(const Settings &settings);
+    void showText();
 
     AsyncModbus &m_client;
     PortNameLookup m_portNameOf;
     std::optional<Settings> m_shown; // the connection the text names
+    QString m_connectionText;        // what it is called, looked up once
+    std::optional<quint8> m_slaveId;
     QElapsedTimer m_sincePortLookup; // valid once the port list has been read
 };
 

@@ -2456,6 +2456,25 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
 </context>
 <context>
+    <name>gui::ConnectionRelease</name>
+    <message>
+        <source>Отключиться</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>Освободить порт для другой программы; настройки не меняются</source>
+        <translation>Free the port for another program; the settings stay as they are</translation>
+    </message>
+    <message>
+        <source>Подключиться</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Занять порт снова с теми же настройками</source>
+        <translation>Take the port again with the same settings</translation>
+    </message>
+</context>
+<context>
     <name>gui::CsvRecorder</name>
     <message>
         <source>файл удалён</source>
@@ -3859,6 +3878,10 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>Подключение: зелёный — связь установлена, красный — её нет. Щелчок открывает настройки связи</source>
         <translation>Connection: green, connected; red, not connected. A click opens the communication settings</translation>
+    </message>
+    <message>
+        <source>адрес %1</source>
+        <translation>address %1</translation>
     </message>
 </context>
 <context>

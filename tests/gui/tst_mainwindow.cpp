@@ -3,6 +3,7 @@
 #include "common/app_fixture.h"
 #include "common/message_box_answerer.h"
 #include "common/modbus_settings.h"
+#include "common/register_poller.h"
 #include "common/simulator.h"
 #include "common/unzip.h"
 #include "device/core.h"
@@ -788,6 +789,49 @@ private slots:
         QVERIFY(!checkBox("r1CB")->isChecked());
         QVERIFY(!checkBox("r2CB")->isChecked());
         QVERIFY(device::main_data::mainData()->block().empty());
+    }
+
+    // "Отключиться" frees the serial port, so that another program can open it, and nothing
+    // takes it back by itself; "Подключиться" takes it again with the same settings. The values
+    // stay meanwhile: it is the same device.
+    void disconnectAndConnect()
+    {
+        Simulator sim;
+        QVERIFY2(sim.startPty({"--static", "--set", "197=1111"}), qPrintable(sim.errorString()));
+        createWindow();
+        modbus::AsyncModbus *client = m_fixture->client();
+        client->createConnection(rtuSettings(sim.serialPort()));
+        QVERIFY(waitForDrawnBlock());
+        auto *port = m_window->statusBar()->findChild<modbus::PortIndicator *>();
+        QCOMPARE(port->text(), QStringLiteral("RTU %1 · адрес 1").arg(sim.serialPort()));
+        auto *disconnect = m_window->findChild<QAction *>(QStringLiteral("actionDisconnect"));
+        auto *connect = m_window->findChild<QAction *>(QStringLiteral("actionConnect"));
+        QVERIFY(disconnect && connect);
+        QVERIFY(disconnect->isEnabled());
+        QVERIFY(!connect->isEnabled());
+
+        disconnect->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(client->state().status, modbus::Status::NoConnection, 10000);
+        QVERIFY(!disconnect->isEnabled());
+        QVERIFY(connect->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(shownColor(*port), QStringLiteral("#f03621"), 10000);
+        // Another master on the same line, which the program would hold exclusively.
+        {
+            modbus::AsyncModbus other;
+            RegisterPoller poller(other);
+            other.createConnection(rtuSettings(sim.serialPort()));
+            QTRY_VERIFY_WITH_TIMEOUT(poller.good() >= 5, 10000);
+            QCOMPARE(poller.failed(), 0);
+        }
+        QCOMPARE(client->state().status, modbus::Status::NoConnection);
+        QCOMPARE(label("productL")->text(), QStringLiteral("1111"));
+
+        connect->trigger();
+        QVERIFY(waitForDrawnBlock());
+        QCOMPARE(client->settings().serialPort, sim.serialPort().toStdString());
+        QCOMPARE(label("productL")->text(), QStringLiteral("1111"));
+        QVERIFY(disconnect->isEnabled());
+        QVERIFY(!connect->isEnabled());
     }
 
     // The link-health field counts the failures, and a click on it opens the traffic monitor.

@@ -147,6 +147,29 @@ private slots:
         QCOMPARE(shownColor(*m_port), GREEN);
     }
 
+    // With the device's address given, the button names it after the link.
+    void slaveAddressShown_data()
+    {
+        QTest::addColumn<bool>("rtu");
+        QTest::newRow("tcp") << false;
+        QTest::newRow("rtu") << true;
+    }
+    void slaveAddressShown()
+    {
+        QFETCH(bool, rtu);
+        Simulator sim;
+        QVERIFY2(rtu ? sim.startPty() : sim.startTcp(), qPrintable(sim.errorString()));
+        m_port->setSlaveId(3);
+        QCOMPARE(m_port->text(), QStringLiteral("Порт")); // nothing to name yet
+        m_fixture->client()->createConnection(rtu ? rtuSettings(sim.serialPort())
+                                                  : tcpSettings(sim.port()));
+        const QString link = rtu ? QStringLiteral("RTU ") + sim.serialPort()
+                                 : QStringLiteral("TCP 127.0.0.1:%1").arg(sim.port());
+        QTRY_COMPARE_WITH_TIMEOUT(m_port->text(), link + QStringLiteral(" · адрес 3"), 10000);
+        m_port->setSlaveId(247);
+        QCOMPARE(m_port->text(), link + QStringLiteral(" · адрес 247"));
+    }
+
     // A present port is named as the system names it, even when it cannot be opened.
     void rtuPresentPortName()
     {
