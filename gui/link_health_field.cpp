@@ -151,6 +151,12 @@ void LinkHealthField::leaveRoomForMessage()
     setMaximumWidth(std::max(minimumSizeHint().width(), room));
 }
 
+void LinkHealthField::moveEvent(QMoveEvent *event)
+{
+    QPushButton::moveEvent(event);
+    leaveRoomForMessage();
+}
+
 void LinkHealthField::paintEvent(QPaintEvent * /*event*/)
 {
     QStylePainter painter(this);

@@ -33,6 +33,9 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // A neighbour that grew or shrank moved the field: its room for the message is measured
+    // again.
+    void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
