@@ -817,9 +817,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shownColor(*port), QStringLiteral("#f03621"), 10000);
         // Another master on the same line, which the program would hold exclusively.
         {
-            modbus::AsyncModbus other;
-            RegisterPoller poller(other);
-            other.createConnection(rtuSettings(sim.serialPort()));
+            RegisterPoller poller;
+            poller.client().createConnection(rtuSettings(sim.serialPort()));
             QTRY_VERIFY_WITH_TIMEOUT(poller.good() >= 5, 10000);
             QCOMPARE(poller.failed(), 0);
         }
