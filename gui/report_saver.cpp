@@ -1,13 +1,12 @@
 #include "gui/report_saver.h"
 
-#include "gui/file_dialogs.h"
 #include "gui/report_collector.h"
+#include "gui/report_dialog.h"
 #include "gui/service_report.h"
 #include "gui/state_message.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -23,23 +22,21 @@ ReportSaver::ReportSaver(const ReportCollector &report, QAction &entry, QMainWin
 
 void ReportSaver::ask()
 {
-    const QString pdf = QCoreApplication::translate("MainWindow", "Документ PDF (*.pdf)");
-    const QString html = QCoreApplication::translate("MainWindow", "Страница HTML (*.html)");
-    const QString name =
-        QStringLiteral("rvt52-report-%1")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QString path =
-        FileDialogs::askSave(&m_window, QStringLiteral("report"),
-                             QCoreApplication::translate("MainWindow", "Отчёт"), name, {pdf, html});
-    if (!path.isEmpty())
-        save(path);
+    ReportDialog dialog(&m_window);
+    if (dialog.exec() == QDialog::Accepted)
+        save(dialog.path());
 }
 
 bool ReportSaver::save(const QString &path)
 {
     const std::optional<ServiceReport::Format> format = ServiceReport::formatOf(path);
     QString error = QCoreApplication::translate("MainWindow", "выберите файл .pdf или .html");
-    if (format && ServiceReport::save(m_report.gather(), path, *format, &error)) {
+    ServiceReportData data = m_report.gather();
+    const ReportFields fields = ReportFields::stored();
+    data.site = fields.site;
+    data.serialNumber = fields.serialNumber;
+    data.engineer = fields.engineer;
+    if (format && ServiceReport::save(data, path, *format, &error)) {
         m_window.statusBar()->showMessage(
             QCoreApplication::translate("MainWindow", "Отчёт сохранён: %1")
                 .arg(QDir::toNativeSeparators(path)),

@@ -9,7 +9,7 @@ namespace gui {
 
 class ReportCollector;
 
-// The service menu's report entry: asks for a file and its format, saves the report the
+// The service menu's report entry: asks for the report's fields and file, saves the report the
 // collector gathers, and says in the window's status bar where it went, or why not. Its texts are
 // the main window's.
 class ReportSaver : public QObject
@@ -18,9 +18,10 @@ class ReportSaver : public QObject
 public:
     ReportSaver(const ReportCollector &report, QAction &entry, QMainWindow &window);
 
-    // Asks for a file and its format, then saves the report.
+    // Asks for the fields and the file, then saves the report.
     void ask();
-    // PDF or HTML as the suffix says; false, after telling the user why, when not saved.
+    // PDF or HTML as the suffix says, with the fields last given; false, after telling the user
+    // why, when not saved.
     bool save(const QString &path);
 
 private:

@@ -1,5 +1,6 @@
 #include "gui/service_report.h"
 
+#include "gui/printed_document.h"
 #include "support/file_save.h"
 #include "units/unit.h"
 
@@ -137,12 +138,17 @@ QString noData()
 
 } // namespace
 
-QString ServiceReport::html(const ServiceReportData &data, const QString &imageSource)
+QString ServiceReport::title(const ServiceReportData &data)
 {
     const QString title = tr("Сервисный отчёт RVT-5-2");
+    return data.site.trimmed().isEmpty() ? title : tr("%1 — %2").arg(title, data.site.trimmed());
+}
+
+QString ServiceReport::html(const ServiceReportData &data, const QString &imageSource)
+{
     return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"/>"
-                          "<title>%1</title></head>\n<body>\n<h1>%1</h1>\n")
-               .arg(title.toHtmlEscaped())
+                          "<title>%1</title></head>\n<body>\n<h1>%2</h1>\n")
+               .arg(title(data).toHtmlEscaped(), tr("Сервисный отчёт RVT-5-2").toHtmlEscaped())
            + headerSection(data) + linkSection(data) + identitySection(data) + valuesSection(data)
            + signalsSection(data) + calibrationSection(data) + adjustmentSection(data)
            + trendsSection(data, imageSource) + QStringLiteral("</body></html>\n");
@@ -150,8 +156,17 @@ QString ServiceReport::html(const ServiceReportData &data, const QString &imageS
 
 QString ServiceReport::headerSection(const ServiceReportData &data)
 {
+    QString written;
+    const std::pair<QString, QString> fields[] = {{tr("Объект"), data.site},
+                                                  {tr("Заводской номер"), data.serialNumber},
+                                                  {tr("Инженер"), data.engineer}};
+    for (const auto &[name, text] : fields) {
+        if (!text.trimmed().isEmpty())
+            written += row({name, text.trimmed()});
+    }
     return table(
-        row({tr("Дата и время"), data.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))})
+        written
+        + row({tr("Дата и время"), data.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))})
         + row({tr("Версия программы"), data.version}) + row({tr("Подключение"), data.connection})
         + row({tr("Адрес устройства"), QString::number(data.slaveId)}));
 }
@@ -335,8 +350,15 @@ std::optional<QByteArray> ServiceReport::pdf(const ServiceReportData &data, QStr
         QPdfWriter writer(&buffer);
         writer.setResolution(PDF_RESOLUTION);
         writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF());
+        writer.setTitle(title(data));
+        writer.setCreator(QStringLiteral("RVT52 %1").arg(data.version));
         // Its painter ends within: the trailer is written by then, or the writer failed.
-        document.print(&writer);
+        if (!PrintedDocument::print(document, writer)) {
+            if (error)
+                *error = tr("документ PDF не построен");
+            return std::nullopt;
+        }
     }
     // A PDF is read from its end: without "%%EOF" after the cross-reference table no reader
     // opens it.

@@ -17,6 +17,10 @@ namespace gui {
 // What a service report shows, gathered when the user asks for it.
 struct ServiceReportData
 {
+    // What the engineer writes on the report; empty ones are left out.
+    QString site;
+    QString serialNumber; // the device's, as on its plate
+    QString engineer;
     QDateTime time;
     QString version;    // of this program
     QString connection; // "TCP host:port" or "RTU port"
@@ -46,6 +50,8 @@ public:
 
     // The document; the trend picture, when there is one, is the image `imageSource`.
     static QString html(const ServiceReportData &data, const QString &imageSource);
+    // "Сервисный отчёт RVT-5-2", with the site when there is one: the document's title.
+    static QString title(const ServiceReportData &data);
     // The format a file name asks for by its suffix; none for another suffix.
     static std::optional<Format> formatOf(const QString &path);
     // Saved as every file is (support::FileSave): whole or not at all. False, with the reason in

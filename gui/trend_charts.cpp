@@ -2,6 +2,7 @@
 
 #include "gui/trend_history.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
@@ -28,8 +29,8 @@ namespace {
 constexpr int CHART_SERIES[TrendCharts::CHARTS + 1] = {0, 3, 6, 10};
 constexpr int FREQUENCY_SERIES = 6;
 constexpr int TICKS = 7;
-// Room for one "hh:mm:ss" label and a gap, in pixels.
-constexpr double TIME_LABEL_SPACING = 80;
+// A time label and the gap to the next, in widths of a label.
+constexpr double TIME_LABEL_SPACING = 1.25;
 
 // Phase colours as on the device's own wiring: A yellow, B green, C red.
 const QColor SERIES_COLORS[TrendBuckets::SERIES] = {
@@ -157,13 +158,20 @@ void TrendCharts::alignPlotAreas()
     }
     if (right <= left)
         return; // too narrow to show anything: leave each chart as it is
-    // The times under a narrow plot would run into each other.
-    const int timeTicks = std::clamp(int((right - left) / TIME_LABEL_SPACING) + 1, 2, TICKS);
+    // The times under a narrow plot would run into each other, or be cut to "12:3...": as many
+    // as their font leaves room for.
+    const QFontMetricsF metrics(m_timeAxes[0]->labelsFont());
+    const double labelWidth =
+        metrics.horizontalAdvance(QStringLiteral("00:00:00")) * TIME_LABEL_SPACING;
+    const int timeTicks = std::clamp(int((right - left) / labelWidth) + 1, 2, TICKS);
+    // Too narrow for even the two ends' times: none rather than a smudge.
+    const bool timeLabels = right - left > labelWidth;
     for (int c = 0; c < CHARTS; ++c) {
         const QRectF &area = natural[std::size_t(c)];
         m_charts[std::size_t(c)]->setPlotArea(
             QRectF(QPointF(left, area.top()), QPointF(right, area.bottom())));
         m_timeAxes[std::size_t(c)]->setTickCount(timeTicks);
+        m_timeAxes[std::size_t(c)]->setLabelsVisible(timeLabels);
     }
 }
 
@@ -208,6 +216,9 @@ QImage TrendCharts::picture(const TrendHistory &history, std::int64_t fromMs, st
         charts.chart(c)->resize(size.width(), height);
     }
     charts.show(history, fromMs, toMs);
+    // The charts lay their items out when the event loop gets to it, which it does not before
+    // the picture is taken: the plot areas and ticks just set would not be drawn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);

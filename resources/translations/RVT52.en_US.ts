@@ -2193,7 +2193,7 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
     <message>
         <source>Отказаться</source>
-        <translation type="unfinished"></translation>
+        <translation>Refuse</translation>
     </message>
     <message>
         <source>Запрос отменён: идёт поиск устройств. Повторите запрос после него.</source>
@@ -2595,6 +2595,13 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
 </context>
 <context>
+    <name>gui::PrintedDocument</name>
+    <message>
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+</context>
+<context>
     <name>gui::ProfilesDialog</name>
     <message>
         <source>Профили подключения</source>
@@ -2727,6 +2734,49 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>Команда отправлена, ждёт подтверждения устройства.</source>
         <translation>Command sent, waiting for the device to confirm it.</translation>
+    </message>
+</context>
+<context>
+    <name>gui::ReportDialog</name>
+    <message>
+        <source>Сервисный отчёт</source>
+        <translation>Service report</translation>
+    </message>
+    <message>
+        <source>подстанция, шкаф, присоединение</source>
+        <translation>substation, cabinet, feeder</translation>
+    </message>
+    <message>
+        <source>с шильдика устройства</source>
+        <translation>from the device&apos;s plate</translation>
+    </message>
+    <message>
+        <source>Обзор...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Объект:</source>
+        <translation>Site:</translation>
+    </message>
+    <message>
+        <source>Заводской номер:</source>
+        <translation>Serial number:</translation>
+    </message>
+    <message>
+        <source>Инженер:</source>
+        <translation>Engineer:</translation>
+    </message>
+    <message>
+        <source>Файл (PDF или HTML):</source>
+        <translation>File (PDF or HTML):</translation>
+    </message>
+    <message>
+        <source>Отчёт</source>
+        <translation>Report</translation>
     </message>
 </context>
 <context>
@@ -3257,6 +3307,18 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>Остаток, %</source>
         <translation>Residual, %</translation>
+    </message>
+    <message>
+        <source>Объект</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>Заводской номер</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>Инженер</source>
+        <translation>Engineer</translation>
     </message>
 </context>
 <context>

@@ -9,6 +9,7 @@
 #include "device/eeprom.h"
 #include "device/main_data.h"
 #include "gui/mainwindow.h"
+#include "gui/report_dialog.h"
 #include "gui/service_report.h"
 #include "i18n/core.h"
 
@@ -39,6 +40,9 @@ device::main_data::Block sampleBlock()
 gui::ServiceReportData sampleData()
 {
     gui::ServiceReportData data;
+    data.site = QStringLiteral("ПС «Северная», ячейка 12");
+    data.serialNumber = QStringLiteral("RVT-0042871");
+    data.engineer = QStringLiteral("Иванов И. И.");
     data.time = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
     data.version = QStringLiteral("1.2.3");
     data.connection = QStringLiteral("TCP 127.0.0.1:502");
@@ -240,9 +244,56 @@ private slots:
         QString error;
         QVERIFY2(ServiceReport::save(sampleData(), path, *format, &error), qPrintable(error));
         const QString text = fileText(path, *format);
-        for (const char *expected : {"Сервисный отчёт RVT-5-2", "1.2.3", "TCP 127.0.0.1:502",
-                                     "1234", "230.5 В", "-10.0 кВт", "150.5 А"})
+        for (const char *expected :
+             {"Сервисный отчёт RVT-5-2", "1.2.3", "TCP 127.0.0.1:502", "1234", "230.5 В",
+              "-10.0 кВт", "150.5 А", "ПС «Северная», ячейка 12", "RVT-0042871", "Иванов И. И."})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        // The document's title, as a reader's window and a file list show it.
+        const QString title = QStringLiteral("Сервисный отчёт RVT-5-2 — ПС «Северная», ячейка 12");
+        if (*format == ServiceReport::Format::Html) {
+            QVERIFY(text.contains(QStringLiteral("<title>%1</title>").arg(title.toHtmlEscaped())));
+            return;
+        }
+        QVERIFY2(pdfInfo(path).contains(QStringLiteral("Title:") + QLatin1Char(' ')),
+                 qPrintable(pdfInfo(path)));
+        QVERIFY2(pdfInfo(path).contains(title), qPrintable(pdfInfo(path)));
+        // Every page numbered: "1 / 2" on the first of two.
+        const int pages = pdfInfo(path)
+                              .section(QStringLiteral("Pages:"), 1)
+                              .trimmed()
+                              .section(QLatin1Char('\n'), 0, 0)
+                              .toInt();
+        QVERIFY(pages >= 1);
+        // pdftotext closes up the spaces around the slash.
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b1\\s*/\\s*%1\\b").arg(pages))),
+                 qPrintable(text));
+    }
+
+    // Asked in the report dialog, kept for the next report, and on the report the window saves.
+    void fieldsAskedAndKept()
+    {
+        {
+            gui::ReportDialog dialog;
+            dialog.setFields(
+                {QStringLiteral("Шкаф 3"), QStringLiteral("SN 17"), QStringLiteral("Петров")});
+            dialog.setPath(m_dir.filePath(QStringLiteral("visit")));
+            dialog.accept();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(dialog.path(), m_dir.filePath(QStringLiteral("visit.pdf")));
+        }
+        gui::ReportDialog next;
+        QCOMPARE(next.fields().site, QStringLiteral("Шкаф 3"));
+        QCOMPARE(next.fields().serialNumber, QStringLiteral("SN 17"));
+        QCOMPARE(next.fields().engineer, QStringLiteral("Петров"));
+        QCOMPARE(QFileInfo(next.path()).absolutePath(), QDir(m_dir.path()).absolutePath());
+
+        MainWindow window(*m_fixture->client(), *m_fixture->device());
+        const QString path = m_dir.filePath(QStringLiteral("fields.html"));
+        QVERIFY(window.saveReport(path));
+        const Parsed report = parse(fileText(path, ServiceReport::Format::Html));
+        QCOMPARE(report.rows.value("Объект"), QStringList{"Шкаф 3"});
+        QCOMPARE(report.rows.value("Заводской номер"), QStringList{"SN 17"});
+        QCOMPARE(report.rows.value("Инженер"), QStringList{"Петров"});
     }
 
     // Whole or not at all, in either format: a full disk keeps the earlier report of the name.
@@ -399,6 +450,15 @@ private slots:
 
 private:
     // The text of a saved report: the HTML itself, or what pdftotext reads from the PDF.
+    static QString pdfInfo(const QString &path)
+    {
+        QProcess process;
+        process.start(QStringLiteral("pdfinfo"), {path});
+        if (!process.waitForFinished(30000))
+            return QString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
     static QString fileText(const QString &path, ServiceReport::Format format)
     {
         if (format == ServiceReport::Format::Html) {

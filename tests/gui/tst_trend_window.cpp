@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
@@ -173,6 +174,23 @@ private slots:
         QVERIFY(views[0]->chart()->plotArea().width() > 0);
         for (QtCharts::QChartView *view : views)
             QCOMPARE(edges(view), edges(views[0]));
+        // Each time label has the room between two ticks: none runs into the next or is cut.
+        for (QtCharts::QChartView *view : views) {
+            auto *time = qobject_cast<QtCharts::QDateTimeAxis *>(
+                view->chart()->axes(Qt::Horizontal).value(0));
+            QVERIFY(time);
+            const double label = QFontMetricsF(time->labelsFont())
+                                     .horizontalAdvance(time->min().toString(time->format()));
+            if (!time->labelsVisible()) { // only when too narrow for even two
+                QVERIFY(view->chart()->plotArea().width() < 2 * label);
+                continue;
+            }
+            const double spacing = view->chart()->plotArea().width() / (time->tickCount() - 1);
+            QVERIFY2(spacing > label, qPrintable(QStringLiteral("%1 ticks, %2 px for %3 px")
+                                                     .arg(time->tickCount())
+                                                     .arg(spacing)
+                                                     .arg(label)));
+        }
 
         auto *table = window.findChild<QTableWidget *>();
         QHeaderView *header = table->horizontalHeader();
