@@ -60,6 +60,8 @@ const Row LINK_TEXTS[] = {
     {ECONNREFUSED, QT_TRANSLATE_NOOP("Communication", "соединение отклонено")},
     {UNKNOWN_HOST, QT_TRANSLATE_NOOP("Communication", "узел не найден")},
     {BAD_IPV4_ADDRESS, QT_TRANSLATE_NOOP("Communication", "недопустимый IPv4-адрес")},
+    {CONNECT_TIMED_OUT,
+     QT_TRANSLATE_NOOP("Communication", "устройство не ответило на подключение")},
     {ENOENT, QT_TRANSLATE_NOOP("Communication", "порт не найден")},
     {EACCES, QT_TRANSLATE_NOOP("Communication", "нет доступа к порту")},
     {EPERM, QT_TRANSLATE_NOOP("Communication", "нет доступа к порту")},
@@ -132,6 +134,10 @@ QString errnumMeaning(ErrNum e)
         return QString();
     case ErrNumCategory::ModbusException: {
         const std::uint32_t code = value - static_cast<std::uint32_t>(MODBUS_ENOBASE);
+        // Exception codes start at 1: a 0 is no exception a device can mean.
+        if (code == 0)
+            return QCoreApplication::translate("Communication", "недопустимый код исключения %1")
+                .arg(code);
         return QCoreApplication::translate("Communication", "исключение %1: %2")
             .arg(code, 2, 10, QLatin1Char('0'))
             .arg(exceptionName(std::uint8_t(code)));
@@ -174,6 +180,13 @@ QString stateText(const State &state)
                                : QCoreApplication::translate("Communication", "ошибка");
     const QString meaning = state.error.meaning();
     return meaning.isEmpty() ? status : QStringLiteral("%1 — %2").arg(status, meaning);
+}
+
+QString connectTimedOutText(int timeoutMs)
+{
+    return QCoreApplication::translate("Communication",
+                                       "устройство не ответило на подключение за %1 мс")
+        .arg(timeoutMs);
 }
 
 QString lateAnswerHint(std::optional<int> answerMs)

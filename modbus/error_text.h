@@ -18,6 +18,8 @@ inline constexpr ErrNum OWN_ERRNUM_BASE = 112346678; // libmodbus's base + 1000
 inline constexpr ErrNum UNKNOWN_HOST = OWN_ERRNUM_BASE + 0;
 // The TCP host is written as an IPv4 address with a number above 255 (isMalformedIpv4).
 inline constexpr ErrNum BAD_IPV4_ADDRESS = OWN_ERRNUM_BASE + 1;
+// The TCP connect got no answer within the response time-out (libmodbus leaves EINPROGRESS).
+inline constexpr ErrNum CONNECT_TIMED_OUT = OWN_ERRNUM_BASE + 2;
 
 // What an error number means, in the user's language, without the number, which tells a user
 // nothing: "нет ответа (тайм-аут)", "исключение 02: недопустимый адрес данных", "узел не
@@ -35,6 +37,9 @@ QString exceptionName(std::uint8_t code);
 // The log keeps State::description(), with the number.
 QString stateText(const State &state);
 
+// The device did not take the TCP connection within the time-out, which libmodbus also waits a
+// connect for: "устройство не ответило на подключение за 250 мс".
+QString connectTimedOutText(int timeoutMs);
 // The device answers, but after the time-out: the answer is dropped, and the exchange counts as
 // unanswered. With the answer's measured time when there is one.
 QString lateAnswerHint(std::optional<int> answerMs);

@@ -456,9 +456,14 @@ Error ModbusThread::createBackendConnection()
     if (error.errnum == 0 && modbus_connect(m_context.get()) == -1) {
         error = {errno, ErrorSource::Connection};
         m_portClaim->release(-1);
+        // libmodbus gives a connect up after the response time-out, leaving the errno of the
+        // connect it started, "Operation now in progress".
+        if (m_tcp && error.errnum == EINPROGRESS)
+            error = {CONNECT_TIMED_OUT, ErrorSource::Connection,
+                     connectTimedOutText(responseTimeoutMs(s))};
         // libmodbus tells nothing of its own for a host name that does not resolve: errno is
         // whatever the name look-up left, "connection refused" as often as not.
-        if (m_tcp && !resolves(s))
+        else if (m_tcp && !resolves(s))
             error.errnum = UNKNOWN_HOST;
     }
     if (error.errnum != 0) {
@@ -639,7 +644,7 @@ Error ModbusThread::tryPerformTransaction(Transaction &t, std::chrono::microseco
     keepLineSilence();
     // Whatever is still in the input belongs to an earlier, abandoned exchange; after a
     // time-out, it is that exchange's answer, come too late.
-    const int flushed = modbus_flush(m_context.get());
+    const int flushed = user_tr::flush(m_context.get());
     if (flushed > 0 && m_timedOutRequest)
         m_exchangeLog.recordLateAnswer(std::nullopt);
     const auto sent = std::chrono::steady_clock::now();

@@ -16,6 +16,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +38,19 @@ struct SentRequest
 // Enough for the attempts of one exchange and those of the one before it.
 constexpr std::size_t SENT_KEPT = 16;
 
+// A TCP answer that an exchange stopped reading in the middle of, a time-out most often: the
+// rest of it is still on its way, ahead of any later answer, and read as the next answer's
+// header it would fail that one as "invalid data". `socket` is the connection's inode, which a
+// new connection does not share. `owed` counts once the header is whole.
+struct CutFrame
+{
+    ino_t socket = 0;
+    std::vector<std::uint8_t> header; // the first bytes of the frame, up to its whole header
+    std::size_t owed = 0;
+};
+// A cut answer's rest may take each gap of a response time-out to come, and this many in all.
+constexpr int CUT_ROUNDS = 10;
+
 // What the layer keeps per context. libmodbus 3.1.6 has no user pointer on a context, so the
 // records live here, keyed by the context's address, until modbus_release_rsp_steppers().
 struct ContextRecord
@@ -47,6 +61,7 @@ struct ContextRecord
     std::uint16_t transactionId = 0x8000;
     std::array<SentRequest, SENT_KEPT> sent{}; // a ring, indexed by the identifier
     modbus::user_tr::LateAnswers late;
+    std::optional<CutFrame> cut;
 };
 
 std::mutex &recordsMutex()
@@ -59,6 +74,19 @@ std::unordered_map<const modbus_t *, ContextRecord> &records()
 {
     static std::unordered_map<const modbus_t *, ContextRecord> map;
     return map;
+}
+
+void noteLateAnswer(modbus_t *ctx, std::uint16_t transactionId)
+{
+    const Clock::time_point now = Clock::now();
+    std::lock_guard<std::mutex> lock(recordsMutex());
+    ContextRecord &record = records()[ctx];
+    const SentRequest &sent = record.sent[transactionId % SENT_KEPT];
+    ++record.late.count;
+    record.late.lastAfter.reset();
+    if (sent.transactionId == transactionId && sent.at != Clock::time_point())
+        record.late.lastAfter =
+            std::chrono::duration_cast<std::chrono::microseconds>(now - sent.at);
 }
 
 int fail(int errnum)
@@ -107,9 +135,11 @@ public:
     // A new frame starts: its first byte is again bound by the response deadline.
     void restartFrame() { m_started = false; }
 
-    // Reads exactly n bytes to dst. Returns 0, or -1 with errno set.
+    // Reads exactly n bytes to dst. Returns 0, or -1 with errno set; lastRead() tells how many
+    // came before the failure.
     int read(std::uint8_t *dst, int n)
     {
+        m_lastRead = 0;
         while (n > 0) {
             const Clock::time_point deadline = m_started && m_byteTimeout.count() > 0
                                                    ? Clock::now() + m_byteTimeout
@@ -129,11 +159,13 @@ public:
                 return -1;
             }
             m_started = true;
+            m_lastRead += int(got);
             dst += got;
             n -= int(got);
         }
         return 0;
     }
+    int lastRead() const { return m_lastRead; }
 
 private:
     int m_fd;
@@ -141,6 +173,7 @@ private:
     Clock::time_point m_responseDeadline;
     std::chrono::microseconds m_byteTimeout;
     bool m_started = false;
+    int m_lastRead = 0;
 };
 
 int writeAll(int fd, bool socket, const std::uint8_t *data, std::size_t size,
@@ -185,13 +218,14 @@ public:
     int checkTail();
     // Answers the PDU length, or -1 with errno set for an exception response.
     int deliver(std::uint8_t *rsp) const;
+    // After a failure: over TCP, the rest of a frame left unread, for the next flush to drop.
+    void keepCutFrame() const;
 
 private:
     std::size_t checksumLength() const { return m_tcp ? 0 : RTU_CHECKSUM_LENGTH; }
     std::size_t pduReceived() const { return m_received - std::size_t(m_headerLength); }
     void takeRecord();
     void noteSent(Clock::time_point at);
-    void noteLateAnswer(std::uint16_t transactionId);
     int readSteps();
     int readByRule();
     // Fails when a PDU of this size cannot be the answer: too large, or beyond the MBAP length.
@@ -215,6 +249,10 @@ private:
     std::size_t m_received = 0;
     std::size_t m_mbapLength = 0;
     bool m_exception = false;
+    // TCP: of the frame being read (this exchange's answer or an earlier one's), the bytes that
+    // came, a failed read's included, and its whole length once its header tells (0 before).
+    std::size_t m_frameBytes = 0;
+    std::size_t m_frameSize = 0;
 };
 
 int Exchange::open(int reqLength)
@@ -255,7 +293,7 @@ int Exchange::sendRequest()
         m_tcp ? framing::buildTcpAdu(m_transactionId, m_req[0], m_req + 1, m_pduLength)
               : framing::buildRtuAdu(m_req[0], m_req + 1, m_pduLength);
     // Whatever waits in the input belongs to an earlier exchange.
-    modbus_flush(m_ctx);
+    modbus::user_tr::flush(m_ctx);
     const Clock::time_point sent = Clock::now();
     if (writeAll(m_fd, m_tcp, frame.data(), frame.size(), sent + m_responseTimeout) == -1)
         return -1;
@@ -271,22 +309,11 @@ void Exchange::noteSent(Clock::time_point at)
     records()[m_ctx].sent[m_transactionId % SENT_KEPT] = {m_transactionId, at};
 }
 
-void Exchange::noteLateAnswer(std::uint16_t transactionId)
-{
-    const Clock::time_point now = Clock::now();
-    std::lock_guard<std::mutex> lock(recordsMutex());
-    ContextRecord &record = records()[m_ctx];
-    const SentRequest &sent = record.sent[transactionId % SENT_KEPT];
-    ++record.late.count;
-    record.late.lastAfter.reset();
-    if (sent.transactionId == transactionId && sent.at != Clock::time_point())
-        record.late.lastAfter =
-            std::chrono::duration_cast<std::chrono::microseconds>(now - sent.at);
-}
-
 int Exchange::read(std::size_t n)
 {
-    if (m_reader->read(m_buffer + m_received, int(n)) == -1)
+    const int rc = m_reader->read(m_buffer + m_received, int(n));
+    m_frameBytes = m_received + std::size_t(m_reader->lastRead());
+    if (rc == -1)
         return -1;
     m_received += n;
     return 0;
@@ -297,20 +324,26 @@ int Exchange::readHeader()
     if (!m_tcp)
         return read(RTU_HEADER_LENGTH);
     for (;;) {
-        if (m_reader->read(m_buffer, TCP_HEADER_LENGTH) == -1)
+        m_frameSize = 0;
+        const int rc = m_reader->read(m_buffer, TCP_HEADER_LENGTH);
+        m_frameBytes = std::size_t(m_reader->lastRead());
+        if (rc == -1)
             return -1;
         const framing::MbapHeader header = framing::parseMbap(m_buffer);
         if (!framing::isValidMbap(header))
             return fail(EMBBADDATA);
+        m_frameSize = TCP_HEADER_LENGTH - 1 + header.length;
         if (header.transactionId == m_transactionId) {
             m_mbapLength = header.length;
             m_received = TCP_HEADER_LENGTH;
             return 0;
         }
         // The answer to an earlier request that timed out: skip it whole and wait on.
-        noteLateAnswer(header.transactionId);
+        noteLateAnswer(m_ctx, header.transactionId);
         std::uint8_t stale[framing::MAX_PDU_SIZE];
-        if (m_reader->read(stale, header.length - 1) == -1)
+        const int staleRc = m_reader->read(stale, header.length - 1);
+        m_frameBytes += std::size_t(m_reader->lastRead());
+        if (staleRc == -1)
             return -1;
         m_reader->restartFrame();
     }
@@ -400,7 +433,97 @@ int Exchange::deliver(std::uint8_t *rsp) const
     return int(pduReceived());
 }
 
+void Exchange::keepCutFrame() const
+{
+    const bool cut = m_frameSize == 0 ? m_frameBytes > 0 && m_frameBytes < TCP_HEADER_LENGTH
+                                      : m_frameBytes < m_frameSize;
+    struct stat st;
+    if (!m_tcp || !cut || ::fstat(m_fd, &st) != 0)
+        return;
+    CutFrame frame;
+    frame.socket = st.st_ino;
+    frame.header.assign(m_buffer,
+                        m_buffer + std::min<std::size_t>(m_frameBytes, TCP_HEADER_LENGTH));
+    frame.owed = m_frameSize == 0 ? 0 : m_frameSize - m_frameBytes;
+    std::lock_guard<std::mutex> lock(recordsMutex());
+    records()[m_ctx].cut = std::move(frame);
+}
+
+// One piece of what comes within the deadline, at most `n` bytes, into dst (nullptr: dropped).
+// Returns its size, 0 on a time-out, -1 when the connection failed. One piece per call: the
+// caller sets the next gap's deadline.
+int readPiece(int fd, std::uint8_t *dst, std::size_t n, Clock::time_point deadline)
+{
+    std::uint8_t sink[256];
+    for (;;) {
+        const int ready = waitFor(fd, POLLIN, deadline);
+        if (ready <= 0)
+            return ready;
+        const ssize_t got = ::recv(fd, dst ? dst : sink, dst ? n : std::min(n, sizeof sink), 0);
+        if (got > 0)
+            return int(got);
+        if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return -1;
+    }
+}
+
+// The rest of a cut answer, as it comes: each piece within a response time-out of the last, all
+// of it within CUT_ROUNDS of them. Returns the bytes dropped.
+int dropRest(int fd, CutFrame cut, std::chrono::microseconds gap)
+{
+    const Clock::time_point giveUp = Clock::now() + CUT_ROUNDS * gap;
+    int dropped = 0;
+    const auto piece = [&](std::uint8_t *dst, std::size_t n) {
+        const int got = readPiece(fd, dst, n, std::min(Clock::now() + gap, giveUp));
+        if (got > 0)
+            dropped += got;
+        return got;
+    };
+    while (cut.header.size() < std::size_t(TCP_HEADER_LENGTH)) {
+        std::uint8_t bytes[TCP_HEADER_LENGTH];
+        const int got = piece(bytes, TCP_HEADER_LENGTH - cut.header.size());
+        if (got <= 0)
+            return dropped;
+        cut.header.insert(cut.header.end(), bytes, bytes + got);
+        if (cut.header.size() == std::size_t(TCP_HEADER_LENGTH)) {
+            const framing::MbapHeader header = framing::parseMbap(cut.header.data());
+            if (!framing::isValidMbap(header))
+                return dropped; // no frame after all: the flush drops what is there
+            cut.owed = header.length - 1u;
+        }
+    }
+    while (cut.owed > 0) {
+        const int got = piece(nullptr, cut.owed);
+        if (got <= 0)
+            return dropped;
+        cut.owed -= std::size_t(got);
+    }
+    return dropped;
+}
+
 } // namespace
+
+int modbus::user_tr::flush(modbus_t *ctx)
+{
+    std::optional<CutFrame> cut;
+    {
+        std::lock_guard<std::mutex> lock(recordsMutex());
+        const auto found = records().find(ctx);
+        if (found != records().end())
+            cut = std::exchange(found->second.cut, std::nullopt);
+    }
+    const int fd = modbus_get_socket(ctx);
+    struct stat st;
+    int dropped = 0;
+    if (cut && fd >= 0 && ::fstat(fd, &st) == 0 && st.st_ino == cut->socket) {
+        std::uint32_t sec = 0;
+        std::uint32_t usec = 0;
+        modbus_get_response_timeout(ctx, &sec, &usec);
+        dropped = dropRest(fd, std::move(*cut), timeout(sec, usec));
+    }
+    const int flushed = modbus_flush(ctx);
+    return flushed < 0 ? flushed : dropped + flushed;
+}
 
 int modbus_set_rsp_steppers(modbus_t *ctx, const modbus_rsp_stepper_t *steppers, int count)
 {
@@ -434,8 +557,12 @@ int modbus_perform_user_tr(modbus_t *ctx, const std::uint8_t *req, int req_lengt
     if (!ctx || !req || req_length < 2 || rsp_room < 0 || (rsp_room > 0 && !rsp))
         return fail(EINVAL);
     Exchange exchange(ctx, req, std::size_t(rsp_room));
-    if (exchange.open(req_length) == -1 || exchange.sendRequest() == -1
-        || exchange.readHeader() == -1 || exchange.readBody() == -1 || exchange.checkTail() == -1)
+    if (exchange.open(req_length) == -1 || exchange.sendRequest() == -1)
         return -1;
+    if (exchange.readHeader() == -1 || exchange.readBody() == -1 || exchange.checkTail() == -1) {
+        const int failure = errno;
+        exchange.keepCutFrame();
+        return fail(failure);
+    }
     return exchange.deliver(rsp);
 }

@@ -45,4 +45,10 @@ struct LateAnswers
 // The late answers met on ctx since the last call, which forgets them.
 LateAnswers takeLateAnswers(modbus_t *ctx);
 
+// modbus_flush, and before it, over TCP, the rest of an answer that an exchange on this
+// connection stopped reading in the middle of (a time-out while it dripped in): that rest comes
+// ahead of any later answer, which it would spoil. It is waited for as it comes, each piece
+// within a response time-out. Returns the bytes dropped, or -1 with errno set.
+int flush(modbus_t *ctx);
+
 } // namespace modbus::user_tr

@@ -231,6 +231,18 @@
         <source>%1 не поддерживает режим RS-485: связь идёт без него, направление переключает сам адаптер</source>
         <translation>%1 does not support RS-485 mode: the link works without it, the adapter switches the direction itself</translation>
     </message>
+    <message>
+        <source>устройство не ответило на подключение</source>
+        <translation>the device did not take the connection</translation>
+    </message>
+    <message>
+        <source>недопустимый код исключения %1</source>
+        <translation>invalid exception code %1</translation>
+    </message>
+    <message>
+        <source>устройство не ответило на подключение за %1 мс</source>
+        <translation>the device did not take the connection within %1 ms</translation>
+    </message>
 </context>
 <context>
     <name>LocaleName</name>

@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <thread>
@@ -28,6 +29,13 @@ public:
     using Answer = std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t> &)>;
 
     explicit FakePeer(Answer answer) : m_answer(std::move(answer)) {}
+    // Before listen(): the first `answers` answers go out a byte at a time, `msPerByte` apart,
+    // as from a device behind a slow, stuttering link.
+    void drip(int answers, int msPerByte)
+    {
+        m_dripAnswers = answers;
+        m_dripMs = msPerByte;
+    }
     FakePeer(const FakePeer &) = delete;
     FakePeer &operator=(const FakePeer &) = delete;
     ~FakePeer()
@@ -104,9 +112,20 @@ private:
                 return;
             ++m_requests;
             const std::vector<std::uint8_t> answer = m_answer(request);
-            if (!answer.empty() && ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) < 0)
+            if (!send(fd, answer, m_requests <= m_dripAnswers ? m_dripMs : 0))
                 return;
         }
+    }
+    bool send(int fd, const std::vector<std::uint8_t> &answer, int msPerByte)
+    {
+        if (msPerByte <= 0)
+            return answer.empty() || ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) >= 0;
+        for (const std::uint8_t byte : answer) {
+            if (m_stop || ::send(fd, &byte, 1, MSG_NOSIGNAL) < 0)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(msPerByte));
+        }
+        return true;
     }
 
     Answer m_answer;
@@ -114,5 +133,7 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};
+    int m_dripAnswers = 0;
+    int m_dripMs = 0;
     std::thread m_thread;
 };

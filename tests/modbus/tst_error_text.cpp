@@ -29,6 +29,8 @@ private slots:
         QTest::newRow("time-out") << ETIMEDOUT << QStringLiteral("нет ответа (тайм-аут)");
         QTest::newRow("refused") << ECONNREFUSED << QStringLiteral("соединение отклонено");
         QTest::newRow("host not found") << modbus::UNKNOWN_HOST << QStringLiteral("узел не найден");
+        QTest::newRow("connect not taken in time")
+            << modbus::CONNECT_TIMED_OUT << QStringLiteral("устройство не ответило на подключение");
         QTest::newRow("no port") << ENOENT << QStringLiteral("порт не найден");
         QTest::newRow("no access") << EACCES << QStringLiteral("нет доступа к порту");
         QTest::newRow("adapter pulled") << ENXIO << QStringLiteral("устройство отключено");
@@ -40,7 +42,7 @@ private slots:
         QTest::newRow("negative") << -1 << QStringLiteral("системная ошибка -1");
         QTest::newRow("past protocol") << 112345696 << QStringLiteral("системная ошибка 112345696");
         const char *const exceptions[] = {
-            "исключение 00: неизвестное исключение",
+            "недопустимый код исключения 0", // no exception is numbered 0
             "исключение 01: недопустимая функция",
             "исключение 02: недопустимый адрес данных",
             "исключение 03: недопустимое значение данных",

@@ -3,6 +3,7 @@
 #include "common/simulator.h"
 #include "modbus/async_modbus.h"
 #include "modbus/custom.h"
+#include "modbus/error_text.h"
 #include "modbus/log_capture.h"
 #include "modbus/modbus_thread.h"
 #include "modbus/transaction.h"
@@ -15,6 +16,12 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace modbus;
 using Words = std::vector<std::uint16_t>;
@@ -58,6 +65,7 @@ private slots:
     void logOfOnePoll();
     void connectClosesFirst();
     void failedContextCreation();
+    void failedConnect_data();
     void failedConnect();
     void hostNames_data();
     void hostNames();
@@ -440,14 +448,57 @@ void TestModbusThread::failedContextCreation()
     QCOMPARE(t.errnum(), r.state.error.errnum);
 }
 
+// A connect refused at once, and one that nobody takes within the response time-out: a
+// listener whose queue is full drops the handshake, as a device busy with other masters or
+// behind a dead link does. Said in words, never as "Operation now in progress".
+void TestModbusThread::failedConnect_data()
+{
+    QTest::addColumn<bool>("fullQueue"); // else nothing listens
+    QTest::addColumn<int>("errnum");
+    QTest::addColumn<QString>("meaning");
+    QTest::newRow("refused") << false << ECONNREFUSED << QStringLiteral("соединение отклонено");
+    QTest::newRow("not taken in time")
+        << true << int(CONNECT_TIMED_OUT)
+        << QStringLiteral("устройство не ответило на подключение за 200 мс");
+}
+
 void TestModbusThread::failedConnect()
 {
+    QFETCH(bool, fullQueue);
+    QFETCH(int, errnum);
+    QFETCH(QString, meaning);
     // Nothing listens on port 1 of the loopback: refused at once.
-    m_worker->createConnection(tcpSettings(1), {});
+    quint16 port = 1;
+    std::vector<int> sockets;
+    const auto closeAll = qScopeGuard([&sockets] {
+        for (const int fd : sockets)
+            ::close(fd);
+    });
+    if (fullQueue) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockets.push_back(listener);
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+        QCOMPARE(::listen(listener, 0), 0);
+        QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+        port = ntohs(address.sin_port);
+        // Never accepted: they fill the queue, and later handshakes go unanswered.
+        for (int i = 0; i < 3; ++i) {
+            sockets.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            ::connect(sockets.back(), reinterpret_cast<sockaddr *>(&address), length);
+        }
+    }
+    Settings settings = tcpSettings(port);
+    setResponseTimeoutMs(settings, 200);
+    m_worker->createConnection(settings, {});
     const TaskResult r = next();
     QCOMPARE(r.state.status, Status::NoConnection);
-    QCOMPARE(r.state.error.errnum, ECONNREFUSED);
+    QCOMPARE(r.state.error.errnum, errnum);
     QCOMPARE(r.state.error.source, ErrorSource::Connection);
+    QCOMPARE(r.state.error.meaning(), meaning);
     QVERIFY(m_log->workThread().contains("Connect: backend connection fail"));
     QVERIFY(m_worker->steppers().empty());
 }

@@ -51,6 +51,8 @@ class TestRegisterTr : public QObject
 private slots:
     void answers_data();
     void answers();
+    void drippedAnswerIsDroppedWhole_data();
+    void drippedAnswerIsDroppedWhole();
 };
 
 void TestRegisterTr::answers_data()
@@ -140,6 +142,41 @@ void TestRegisterTr::answers()
         QCOMPARE(registers[0], std::uint16_t(0x0102));
         QCOMPARE(registers[1], std::uint16_t(0x0304));
     }
+}
+
+// An answer that drips in slower than the time-out: the first try times out in the middle of
+// it, and its rest, still coming, is dropped before the next try, whose own answer is read whole.
+// Read as that answer's header, the rest would fail it as invalid data.
+void TestRegisterTr::drippedAnswerIsDroppedWhole_data()
+{
+    QTest::addColumn<int>("msPerByte");
+    QTest::newRow("cut in the body") << 20;   // 10 of 13 bytes within the time-out
+    QTest::newRow("cut in the header") << 50; // 4 of them
+}
+
+void TestRegisterTr::drippedAnswerIsDroppedWhole()
+{
+    QFETCH(int, msPerByte);
+    const QByteArray pdu = QByteArray::fromHex("03040102 0304");
+    FakePeer peer([&](const ByteVector &request) { return answerTo(request, 0, 0, pdu, {}); });
+    peer.drip(1, msPerByte);
+    QVERIFY(peer.listen());
+    Context ctx(modbus_new_tcp("127.0.0.1", peer.port()));
+    QVERIFY(ctx && modbus_connect(ctx.get()) == 0);
+    modbus_set_slave(ctx.get(), 1);
+    // As the program sets it: the whole answer within the response time-out, no byte time-out.
+    modbus_set_response_timeout(ctx.get(), 0, 200000);
+    modbus_set_byte_timeout(ctx.get(), 0, 0);
+
+    std::uint16_t registers[2] = {0xEEEE, 0xEEEE};
+    errno = 0;
+    QCOMPARE(modbus::register_tr::readRegisters(ctx.get(), 197, 2, registers), -1);
+    QCOMPARE(errno, ETIMEDOUT);
+    errno = 0;
+    QCOMPARE(modbus::register_tr::readRegisters(ctx.get(), 197, 2, registers), 2);
+    QCOMPARE(registers[0], std::uint16_t(0x0102));
+    QCOMPARE(registers[1], std::uint16_t(0x0304));
+    QCOMPARE(peer.requests(), 2);
 }
 
 QTEST_APPLESS_MAIN(TestRegisterTr)
