@@ -78,12 +78,17 @@ void ConnectionMenu::fillProfiles()
             &ConnectionMenu::showProfilesDialog);
 }
 
-// A connection that was made is one used: the bus scan's pause and return count as one.
+// A connection that was made is one used. The same one made again (a lost TCP connection comes
+// back every second, a bus scan's pause ends) is noted once, not written to the file each time.
 void ConnectionMenu::handleStateUpdate(modbus::State state)
 {
     if (state.status != modbus::Status::Connected)
         return;
-    modbus::ConnectionProfiles::noteUsed({m_client.settings(), m_device.slaveId()});
+    const modbus::LinkSettings used{m_client.settings(), m_device.slaveId()};
+    if (m_lastNoted && modbus::sameConnection(*m_lastNoted, used))
+        return;
+    m_lastNoted = used;
+    modbus::ConnectionProfiles::noteUsed(used);
 }
 
 } // namespace gui

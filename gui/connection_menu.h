@@ -1,5 +1,6 @@
 #pragma once
 #include "modbus/core.h"
+#include "modbus/link_settings.h"
 
 #include <QObject>
 
@@ -45,6 +46,7 @@ private:
     QMenu *m_menu = nullptr;
     QMenu *m_recent = nullptr;
     QMenu *m_profiles = nullptr;
+    std::optional<modbus::LinkSettings> m_lastNoted;
 };
 
 } // namespace gui
