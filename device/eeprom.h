@@ -112,6 +112,9 @@ public:
     // without the device confirming it, which leaves the same undo to try again.
     void sendUndoRequest();
     bool canUndo() const { return m_undo.has_value(); }
+    // The backup of the device now addressed, saved before its first write on this connection;
+    // empty before that write.
+    QString backupPath() const { return m_backupSaved ? m_backupPath : QString(); }
     // The device that answers may be another one: the next write saves a backup first, and the
     // last write can no longer be undone.
     void forgetDevice();

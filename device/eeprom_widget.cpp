@@ -16,7 +16,9 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +28,8 @@
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QTableWidgetItem>
+#include <QTime>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -178,6 +182,33 @@ QLocale pointLocale()
     return locale;
 }
 
+// The number a cell shows, and beside it the device's, for a value loaded from a file that
+// differs from what the device holds.
+class CellDelegate : public DoubleSpinBoxDelegate
+{
+public:
+    using DoubleSpinBoxDelegate::DoubleSpinBoxDelegate;
+
+    QString shownText(const QModelIndex &index, const QLocale &locale) const
+    {
+        const QString own = displayText(index.data(Qt::DisplayRole), locale);
+        const QVariant device = index.data(DEVICE_VALUE_ROLE);
+        if (!device.isValid())
+            return own;
+        // Compared as shown: two numbers the unit's decimals cannot tell apart are one value.
+        const QString held = displayText(device, locale);
+        return held == own ? own : EepromWidget::tr("%1 (в устройстве %2)").arg(own, held);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        DoubleSpinBoxDelegate::initStyleOption(option, index);
+        if (index.data(DEVICE_VALUE_ROLE).isValid())
+            option->text = shownText(index, option->locale);
+    }
+};
+
 } // namespace
 
 EepromWidget::EepromWidget(modbus::AsyncModbus &client, Device &device, QWidget *parent,
@@ -209,6 +240,8 @@ EepromWidget::EepromWidget(modbus::AsyncModbus &client, Device &device, QWidget 
     connect(store, &Eeprom::requestCancelled, this, &EepromWidget::handleRequestCancelled);
     connect(store, &Eeprom::readFailed, this, &EepromWidget::handleReadFailed);
     initFileMenu();
+    m_ui->statusL->setTextFormat(Qt::RichText);
+    connect(m_ui->statusL, &QLabel::linkActivated, this, &EepromWidget::handleStatusLink);
 
     sendReadAllRequest();
 }
@@ -292,6 +325,11 @@ bool EepromWidget::saveToFile(const QString &path)
         QMessageBox::warning(this, tr("Сохранение невозможно"), error);
         return false;
     }
+    clearOutdatedStatus();
+    showDone(tr("%1: сохранено в файл %2")
+                 .arg(file.saved.toString(QStringLiteral("HH:mm:ss")),
+                      QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()))
+                 .toHtmlEscaped());
     return true;
 }
 
@@ -308,12 +346,26 @@ bool EepromWidget::loadFromFile(const QString &path)
         return false;
     // Edits like typed ones: grey, and written only by "Записать". A value equal to the one
     // shown changes no data, so the state is set as well.
+    // What the device holds stays in sight beside each value that differs from it.
     const std::vector<QTableWidgetItem *> items = valueItems();
     for (std::size_t i = 0; i < items.size() && i < file->values.size(); ++i) {
+        const bool fromDevice = itemState(*items[i]) == CellState::Confirmed;
+        items[i]->setData(DEVICE_VALUE_ROLE,
+                          fromDevice ? items[i]->data(Qt::DisplayRole) : QVariant());
         items[i]->setData(Qt::DisplayRole, file->values[i]);
         setState(*items[i], CellState::Edited);
     }
     return true;
+}
+
+QString EepromWidget::shownText(const QTableWidgetItem &item) const
+{
+    const QTableWidget *table = item.tableWidget();
+    if (!table)
+        return QString();
+    const QModelIndex index = table->model()->index(item.row(), item.column());
+    const auto *delegate = dynamic_cast<const CellDelegate *>(table->itemDelegate(index));
+    return delegate ? delegate->shownText(index, table->locale()) : item.text();
 }
 
 bool EepromWidget::acceptIdentity(const Identity &file)
@@ -392,6 +444,7 @@ void EepromWidget::handleWriteFinished(const WriteResult &result)
         break;
     case WriteResult::Outcome::Verified:
         clearOutdatedStatus();
+        showVerifiedWrite();
         break;
     case WriteResult::Outcome::Cancelled:
         // Otherwise the cancellation's line or the new device says why.
@@ -439,7 +492,8 @@ void EepromWidget::handleUpdate(ParamAddress address, std::optional<double> valu
         if (itemAddress(*item) != address)
             continue;
         // The value goes in first: setting it marks the cell as an edit, the state below then
-        // says that the device confirmed it.
+        // says that the device confirmed it. What the device held before is no longer news.
+        item->setData(DEVICE_VALUE_ROLE, QVariant());
         if (value)
             item->setData(Qt::DisplayRole, *value);
         setState(*item, value ? CellState::Confirmed : CellState::Unknown);
@@ -456,8 +510,10 @@ void EepromWidget::handleUpdate(ParamAddress address, std::optional<double> valu
 void EepromWidget::handleDeviceChange()
 {
     // The numbers stay in sight, but they may be another device's or another moment's now.
-    for (QTableWidgetItem *item : valueItems())
+    for (QTableWidgetItem *item : valueItems()) {
+        item->setData(DEVICE_VALUE_ROLE, QVariant());
         setState(*item, CellState::Unknown);
+    }
     // Read past the window's own slot: what the line under the tables says about a request the
     // reconnect dropped, or about a write the previous device confirmed, stays until this read
     // ends well (the write's line until the user asks for something again).
@@ -518,7 +574,35 @@ void EepromWidget::handleRequestCancelled(modbus::AsyncModbus::Cancellation canc
 void EepromWidget::showStatus(const QString &text)
 {
     m_status = text;
+    m_done.clear(); // a failure since says more than a success before
     showStatusLine();
+}
+
+void EepromWidget::showDone(const QString &html)
+{
+    m_done = html;
+    showStatusLine();
+}
+
+void EepromWidget::showVerifiedWrite()
+{
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toHtmlEscaped();
+    const QString backup = m_store.backupPath();
+    if (backup.isEmpty()) {
+        showDone(tr("%1: записано и проверено.").arg(time));
+        return;
+    }
+    const QFileInfo file(backup);
+    const QString link =
+        QStringLiteral("<a href=\"%1\">%2</a>")
+            .arg(QUrl::fromLocalFile(file.absolutePath()).toString().toHtmlEscaped(),
+                 file.fileName().toHtmlEscaped());
+    showDone(tr("%1: записано и проверено. Резервная копия: %2").arg(time, link));
+}
+
+void EepromWidget::handleStatusLink(const QString &link)
+{
+    QDesktopServices::openUrl(QUrl(link));
 }
 
 void EepromWidget::showSwitchedWrite(const QString &text)
@@ -531,6 +615,7 @@ void EepromWidget::clearStatus()
 {
     m_status.clear();
     m_switchedWrite.clear();
+    m_done.clear();
     showStatusLine();
 }
 
@@ -542,12 +627,15 @@ void EepromWidget::clearOutdatedStatus()
 
 void EepromWidget::showStatusLine()
 {
+    // Rich text, for the backup's link: every plain line is escaped.
     QStringList lines;
     for (const QString *text : {&m_switchedWrite, &m_status}) {
         if (!text->isEmpty())
-            lines << *text;
+            lines << text->toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
     }
-    m_ui->statusL->setText(lines.join(QLatin1Char('\n')));
+    if (!m_done.isEmpty())
+        lines << m_done;
+    m_ui->statusL->setText(lines.join(QLatin1String("<br>")));
     m_ui->statusL->setVisible(!lines.isEmpty());
 }
 
@@ -598,7 +686,7 @@ QString EepromWidget::mismatchDetails(const modbus::eeprom::Mismatch &m)
 
 DoubleSpinBoxDelegate *EepromWidget::createDelegate(const ::units::Unit &unit)
 {
-    auto *delegate = new DoubleSpinBoxDelegate(this);
+    auto *delegate = new CellDelegate(this);
     delegate->setDecimals(unit.decimals);
     delegate->setMinimum(unit.lowest());
     delegate->setMaximum(unit.highest());

@@ -31,6 +31,9 @@ constexpr int ADDRESS_ROLE = Qt::UserRole + 1;
 // Item data role that carries what a value cell's number is (a CellState as an integer); the
 // cell's colour follows from it.
 constexpr int STATE_ROLE = Qt::UserRole + 2;
+// Item data role that carries the device's value of a cell loaded from a file, while the device
+// has reported nothing since: shown beside the cell's own value where the two differ.
+constexpr int DEVICE_VALUE_ROLE = Qt::UserRole + 3;
 
 enum class CellState : int {
     Unknown = 0,   // red: a request for it is pending or failed, or the device may have changed
@@ -66,6 +69,9 @@ public slots:
     // A calibration file's values into the cells, as edits not yet written. A file of another
     // product or protocol version asks first; a file that is refused changes nothing.
     bool loadFromFile(const QString &path);
+    // What a value cell shows: its number as its unit gives it, with the device's own beside
+    // it when a file put another one there.
+    QString shownText(const QTableWidgetItem &item) const;
 
 private:
     void handleUpdate(device::eeprom::ParamAddress address, std::optional<double> value);
@@ -81,6 +87,12 @@ private:
     // away from had confirmed, which no later outcome makes untrue. Each new request clears it.
     void showStatus(const QString &text);
     void showSwitchedWrite(const QString &text);
+    // What the user's request did: a write verified, a file saved. Rich text, escaped by the
+    // caller.
+    void showDone(const QString &html);
+    void showVerifiedWrite();
+    // A click on the backup's name opens its folder.
+    void handleStatusLink(const QString &link);
     void clearStatus();
     // A request ended well: what the line said about an earlier one is over.
     void clearOutdatedStatus();
@@ -119,6 +131,7 @@ private:
     std::unique_ptr<Ui::EepromWidget> m_ui;
     QString m_status;        // the last failure or cancellation
     QString m_switchedWrite; // a write confirmed by the device switched away from
+    QString m_done;          // what the last request did, as rich text
 };
 
 } // namespace eeprom

@@ -1933,7 +1933,7 @@ Without --tcp and --rtu the connection comes from the program&apos;s settings; e
     </message>
     <message>
         <source>Почему последний запрос не был выполнен</source>
-        <translation>Why the last request was not carried out</translation>
+        <translation type="vanished">Why the last request was not carried out</translation>
     </message>
     <message>
         <source>Запрос отменён: связь с устройством прервалась (ошибка %1) и восстанавливается. Повторите запрос после подключения.</source>
@@ -2214,6 +2214,26 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>последнее известное значение, не подтверждено</source>
         <translation>last known value, not confirmed</translation>
+    </message>
+    <message>
+        <source>Чем закончился последний запрос</source>
+        <translation>How the last request ended</translation>
+    </message>
+    <message>
+        <source>%1 (в устройстве %2)</source>
+        <translation>%1 (device: %2)</translation>
+    </message>
+    <message>
+        <source>%1: сохранено в файл %2</source>
+        <translation>%1: saved to the file %2</translation>
+    </message>
+    <message>
+        <source>%1: записано и проверено.</source>
+        <translation>%1: written and verified.</translation>
+    </message>
+    <message>
+        <source>%1: записано и проверено. Резервная копия: %2</source>
+        <translation>%1: written and verified. Backup: %2</translation>
     </message>
 </context>
 <context>

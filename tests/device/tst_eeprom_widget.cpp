@@ -16,14 +16,17 @@
 #include "modbus/transaction.h"
 
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableWidget>
+#include <QUrl>
 #include <QtTest>
 
 #include <modbus.h>
@@ -132,6 +135,18 @@ QAction *menuAction(const QMenu &menu, const QString &text)
     }
     return nullptr;
 }
+
+// Catches what the program asks the desktop to open, instead of opening it.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 // The activation key on the current cell.
 void activate(QTableWidget &t, int row, int column)
@@ -706,8 +721,8 @@ private slots:
         QVERIFY2(!status->isHidden() && status->text().startsWith(said),
                  qPrintable(status->text()));
         // Address 2 does not answer: its read fails or is dropped, and says so below the write's
-        // line, which stays.
-        QTRY_VERIFY2_WITH_TIMEOUT(status->text().count(QLatin1Char('\n')) == 1,
+        // line, which stays. The line is rich text, for the backup's link.
+        QTRY_VERIFY2_WITH_TIMEOUT(status->text().count(QLatin1String("<br>")) == 1,
                                   qPrintable(status->text()), 20000);
         QVERIFY2(status->text().startsWith(said), qPrintable(status->text()));
         QVERIFY(!child<QPushButton>("undoB")->isEnabled()); // it was another device's
@@ -975,26 +990,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!device::main_data::mainData()->block().empty(), 10000);
         const QString path = m_simulator->folder() + QStringLiteral("/saved.json");
         QVERIFY(m_widget->saveToFile(path));
+        QLabel *line = child<QLabel>("statusL");
+        const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d: "));
+        QVERIFY2(line->text().contains(QStringLiteral("сохранено в файл ")
+                                       + QDir::toNativeSeparators(path))
+                     && line->text().contains(time),
+                 qPrintable(line->text()));
 
         // Other values written...
         QTableWidget *phases = table(*m_widget, QStringLiteral("phaseTW"));
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
         QVERIFY(enterValue(*phases, 0, 0, 120));
-        QVERIFY(enterValue(*table(*m_widget, QStringLiteral("filterTW")), 2, 0, 10.0));
+        QVERIFY(enterValue(*filters, 2, 0, 10.0));
         child<QPushButton>("writeB")->click();
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QCOMPARE(memory().toHex(), QByteArray("785b5c010203fa136400"));
-        // ...after a backup of what was there.
-        const QStringList backups =
-            QDir(device::eeprom::CalibrationFile::backupFolder()).entryList({"*.json"});
+        // ...after a backup of what was there, which the line names; a click opens its folder.
+        const QString folder = device::eeprom::CalibrationFile::backupFolder();
+        const QStringList backups = QDir(folder).entryList({"*.json"});
         QCOMPARE(backups.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(line->text().contains(QStringLiteral("записано и проверено")),
+                                 10000);
+        QVERIFY2(line->text().contains(time) && line->text().contains(backups.first()),
+                 qPrintable(line->text()));
+        const QString href = QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath()).toString();
+        QVERIFY2(line->text().contains(QStringLiteral("href=\"%1\"").arg(href)),
+                 qPrintable(line->text()));
+        UrlCatcher opened;
+        emit line->linkActivated(href);
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl(href)});
 
-        // The file's values come in as edits, and "Записать" writes exactly the saved bytes.
+        // The file's values come in as edits, the device's beside those that differ, and
+        // "Записать" writes exactly the saved bytes.
         QVERIFY(m_widget->loadFromFile(path));
         QVERIFY(allColored(*m_widget, GREY));
         QCOMPARE(phases->item(0, 0)->data(Qt::DisplayRole).toDouble(), 90.0);
+        QCOMPARE(m_widget->shownText(*phases->item(0, 0)), QStringLiteral("90 (в устройстве 120)"));
+        QCOMPARE(m_widget->shownText(*phases->item(0, 1)), QStringLiteral("91"));
+        QCOMPARE(m_widget->shownText(*filters->item(2, 0)),
+                 QStringLiteral("123.4 (в устройстве 10.0)"));
         child<QPushButton>("writeB")->click();
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
         QCOMPARE(memory().toHex(), original.toHex());
+        QCOMPARE(m_widget->shownText(*phases->item(0, 0)), QStringLiteral("90"));
     }
 
     void refusedFilesChangeNothing_data()
