@@ -282,8 +282,8 @@ void Dialog::takeSerialLine(modbus::Settings &s) const
     s.stopBits = static_cast<std::uint8_t>(m_ui->stopBitsCB->currentData().toInt());
 }
 
-// A listed port is shown with its description but stored as its location; anything else is
-// taken as typed.
+// A listed port is shown with its description but stored as its stable name, or its location
+// where it has none; anything else is taken as typed.
 std::string Dialog::chosenSerialPort() const
 {
     const QComboBox *box = m_ui->serialPortCB;
