@@ -24,6 +24,7 @@ public:
                 });
         connect(&m_transaction, &modbus::Transaction::finished, this,
                 [this](modbus::TransactionStatus status) {
+                    m_outstanding = false;
                     if (status == modbus::TransactionStatus::Cancelled)
                         return; // the next connection starts again
                     ++(m_transaction.errnum() == 0 ? m_good : m_failed);
@@ -39,6 +40,11 @@ public:
 private:
     void poll()
     {
+        // One request at a time: a pause that ends after a new connection started the loop
+        // again must not refill the transaction the worker is performing.
+        if (m_outstanding)
+            return;
+        m_outstanding = true; // before the hand-over, which may cancel it at once
         m_transaction.setReadingHoldingRegistersRequest(214, 2, 1);
         m_client.enqueueTransaction(m_transaction);
     }
@@ -47,6 +53,7 @@ private:
     // be performing the transaction, before the transaction goes.
     modbus::Transaction m_transaction;
     modbus::AsyncModbus m_client;
+    bool m_outstanding = false;
     int m_good = 0;
     int m_failed = 0;
 };
