@@ -120,8 +120,9 @@ void Adjustment::takeBlock(const main_data::Block &block)
 {
     if (block.size() < main_data::MainData::READ_COUNT)
         return;
-    m_lastBlock = block;
+    // Between passes a block costs nothing: the polling loop hands over thousands a second.
     if (m_stage == Stage::Preparing) {
+        m_lastBlock = block;
         tryBeginMeasuring();
         return;
     }
