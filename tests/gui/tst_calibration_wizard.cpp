@@ -65,6 +65,7 @@ private slots:
     void passFromTheMenuToTheReport();
     void cancelBeforeTheWriteChangesNothing_data();
     void cancelBeforeTheWriteChangesNothing();
+    void backFromTheProposalMeasuresAgain();
     void oneReferenceForAllPhases();
 
 private:
@@ -212,6 +213,25 @@ void TestCalibrationWizard::cancelBeforeTheWriteChangesNothing()
     QTest::qWait(2000);
     QCOMPARE(calibration_memory::whole(memoryPath()), before);
     QVERIFY(QDir(device::calibration::Protocol::folder()).isEmpty());
+}
+
+void TestCalibrationWizard::backFromTheProposalMeasuresAgain()
+{
+    QVERIFY(start({"--gain-error", "Ua:+3"}));
+    QVERIFY(openAndMeasure());
+    QTRY_COMPARE_WITH_TIMEOUT(m_wizard->currentId(), int(CalibrationWizard::ProposalPage), WAIT_MS);
+    m_wizard->back();
+    // A new measurement, and a new proposal from it; nothing written meanwhile.
+    QCOMPARE(m_wizard->currentId(), int(CalibrationWizard::MeasurePage));
+    auto *stage = m_wizard->page(CalibrationWizard::MeasurePage)
+                      ->findChild<QLabel *>(QStringLiteral("stageL"));
+    QVERIFY(stage);
+    QVERIFY2(stage->text().startsWith(QStringLiteral("Чтение параметров")),
+             qPrintable(stage->text()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_wizard->currentId(), int(CalibrationWizard::ProposalPage), WAIT_MS);
+    QCOMPARE(child<QTableWidget>(QStringLiteral("proposalTW"))->item(0, 5)->text(),
+             QStringLiteral("97 %"));
+    QCOMPARE(calibrations(calibration_memory::read(memoryPath())), QVector<int>(6, 100));
 }
 
 void TestCalibrationWizard::oneReferenceForAllPhases()
