@@ -30,7 +30,7 @@ RecordingDialog::RecordingDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(tr("Начать запись"));
     m_path = new QLineEdit(this);
     m_path->setObjectName(QStringLiteral("pathEdit"));
-    m_path->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);
+    m_path->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 64);
     auto *browse = new QPushButton(tr("Обзор..."), this);
     browse->setObjectName(QStringLiteral("browseButton"));
     auto *file = new QHBoxLayout;

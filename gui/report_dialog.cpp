@@ -71,7 +71,7 @@ ReportDialog::ReportDialog(QWidget *parent) : QDialog(parent)
     m_engineer = field(this, "engineerEdit");
     m_path = field(this, "pathEdit");
     m_path->setMaxLength(32767);
-    m_path->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 48);
+    m_path->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('x')) * 64);
     auto *browse = new QPushButton(tr("Обзор..."), this);
     browse->setObjectName(QStringLiteral("browseButton"));
     auto *file = new QHBoxLayout;
