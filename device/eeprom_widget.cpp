@@ -694,6 +694,8 @@ DoubleSpinBoxDelegate *EepromWidget::createDelegate(const ::units::Unit &unit)
     delegate->setSuffix(QStringLiteral(" %1").arg(unit.shownSymbol()));
     delegate->setAlignment(Qt::AlignCenter);
     delegate->setColored(false);
+    // A text that is no number of the cell stays in its editor; the line says why.
+    connect(delegate, &DoubleSpinBoxDelegate::inputRefused, this, &EepromWidget::showStatus);
     return delegate;
 }
 

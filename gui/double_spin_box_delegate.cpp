@@ -1,7 +1,10 @@
 #include "gui/double_spin_box_delegate.h"
 
+#include "gui/decimal_spin_box.h"
+
 #include <QBrush>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QPalette>
 
 namespace {
@@ -29,7 +32,7 @@ DoubleSpinBoxDelegate::DoubleSpinBoxDelegate(QObject *parent) : QStyledItemDeleg
 QWidget *DoubleSpinBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                              const QModelIndex &index) const
 {
-    auto *editor = new QDoubleSpinBox(parent);
+    auto *editor = new gui::DecimalSpinBox(parent);
     editor->setFrame(false);
     // Decimals first: the range and the step are rounded to the decimals in force.
     editor->setDecimals(m_decimals);
@@ -103,9 +106,36 @@ void DoubleSpinBoxDelegate::setModelData(QWidget *editor, QAbstractItemModel *mo
     // keeps having none. Checked first, as interpreting the text fills it in.
     if (spinBox->cleanText().isEmpty())
         return;
+    // Never a number other than the one typed: the cell keeps what it had.
+    if (const auto *typed = qobject_cast<const gui::DecimalSpinBox *>(editor)) {
+        const QString refusal = typed->refusal();
+        if (!refusal.isEmpty()) {
+            emit inputRefused(refusal);
+            return;
+        }
+    }
     // Without keyboard tracking the value lags the typed text until it is interpreted.
     spinBox->interpretText();
     model->setData(index, spinBox->value(), Qt::EditRole);
+}
+
+bool DoubleSpinBoxDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // Enter and Tab would commit and close; with a text that is no number they keep the editor
+    // open on it, and say why.
+    const auto *editor = qobject_cast<const gui::DecimalSpinBox *>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        const bool commits = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab
+                             || key == Qt::Key_Backtab;
+        const QString refusal =
+            commits && !editor->cleanText().isEmpty() ? editor->refusal() : QString();
+        if (!refusal.isEmpty()) {
+            emit inputRefused(refusal);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void DoubleSpinBoxDelegate::updateEditorGeometry(QWidget *editor,

@@ -3,7 +3,10 @@
 #include <QStyledItemDelegate>
 
 // Edits a cell's number with a QDoubleSpinBox whose every setting comes from the delegate, so one
-// delegate can bound a whole column, row or table.
+// delegate can bound a whole column, row or table. The editor takes a point or a comma as the
+// decimal separator whatever the locale; a text that is no number of the cell's range and
+// decimals is never taken into the cell: Enter and Tab leave it in the editor, marked, and
+// inputRefused() says why, also when the editor closes with it.
 class DoubleSpinBoxDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -38,6 +41,7 @@ public:
     // A number as the editor would show it: `decimals` digits in the view's locale, so a cell
     // reads the same before and while it is edited ("1.20", not "1.2").
     QString displayText(const QVariant &value, const QLocale &locale) const override;
+    bool eventFilter(QObject *object, QEvent *event) override;
 
     int decimals() const { return m_decimals; }
     double maximum() const { return m_maximum; }
@@ -85,6 +89,8 @@ signals:
     void specialValueTextChanged();
     void wrappingChanged();
     void coloredChanged();
+    // A text typed into an editor was not taken: `refusal` says why ("«15;5» — не число...").
+    void inputRefused(const QString &refusal) const;
 
 private:
     int m_decimals = 2;

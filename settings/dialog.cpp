@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/core.h"
 #include "device/device.h"
+#include "gui/whole_spin_box.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
 #include "modbus/link_settings.h"
@@ -204,12 +205,20 @@ void Dialog::applyCommunicationSettings()
     m_client.createConnection(modbus::LinkSettings::load().link);
 }
 
+namespace {
+QString outsideText(const QString &name, modbus::SettingRange range)
+{
+    return Dialog::tr("%1: допустимы значения от %2 до %3.")
+        .arg(name)
+        .arg(range.min)
+        .arg(range.max);
+}
+} // namespace
+
 Dialog::FieldProblem Dialog::communicationProblem() const
 {
     const auto outside = [](QWidget *field, const QString &name, modbus::SettingRange range) {
-        return FieldProblem{
-            field,
-            tr("%1: допустимы значения от %2 до %3.").arg(name).arg(range.min).arg(range.max)};
+        return FieldProblem{field, outsideText(name, range)};
     };
     const bool tcp = m_ui->tcpGB->isChecked();
     if (tcp && hostOf(m_ui->tcpAddressLE->text()).isEmpty())
@@ -218,26 +227,44 @@ Dialog::FieldProblem Dialog::communicationProblem() const
         return {m_ui->tcpAddressLE, tr("Адрес TCP: %1 — не IPv4-адрес, в нём допустимы числа "
                                        "от 0 до 255.")
                                         .arg(hostOf(m_ui->tcpAddressLE->text()))};
-    if (tcp && !modbus::TCP_PORT_RANGE.contains(m_ui->tcpPortSB->value()))
-        return outside(m_ui->tcpPortSB, tr("Порт TCP"), modbus::TCP_PORT_RANGE);
     if (!tcp && chosenSerialPort().empty())
         return {m_ui->serialPortCB, tr("Последовательный порт не указан.")};
     bool baudIsNumber = false;
     const int baud = m_ui->baudCB->currentText().toInt(&baudIsNumber);
     if (!tcp && !(baudIsNumber && modbus::BAUD_RANGE.contains(baud)))
         return outside(m_ui->baudCB, tr("Скорость"), modbus::BAUD_RANGE);
-    const modbus::SettingRange slaves =
-        modbus::slaveIdRange(tcp ? modbus::ConnectionType::Tcp : modbus::ConnectionType::Rtu);
-    if (!slaves.contains(m_ui->slaveId->value()))
-        return outside(m_ui->slaveId, tr("Адрес подчиненного"), slaves);
-    if (!modbus::RESPONSE_TIMEOUT_MS_RANGE.contains(m_ui->responseTimeoutSB->value()))
-        return outside(m_ui->responseTimeoutSB, tr("Тайм-аут ответа"),
-                       modbus::RESPONSE_TIMEOUT_MS_RANGE);
-    if (!modbus::ATTEMPTS_RANGE.contains(m_ui->attemptsSB->value()))
-        return outside(m_ui->attemptsSB, tr("Число попыток"), modbus::ATTEMPTS_RANGE);
-    if (!modbus::POLL_PERIOD_MS_RANGE.contains(m_ui->pollPeriodSB->value()))
-        return outside(m_ui->pollPeriodSB, tr("Пауза между опросами"),
-                       modbus::POLL_PERIOD_MS_RANGE);
+    return numberProblem();
+}
+
+Dialog::FieldProblem Dialog::numberProblem() const
+{
+    const bool tcp = m_ui->tcpGB->isChecked();
+    const struct
+    {
+        gui::WholeSpinBox *field;
+        QString name;
+        modbus::SettingRange range;
+        bool used;
+    } fields[] = {
+        {m_ui->tcpPortSB, tr("Порт TCP"), modbus::TCP_PORT_RANGE, tcp},
+        {m_ui->slaveId, tr("Адрес подчиненного"),
+         modbus::slaveIdRange(tcp ? modbus::ConnectionType::Tcp : modbus::ConnectionType::Rtu),
+         true},
+        {m_ui->responseTimeoutSB, tr("Тайм-аут ответа"), modbus::RESPONSE_TIMEOUT_MS_RANGE, true},
+        {m_ui->attemptsSB, tr("Число попыток"), modbus::ATTEMPTS_RANGE, true},
+        {m_ui->pollPeriodSB, tr("Пауза между опросами"), modbus::POLL_PERIOD_MS_RANGE, true},
+    };
+    for (const auto &f : fields) {
+        if (!f.used)
+            continue;
+        // What is typed counts: a text the field does not take would otherwise leave its last
+        // value in place, unseen, and that value would be saved.
+        const QString refusal = f.field->refusal();
+        if (!refusal.isEmpty())
+            return {f.field, tr("%1: %2").arg(f.name, refusal)};
+        if (!f.range.contains(f.field->value()))
+            return {f.field, outsideText(f.name, f.range)};
+    }
     return {};
 }
 

@@ -61,6 +61,8 @@ private:
 
     bool applyAll();
     FieldProblem communicationProblem() const;
+    // The numeric fields: a text each one takes, within the link's range.
+    FieldProblem numberProblem() const;
     bool communicationAcceptable();
     void fillSerialLineChoices();
     void readSerialLine(const modbus::Settings &s);

@@ -1,6 +1,7 @@
 #include "units/unit.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -192,6 +193,39 @@ QString cyrillicLook(const QString &symbol)
 bool sameSymbol(const QString &a, const QString &b)
 {
     return cyrillicLook(a) == cyrillicLook(b);
+}
+
+std::optional<double> parseDecimal(const QString &text, int *decimals)
+{
+    const QString trimmed = text.trimmed();
+    int at = 0;
+    if (at < trimmed.size() && (trimmed[at] == QLatin1Char('-') || trimmed[at] == QLatin1Char('+')))
+        ++at;
+    QString normal = trimmed.left(at);
+    int whole = 0;
+    int fraction = -1; // digits after the separator; -1 without one
+    for (; at < trimmed.size(); ++at) {
+        const QChar c = trimmed[at];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            (fraction < 0 ? whole : fraction) += 1;
+            normal += c;
+        } else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && fraction < 0) {
+            fraction = 0;
+            normal += QLatin1Char('.');
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (whole + std::max(fraction, 0) == 0)
+        return std::nullopt;
+    bool ok = false;
+    // The C locale's reading of the point form: the same whatever QLocale::setDefault chose.
+    const double value = QLocale::c().toDouble(normal, &ok);
+    if (!ok)
+        return std::nullopt;
+    if (decimals)
+        *decimals = std::max(fraction, 0);
+    return value;
 }
 
 } // namespace units

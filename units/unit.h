@@ -55,4 +55,10 @@ struct Unit
 // A file edited by hand may hold either.
 bool sameSymbol(const QString &a, const QString &b);
 
+// A number as a person types it: an optional sign, digits, and a point or a comma as the
+// decimal separator, whatever the language ("15.5", "15,5", "-0,25", ",5", "7."); spaces around
+// it are ignored. Nothing else is a number: no group separators, no exponent, no second
+// separator, no letters. `decimals` (when not null) receives the digits after the separator.
+std::optional<double> parseDecimal(const QString &text, int *decimals = nullptr);
+
 } // namespace units

@@ -3550,6 +3550,29 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
 </context>
 <context>
+    <name>gui::TypedNumber</name>
+    <message>
+        <source>Введите число.</source>
+        <translation>Enter a number.</translation>
+    </message>
+    <message>
+        <source>«%1» — не число. Введите цифры; десятичный разделитель — точка или запятая.</source>
+        <translation>&quot;%1&quot; is no number. Type digits; the decimal separator is a point or a comma.</translation>
+    </message>
+    <message>
+        <source>«%1» — нужно целое число.</source>
+        <translation>&quot;%1&quot;: a whole number is needed.</translation>
+    </message>
+    <message>
+        <source>«%1» — не больше %2 знаков после запятой.</source>
+        <translation>&quot;%1&quot;: no more than %2 digits after the decimal separator.</translation>
+    </message>
+    <message>
+        <source>«%1» — вне диапазона: допустимо от %2 до %3.</source>
+        <translation>&quot;%1&quot; is out of range: %2 to %3 are allowed.</translation>
+    </message>
+</context>
+<context>
     <name>gui::calibration_pages::Measure</name>
     <message>
         <source>Измерение</source>
@@ -4131,6 +4154,10 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>Адрес TCP: %1 — не IPv4-адрес, в нём допустимы числа от 0 до 255.</source>
         <translation>TCP address: %1 is not an IPv4 address, whose numbers run from 0 to 255.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>

@@ -1170,6 +1170,53 @@ private slots:
         QVERIFY(allColored(*m_widget, loaded ? GREY : GREEN));
     }
 
+    // Typed on a Russian system: the comma is the decimal separator it is meant to be, and a
+    // text that is no number stays in the editor, said in the line, and is never written.
+    void typedTextIsTheNumberMeant_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("taken"); // NaN: refused
+        QTest::newRow("comma") << QStringLiteral("15,5") << 15.5;
+        QTest::newRow("point") << QStringLiteral("15.5") << 15.5;
+        QTest::newRow("semicolon") << QStringLiteral("15;5") << qQNaN();
+        QTest::newRow("above 25.5 V") << QStringLiteral("30") << qQNaN();
+        QTest::newRow("hundredths") << QStringLiteral("15,55") << qQNaN();
+    }
+    void typedTextIsTheNumberMeant()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, taken);
+        QLocale::setDefault(QLocale(QStringLiteral("ru_RU")));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        QVERIFY(connectToSimulator({}));
+        m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
+                                                  nullptr, Qt::Dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
+        QTableWidget *filters = table(*m_widget, QStringLiteral("filterTW"));
+        filters->editItem(filters->item(0, 0)); // the voltage filter, 0.0 to 25.5 V
+        auto *editor = filters->viewport()->findChild<QDoubleSpinBox *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        const QList<modbus::Transaction *> before = requests();
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (!qIsNaN(taken)) {
+            QTRY_VERIFY(!filters->viewport()->findChild<QDoubleSpinBox *>());
+            QCOMPARE(filters->item(0, 0)->data(Qt::DisplayRole).toDouble(), taken);
+            QCOMPARE(filters->item(0, 0)->background().color(), GREY);
+            return;
+        }
+        QCOMPARE(filters->viewport()->findChild<QDoubleSpinBox *>(), editor);
+        QLabel *line = child<QLabel>("statusL");
+        QVERIFY2(!line->isHidden() && line->text().contains(QStringLiteral("«%1»").arg(typed)),
+                 qPrintable(line->text()));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!filters->viewport()->findChild<QDoubleSpinBox *>());
+        QCOMPARE(filters->item(0, 0)->data(Qt::DisplayRole).toDouble(), 12.3);
+        QCOMPARE(filters->item(0, 0)->background().color(), GREEN);
+        QVERIFY(newRequests(before).isEmpty());
+    }
+
     void undoWritesBackWhatWasThere()
     {
         QVERIFY(connectToSimulator({}));

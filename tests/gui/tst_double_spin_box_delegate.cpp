@@ -409,12 +409,84 @@ private slots:
         QCOMPARE(editor->geometry(), view.visualRect(index));
 
         editor->selectAll();
-        QTest::keyClicks(editor, QStringLiteral("876.543"));
-        QCOMPARE(editor->text(), QStringLiteral("876.54")); // the third decimal is refused
+        QTest::keyClicks(editor, QStringLiteral("876.54"));
         QTest::keyClick(editor, Qt::Key_Return);
         // The view commits and closes the editor by a queued call.
         QTRY_COMPARE(m_model.data(index, Qt::EditRole).toDouble(), 876.54);
         QTRY_VERIFY(!view.indexWidget(index));
+    }
+
+    // A number typed is the number meant: a point or a comma, whatever the language, and any
+    // other text kept in the editor, refused with the reason, never taken into the cell.
+    void typedTextTakenOnlyAsNumber_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<double>("value");
+        for (const char *name : {"ru_RU", "C", "de_DE"}) {
+            const QLocale locale(QString::fromLatin1(name));
+            const auto row = [name](const char *what) -> QTestData & {
+                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, what)));
+            };
+            row("point") << locale << QStringLiteral("15.5") << true << 15.5;
+            row("comma") << locale << QStringLiteral("15,5") << true << 15.5;
+            row("whole") << locale << QStringLiteral("15") << true << 15.0;
+            row("separator last") << locale << QStringLiteral("15,") << true << 15.0;
+            row("a zero beyond the decimals") << locale << QStringLiteral("15,50") << false << 0.0;
+            row("thousands with a comma") << locale << QStringLiteral("1,000") << false << 0.0;
+            row("semicolon") << locale << QStringLiteral("15;5") << false << 0.0;
+            row("letters") << locale << QStringLiteral("abc") << false << 0.0;
+            row("two separators") << locale << QStringLiteral("1.500,5") << false << 0.0;
+            row("above the range") << locale << QStringLiteral("250") << false << 0.0;
+            row("below the range") << locale << QStringLiteral("-1") << false << 0.0;
+            row("a decimal too many") << locale << QStringLiteral("15,55") << false << 0.0;
+        }
+    }
+    void typedTextTakenOnlyAsNumber()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        QFETCH(double, value);
+        QTableView view;
+        view.setLocale(locale);
+        view.setModel(&m_model);
+        DoubleSpinBoxDelegate delegate;
+        delegate.setDecimals(1);
+        delegate.setMaximum(200.0);
+        view.setItemDelegate(&delegate);
+        QSignalSpy refused(&delegate, &DoubleSpinBoxDelegate::inputRefused);
+        const QModelIndex index = m_model.index(0, 0);
+        m_model.setData(index, 50.0, Qt::EditRole);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        view.edit(index);
+        auto *editor = qobject_cast<QDoubleSpinBox *>(view.indexWidget(index));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QCOMPARE(editor->cleanText(), typed); // whatever was typed is there to see
+        QTest::keyClick(editor, Qt::Key_Return);
+        if (taken) {
+            QTRY_VERIFY(!view.indexWidget(index));
+            QCOMPARE(m_model.data(index, Qt::EditRole).toDouble(), value);
+            QCOMPARE(refused.count(), 0);
+            return;
+        }
+        // Enter leaves the editor open on the text, marked, with the reason.
+        QCOMPARE(refused.count(), 1);
+        QVERIFY2(refused.at(0).at(0).toString().contains(typed),
+                 qPrintable(refused.at(0).at(0).toString()));
+        QCOMPARE(view.indexWidget(index), editor);
+        QCOMPARE(editor->cleanText(), typed);
+        QCOMPARE(editor->toolTip(), refused.at(0).at(0).toString());
+        QCOMPARE(m_model.data(index, Qt::EditRole).toDouble(), 50.0);
+        // Leaving the editor takes nothing either.
+        emit delegate.commitData(editor);
+        QCOMPARE(refused.count(), 2);
+        QCOMPARE(m_model.data(index, Qt::EditRole).toDouble(), 50.0);
     }
 };
 

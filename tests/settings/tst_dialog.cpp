@@ -8,6 +8,7 @@
 #include "i18n/combobox.h"
 #include "i18n/core.h"
 #include "modbus/async_modbus.h"
+#include "modbus/link_settings.h"
 #include "modbus/serial_ports.h"
 #include "settings/dialog.h"
 
@@ -25,6 +26,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -293,6 +295,93 @@ private slots:
         // Nothing saved, not even the other pages.
         QVERIFY(app::loadGuiSettings().restoring_windows_geometry);
         QCOMPARE(modbus::AsyncModbus::loadSettings().tcpPort, stored.tcpPort);
+    }
+
+    // A number typed is the number meant: a point or a comma as the decimal separator whatever
+    // the language, and any other text, kept in the field as typed, refused by Apply with the
+    // field named, nothing saved. Typed as the user types, and left for another field first.
+    void applyTakesOnlyTypedNumbers_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("saved"); // -1: refused
+        QTest::addColumn<QString>("named");
+        for (const char *locale : {"ru_RU", "en_US"}) {
+            const auto row = [locale](const char *what) -> QTestData & {
+                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(locale, what)))
+                       << QString::fromLatin1(locale);
+            };
+            row("whole") << "responseTimeoutSB"
+                         << "300" << 300 << "";
+            row("spaces around") << "pollPeriodSB"
+                                 << " 20 " << 20 << "";
+            row("a fraction") << "responseTimeoutSB"
+                              << "2,5" << -1 << "Тайм-аут ответа: «2,5»";
+            row("a zero decimal") << "responseTimeoutSB"
+                                  << "300.0" << -1 << "Тайм-аут ответа: «300.0»";
+            row("a group separator") << "pollPeriodSB"
+                                     << "1,000" << -1 << "Пауза между опросами: «1,000»";
+            row("letters") << "attemptsSB"
+                           << "three" << -1 << "Число попыток: «three»";
+            row("nothing") << "attemptsSB"
+                           << "" << -1 << "Число попыток";
+            row("below the range") << "responseTimeoutSB"
+                                   << "5" << -1 << "Тайм-аут ответа";
+            row("above the range") << "tcpPortSB"
+                                   << "70000" << -1 << "Порт TCP";
+        }
+    }
+    void applyTakesOnlyTypedNumbers()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(int, saved);
+        QFETCH(QString, named);
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        modbus::AsyncModbus::saveSettings(tcpSettings(1502, QStringLiteral("127.0.0.9")));
+        const modbus::LinkSettings before = modbus::LinkSettings::load();
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        dialog.setCurrentMenu(settings::DialogMenu::Network);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *spin = child<QSpinBox>(dialog, field.toLatin1().constData());
+        spin->setFocus();
+        spin->selectAll();
+        QTest::keyClick(spin, Qt::Key_Delete);
+        QTest::keyClicks(spin, typed);
+        child<QLineEdit>(dialog, "tcpAddressLE")->setFocus();
+        QTRY_VERIFY(!spin->hasFocus());
+        if (saved < 0) // left as typed, not put back to the last value
+            QCOMPARE(spin->cleanText(), typed);
+
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        dialog.apply();
+        const modbus::LinkSettings after = modbus::LinkSettings::load();
+        const std::map<QString, int> stored{
+            {"responseTimeoutSB", modbus::responseTimeoutMs(after.link)},
+            {"pollPeriodSB", after.link.pollPeriodMs},
+            {"attemptsSB", after.link.attempts},
+            {"tcpPortSB", after.link.tcpPort}};
+        if (saved >= 0) {
+            QCOMPARE(answerer.count(), 0);
+            QCOMPARE(stored.at(field), saved);
+            return;
+        }
+        QCOMPARE(answerer.count(), 1);
+        QVERIFY2(answerer.questions().first().text.startsWith(named),
+                 qPrintable(answerer.questions().first().text));
+        // A text that is no whole number is marked in the field too; a number outside the
+        // link's range is the message's alone.
+        if (named.contains(QStringLiteral("«")))
+            QVERIFY(spin->toolTip().contains(QStringLiteral("«%1»").arg(typed)));
+        QCOMPARE(modbus::responseTimeoutMs(after.link), modbus::responseTimeoutMs(before.link));
+        QCOMPARE(after.link.pollPeriodMs, before.link.pollPeriodMs);
+        QCOMPARE(after.link.attempts, before.link.attempts);
+        QCOMPARE(after.link.tcpPort, before.link.tcpPort);
     }
 
     // The edges themselves are usable.

@@ -291,6 +291,49 @@ private slots:
         QCOMPARE(unit.str(unit.highest(), true), highest);
     }
 
+    void parseDecimal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("point") << QStringLiteral("15.5") << true << 15.5 << 1;
+        QTest::newRow("comma") << QStringLiteral("15,5") << true << 15.5 << 1;
+        QTest::newRow("whole") << QStringLiteral("230") << true << 230.0 << 0;
+        QTest::newRow("negative") << QStringLiteral("-0,25") << true << -0.25 << 2;
+        QTest::newRow("plus") << QStringLiteral("+7") << true << 7.0 << 0;
+        QTest::newRow("no whole part") << QStringLiteral(",5") << true << 0.5 << 1;
+        QTest::newRow("separator last") << QStringLiteral("7.") << true << 7.0 << 0;
+        QTest::newRow("spaces around") << QStringLiteral(" 12.30 ") << true << 12.3 << 2;
+        QTest::newRow("empty") << QStringLiteral("") << false << 0.0 << 0;
+        QTest::newRow("sign alone") << QStringLiteral("-") << false << 0.0 << 0;
+        QTest::newRow("separator alone") << QStringLiteral(",") << false << 0.0 << 0;
+        QTest::newRow("semicolon") << QStringLiteral("15;5") << false << 0.0 << 0;
+        QTest::newRow("two separators") << QStringLiteral("1,500.5") << false << 0.0 << 0;
+        QTest::newRow("space inside") << QStringLiteral("1 500") << false << 0.0 << 0;
+        QTest::newRow("exponent") << QStringLiteral("1e3") << false << 0.0 << 0;
+        QTest::newRow("letters") << QStringLiteral("abc") << false << 0.0 << 0;
+        QTest::newRow("sign after") << QStringLiteral("5-") << false << 0.0 << 0;
+        QTest::newRow("Arabic-Indic digits")
+            << QString::fromUtf8("\u0661\u0665") << false << 0.0 << 0;
+    }
+    void parseDecimal()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        // The language's own separators play no part.
+        QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+        int digits = -1;
+        const std::optional<double> parsed = units::parseDecimal(text, &digits);
+        QCOMPARE(parsed.has_value(), number);
+        if (!number)
+            return;
+        QCOMPARE(*parsed, value);
+        QCOMPARE(digits, decimals);
+    }
+
     void symbolTranslatedInUnitsContext()
     {
         ContextTranslator translator("UNITS", {{QStringLiteral("\u0412"), QStringLiteral("V")}});
