@@ -242,7 +242,9 @@ QString ServiceReport::adjustmentSection(const ServiceReportData &data)
     using Words = device::calibration::ProtocolWords;
     const QString text = heading(tr("Калибровка по эталону"));
     if (!data.adjustment)
-        return text + paragraph(tr("в этом сеансе не проводилась"));
+        return text
+               + (data.adjustmentOfEarlierDevice ? noData()
+                                                 : paragraph(tr("в этом сеансе не проводилась")));
     const device::calibration::Protocol &p = *data.adjustment;
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     QString facts = row({tr("Проведена"), tr("%1 — %2").arg(p.started.toString(format),

@@ -227,6 +227,14 @@ private slots:
                  (QStringList{"230.0 В", "227.40 В", "-1.13", "100 %", "101 %", "229.70 В", "-0.13",
                               "в допуске"}));
         QVERIFY(!report.text.contains("не проводилась"));
+
+        // Made with a device the program has left since: nothing of it.
+        data.adjustment.reset();
+        data.adjustmentOfEarlierDevice = true;
+        const Parsed left = parse(ServiceReport::html(data, QStringLiteral("t.png")));
+        QVERIFY(!left.rows.contains("Проведена"));
+        QVERIFY(!left.text.contains("не проводилась"));
+        QVERIFY(left.text.contains("нет данных с текущего подключения"));
     }
 
     void savedFiles_data()
