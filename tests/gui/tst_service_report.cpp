@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(rows.value("Время ответа, последнее"), QStringList{"8.1 мс"});
         QCOMPARE(rows.value("Время ответа, среднее за секунду"), QStringList{"—"});
         QCOMPARE(rows.value("Последняя ошибка"),
-                 QStringList{modbus::LinkStatistics::errorText(ETIMEDOUT)});
+                 QStringList{QStringLiteral("нет ответа (тайм-аут)")});
         // Each section says where and when its data came from: identity, values, signals and
         // trends from the block, the calibration a day earlier, the link as of the report.
         QCOMPARE(report.text.count("получено 07:08:05 с TCP 127.0.0.1:502, адрес 3"), 4);
