@@ -7,9 +7,12 @@
 #include "modbus/transaction.h"
 #include "modbus/user_tr.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
-#include <QMetaMethod>
+#include <QEvent>
+#include <QPointer>
 
 #include <modbus.h>
 
@@ -94,10 +97,10 @@ QString slaveText(std::optional<std::uint8_t> slaveId)
     return slaveId ? QString::number(*slaveId) : QString();
 }
 
-// Qt files a posted call in the receiver thread's event queue under its own lock, which
-// ThreadSanitizer cannot see, so the queue's memory, grown here and moved there, would look
-// raced. The queue is Qt's business: the tool looks away while Qt fills it. What we hand over
-// goes under our own lock, which it sees.
+// Qt files a posted event in the receiver thread's event queue under its own lock, which
+// ThreadSanitizer cannot see, so the queue's memory, grown here and moved there, and the event,
+// made here and freed there, would look raced. They are Qt's business: the tool looks away while
+// the event is made and filed. What we hand over goes under our own lock, which it sees.
 class LookAwayFromQtQueue
 {
 public:
@@ -117,11 +120,10 @@ public:
     LookAwayFromQtQueue &operator=(const LookAwayFromQtQueue &) = delete;
 };
 
-QMetaMethod handleResultsMethod()
+QEvent::Type resultsEventType()
 {
-    static const QMetaMethod method = ModbusThread::staticMetaObject.method(
-        ModbusThread::staticMetaObject.indexOfSlot("handleResults()"));
-    return method;
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 } // namespace
@@ -346,32 +348,81 @@ void ModbusThread::postDelivery()
 {
     m_deliveryPosted = true;
     const LookAwayFromQtQueue lookAway;
-    handleResultsMethod().invoke(this, Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new QEvent(resultsEventType()));
+}
+
+bool ModbusThread::event(QEvent *event)
+{
+    if (event->type() != resultsEventType())
+        return QThread::event(event);
+    handleResults();
+    return true;
 }
 
 void ModbusThread::handleResults()
 {
     Q_ASSERT(QThread::currentThread() == thread());
-    // One step per call, and the next call posted before this step is taken: a slot may open a
-    // dialog, and its event loop must go on delivering, as it would deliver queued signals.
-    Result step;
+    watchNestedLoops();
+    const QPointer<ModbusThread> alive(this);
     {
         const std::lock_guard<std::mutex> lock(m_taskMutex);
-        if (m_results.empty()) {
-            m_deliveryPosted = false;
-            return;
-        }
-        Result &front = m_results.front();
-        step = front;
-        if (front.transaction)
-            front.transaction = nullptr; // the client's part of it is the next step
-        else
-            m_results.pop_front();
-        if (m_results.empty())
-            m_deliveryPosted = false;
-        else
-            postDelivery();
+        m_deliveryPosted = false; // this call, running now
     }
+    // One result per call, as one queued signal would be: the results that come meanwhile wait
+    // for the loop's next turn, after the paints, timers and input that came before them.
+    for (;;) {
+        Result step;
+        bool resultDone = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_taskMutex);
+            if (m_results.empty())
+                return;
+            Result &front = m_results.front();
+            step = front;
+            if (front.transaction) {
+                front.transaction = nullptr; // the client's part of it is the next step
+            } else {
+                m_results.pop_front();
+                resultDone = true;
+                if (!m_results.empty() && !m_deliveryPosted)
+                    postDelivery();
+            }
+        }
+        ++m_delivering;
+        deliver(step);
+        if (!alive)
+            return; // a slot deleted the client, and this worker with it
+        --m_delivering;
+        if (resultDone)
+            return;
+    }
+}
+
+void ModbusThread::watchNestedLoops()
+{
+    if (m_watchingLoops)
+        return;
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                &ModbusThread::handleAboutToBlock);
+        m_watchingLoops = true;
+    }
+}
+
+void ModbusThread::handleAboutToBlock()
+{
+    // A slot of a step opened a dialog, whose event loop waits now: what remains gets a call of
+    // its own, so that the loop goes on delivering, as it delivers queued signals. Only then: a
+    // call posted before every step would cost the thread a turn of its loop per exchange.
+    if (m_delivering == 0)
+        return;
+    const std::lock_guard<std::mutex> lock(m_taskMutex);
+    if (!m_results.empty() && !m_deliveryPosted)
+        postDelivery();
+}
+
+void ModbusThread::deliver(const Result &step)
+{
     // The issuer hears of its transaction first, while the client still counts as busy: a
     // transaction it queues from its slot then waits for the client's next step.
     if (step.transaction)

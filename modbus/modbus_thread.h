@@ -78,13 +78,17 @@ signals:
 protected:
     void run() override;
 
-private slots:
-    // The thread that made the worker: takes the results from the mailbox, one step at a time.
-    // A slot, posted by its index: Qt then allocates the call itself, under the lock, and
-    // nothing of ours reads what the worker wrote before the lock is taken here.
-    void handleResults();
+    // A plain event posted to this object says that results wait in the mailbox: nothing of it
+    // but its type is read in this thread before the mailbox's lock is taken.
+    bool event(QEvent *event) override;
 
 private:
+    // The thread that made the worker: takes the results from the mailbox, one step at a time,
+    // a finished transaction's issuer first, then the client.
+    void handleResults();
+    void watchNestedLoops();
+    void handleAboutToBlock();
+
     // What the worker hands back after a task, or after each transaction of a chain of
     // follow-ups.
     struct Result
@@ -107,6 +111,8 @@ private:
     void handBack(Result result);
     // Either thread, under the task lock.
     void postDelivery();
+    // The thread that made the worker.
+    void deliver(const Result &step);
 
     Error applySettings();
     Error createBackendConnection();
@@ -157,7 +163,11 @@ private:
     std::vector<Stepper> m_pendingSteppers;
     Task m_task = Task::Connect;
     std::deque<Result> m_results;
-    bool m_deliveryPosted = false; // a handleResults() call is on its way to the mailbox
+    bool m_deliveryPosted = false; // a handleResults() call is posted and has not started
+    // The thread that made the worker, alone: steps being delivered, nested in one another by
+    // dialogs' event loops; whether their loops are watched.
+    int m_delivering = 0;
+    bool m_watchingLoops = false;
     // Set as run() returns and read after QThread::wait(): the join itself goes through Qt's
     // futex-based locks, which ThreadSanitizer cannot see; this repeats its ordering visibly.
     std::atomic<bool> m_runEnded{false};
