@@ -228,7 +228,7 @@ private slots:
         QFETCH(double, entered);
         QFETCH(QByteArray, request); // slave, function, address, count, data
         QFETCH(double, confirmed);
-        QVERIFY(connectToSimulator({}));
+        QVERIFY(connectToSimulatorCountingWrites());
         m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
                                                   nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
@@ -265,7 +265,7 @@ private slots:
 
     void writeAllIsOneRequest()
     {
-        QVERIFY(connectToSimulator({}));
+        QVERIFY(connectToSimulatorCountingWrites());
         m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
                                                   nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
@@ -582,7 +582,7 @@ private slots:
 
     void contextMenuWritesOneCell()
     {
-        QVERIFY(connectToSimulator({}));
+        QVERIFY(connectToSimulatorCountingWrites());
         m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
                                                   nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
@@ -1313,10 +1313,18 @@ private:
         return writes;
     }
 
+    // For the tests that count the writes reaching the device: the simulator writes its memory
+    // through to the disk before it answers a write, which on a loaded machine can outlast the
+    // usual time-out, and the write tried again would be counted twice.
+    bool connectToSimulatorCountingWrites()
+    {
+        return connectToSimulator({}, calibration_memory::standard(), false, 2000);
+    }
+
     // The simulator with its factory calibration in a memory file, logging every request.
     bool connectToSimulator(const QStringList &arguments,
                             const QByteArray &memory = calibration_memory::standard(),
-                            bool rtu = false)
+                            bool rtu = false, int responseTimeoutMs = 0)
     {
         m_simulator = std::make_unique<Simulator>();
         const QStringList all = QStringList{"--eeprom", memoryPath(), "-v"} + arguments;
@@ -1326,8 +1334,13 @@ private:
             return false;
         }
         modbus::AsyncModbus *client = m_fixture->client();
-        client->createConnection(rtu ? rtuSettings(m_simulator->serialPort())
-                                     : tcpSettings(m_simulator->port()));
+        modbus::Settings link =
+            rtu ? rtuSettings(m_simulator->serialPort()) : tcpSettings(m_simulator->port());
+        if (responseTimeoutMs > 0) {
+            link.responseTimeoutSec = responseTimeoutMs / 1000;
+            link.responseTimeoutUsec = (responseTimeoutMs % 1000) * 1000;
+        }
+        client->createConnection(link);
         return QTest::qWaitFor(
             [client] { return client->state().status != modbus::Status::NoConnection; }, 10000);
     }
