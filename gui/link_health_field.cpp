@@ -1,6 +1,9 @@
 #include "gui/link_health_field.h"
 
+#include "gui/status_bar.h"
+
 #include <QEvent>
+#include <QLayout>
 #include <QLocale>
 #include <QStatusBar>
 #include <QStyleOptionButton>
@@ -8,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace gui {
 
@@ -21,6 +25,7 @@ constexpr int MESSAGE_GAP = 2;
 // Room kept after the message, so that it does not end against the field.
 constexpr int MESSAGE_SLACK = 12;
 const QString NONE = QStringLiteral("—");
+const QString SEPARATOR = QStringLiteral(" · ");
 
 QString number(std::optional<double> value, int decimals)
 {
@@ -59,6 +64,23 @@ QString LinkHealthField::healthText(const modbus::LinkHealth &health, bool stale
     return QStringList{rate, roundTrip, counts, block}.join(QStringLiteral(" · "));
 }
 
+// "12 167/с · 0,2 мс · ошибки 31"; stale: "данные устарели: 12 с · ошибки 31". What the field
+// shows when the status bar is short of room: the figures that tell whether the numbers are
+// live, the rest in the tool tip.
+QString LinkHealthField::compactText(const modbus::LinkHealth &health, bool stale)
+{
+    const QString errors = tr("ошибки %1").arg(QLocale().toString(qulonglong(health.failures())));
+    if (stale)
+        return QStringList{tr("данные устарели: %1 с").arg(number(health.lastGoodBlockAgeS, 0)),
+                           errors}
+            .join(SEPARATOR);
+    const QString rate =
+        tr("%1/с").arg(QLocale().toString(qlonglong(std::llround(health.exchangesPerSecond))));
+    const std::optional<double> roundTrip =
+        health.averageRoundTripMs ? health.averageRoundTripMs : health.lastRoundTripMs;
+    return QStringList{rate, tr("%1 мс").arg(number(roundTrip, 1)), errors}.join(SEPARATOR);
+}
+
 QString LinkHealthField::healthToolTip(const modbus::LinkHealth &health)
 {
     using modbus::ExchangeClass;
@@ -88,9 +110,17 @@ void LinkHealthField::handleTick()
     const bool stale = health.lastGoodBlockAgeS
                        && *health.lastGoodBlockAgeS >= modbus::LinkStatistics::STALE_AFTER_S;
     const QString shown = healthText(health, stale);
+    const QString compact = compactText(health, stale);
+    if (compact != m_compact) {
+        m_compact = compact;
+        updateGeometry(); // a stale field's least width is its age
+        update();
+    }
     if (shown != QPushButton::text())
         setText(shown);
     setToolTip(healthToolTip(health));
+    // Whatever else in the bar changed width meanwhile (a recording's count, a new port name).
+    leaveRoomForMessage();
     if (stale == m_stale)
         return;
     m_stale = stale;
@@ -102,10 +132,23 @@ void LinkHealthField::handleTick()
 
 QSize LinkHealthField::minimumSizeHint() const
 {
-    // Enough for the rate, the first count the eye looks for.
+    // The connection's state matters more than the counts, which the tool tip has in full: the
+    // field gives way down to an ellipsis. How old stale values are it always says.
     QSize hint = QPushButton::sizeHint();
-    hint.setWidth(textMargins() + fontMetrics().horizontalAdvance(QStringLiteral("0000,0 …")));
+    const QString least = m_stale ? m_compact.section(SEPARATOR, 0, 0) : QStringLiteral("…");
+    hint.setWidth(textMargins() + fontMetrics().horizontalAdvance(least));
     return hint;
+}
+
+QString LinkHealthField::shownText() const
+{
+    const int room = std::max(0, width() - textMargins());
+    const QFontMetrics metrics = fontMetrics();
+    if (metrics.horizontalAdvance(text()) <= room)
+        return text();
+    if (metrics.horizontalAdvance(m_compact) <= room)
+        return m_compact;
+    return metrics.elidedText(m_compact, Qt::ElideRight, room);
 }
 
 int LinkHealthField::textMargins() const
@@ -138,17 +181,53 @@ bool LinkHealthField::eventFilter(QObject *watched, QEvent *event)
 
 void LinkHealthField::leaveRoomForMessage()
 {
+    // Laying the bar out moves the field, which would ask again in the middle of it.
+    if (m_layingOut)
+        return;
     const auto *bar = qobject_cast<const QStatusBar *>(parentWidget());
     if (!bar || bar->currentMessage().isEmpty()) {
         setMaximumWidth(QWIDGETSIZE_MAX);
         return;
     }
-    // The field's right edge stays where it is: the bar's stretch before the field takes up
-    // whatever the field gives back.
+    // The field's right edge stays where it is: the bar's stretch before the first permanent
+    // widget takes up whatever the field gives back, and the widgets between it and the field
+    // move along with it. The message ends where the first of them begins.
+    int first = x();
+    for (const QObject *child : bar->children()) {
+        const auto *widget = qobject_cast<const QWidget *>(child);
+        if (widget && !widget->isWindow() && !widget->isHidden())
+            first = std::min(first, widget->x());
+    }
     const int right = x() + width();
-    const int message = bar->fontMetrics().horizontalAdvance(bar->currentMessage());
-    const int room = right - MESSAGE_LEFT - message - MESSAGE_GAP - MESSAGE_SLACK;
-    setMaximumWidth(std::max(minimumSizeHint().width(), room));
+    const int before = x() - first;
+    const QString message = bar->currentMessage();
+    const QFontMetrics metrics = bar->fontMetrics();
+    // The widest the field may be with the message on one line.
+    const int oneLine = right - before - MESSAGE_LEFT - metrics.horizontalAdvance(message)
+                        - MESSAGE_GAP - MESSAGE_SLACK;
+    const int least = minimumSizeHint().width();
+    int allowed = oneLine;
+    if (oneLine < least) {
+        // Too long for one line however narrow the field: the bar wraps it (StatusBar), and the
+        // field keeps its compact form unless that costs the message a line more.
+        const auto lines = [&](int fieldWidth) {
+            const int room = right - fieldWidth - before - MESSAGE_GAP - MESSAGE_LEFT;
+            return StatusBar::wrappedLines(message, metrics, std::max(1, room)).size();
+        };
+        const int compact = textMargins() + fontMetrics().horizontalAdvance(m_compact);
+        allowed = compact > least && lines(compact) <= lines(least) ? compact : least;
+    }
+    if (allowed == maximumWidth())
+        return;
+    setMaximumWidth(allowed);
+    // Laid out at once: until then the field would keep its place and leave a gap, and the
+    // next look would measure from there.
+    QLayout *layout = bar->layout();
+    if (!layout)
+        return;
+    m_layingOut = true;
+    layout->activate();
+    m_layingOut = false;
 }
 
 void LinkHealthField::moveEvent(QMoveEvent *event)
@@ -162,8 +241,7 @@ void LinkHealthField::paintEvent(QPaintEvent * /*event*/)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text =
-        fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, width() - textMargins()));
+    option.text = shownText();
     painter.drawControl(QStyle::CE_PushButton, option);
 }
 

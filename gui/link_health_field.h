@@ -10,8 +10,8 @@ namespace gui {
 // The status-bar field that tells how the link is doing: exchanges per second, the round
 // trip, the good and failed exchanges since the connection, and how old the shown values are.
 // It looks a few times a second, so the exchange loop itself formats nothing. A click opens
-// the traffic monitor. Narrower than its text, it shows the text's start and an ellipsis;
-// text() stays whole.
+// the traffic monitor. Narrower than its text, it shows a compact form of it, and narrower
+// still the compact form's start and an ellipsis; text() stays whole.
 class LinkHealthField : public QPushButton
 {
     Q_OBJECT
@@ -22,7 +22,11 @@ public:
 
     // The field's texts for one moment.
     static QString healthText(const modbus::LinkHealth &health, bool stale);
+    static QString compactText(const modbus::LinkHealth &health, bool stale);
     static QString healthToolTip(const modbus::LinkHealth &health);
+
+    // What the field draws at its present width: text(), else the compact form, whole or cut.
+    QString shownText() const;
 
     QSize minimumSizeHint() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,6 +52,8 @@ private:
     modbus::LinkStatistics &m_statistics;
     QTimer *m_timer = nullptr;
     bool m_stale = false;
+    QString m_compact;
+    bool m_layingOut = false;
 };
 
 } // namespace gui

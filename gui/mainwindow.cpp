@@ -21,6 +21,8 @@
 #include "gui/report_collector.h"
 #include "gui/report_saver.h"
 #include "gui/state_message.h"
+#include "gui/status_bar.h"
+#include "gui/status_bar_fields.h"
 #include "gui/traffic_monitor.h"
 #include "gui/trend_collector.h"
 #include "gui/trend_window.h"
@@ -96,9 +98,15 @@ MainWindow::MainWindow(modbus::AsyncModbus &client, device::Device &device,
       m_ui(std::make_unique<Ui_MainWindow>())
 {
     m_ui->setupUi(this);
+    // One that draws its message whole, on two lines where one is too short.
+    auto *bar = new gui::StatusBar(this);
+    bar->setObjectName(statusBar()->objectName());
+    setStatusBar(bar);
     // The product name, not the form's working title.
     setWindowTitle(QStringLiteral("%1").arg(QStringLiteral("RVT-5-2")));
 
+    // Before the status bar is built: its recording field shows the recorder.
+    m_recorder = new gui::CsvRecorder(*m_device.mainData(), this);
     initCommunicationUi();
     initIndicators();
     // A value label's new text then repaints the label alone, after every block.
@@ -269,15 +277,12 @@ void MainWindow::handleStaleChanged(bool stale)
 
 void MainWindow::initCommunicationUi()
 {
-    m_stateMessage =
-        new gui::StateMessage(*statusBar(), m_client, modbus::SilenceWatch::SILENT_AFTER_MS, this);
+    auto *fields = new gui::StatusBarFields(*statusBar(), m_client, *m_recorder, this);
+    m_stateMessage = &fields->stateMessage();
     connect(&m_client, &modbus::AsyncModbus::stateUpdate, this,
             &MainWindow::handleClientStateChanged);
-    connect(&m_client, &modbus::AsyncModbus::notice, m_stateMessage,
-            &gui::StateMessage::showNotice);
 
-    auto *health = new gui::LinkHealthField(*m_client.linkStatistics());
-    statusBar()->addPermanentWidget(health, 0);
+    gui::LinkHealthField *health = &fields->health();
     connect(health, &QPushButton::clicked, this, &MainWindow::showTrafficMonitor);
     connect(health, &gui::LinkHealthField::staleChanged, this, &MainWindow::handleStaleChanged);
     auto *relays =
@@ -285,10 +290,7 @@ void MainWindow::initCommunicationUi()
     connect(health, &gui::LinkHealthField::staleChanged, relays, &gui::RelaySwitches::setStale);
     connect(relays, &gui::RelaySwitches::commandFailed, m_stateMessage,
             &gui::StateMessage::showNotice);
-    auto *indicator = new modbus::Indicator(m_client);
-    statusBar()->addPermanentWidget(indicator, 0);
-    auto *portIndicator = new modbus::PortIndicator(m_client);
-    statusBar()->addPermanentWidget(portIndicator, 0);
+    modbus::PortIndicator *portIndicator = &fields->port();
     auto *connection = new gui::ConnectionMenu(m_client, m_device, *this, *portIndicator);
     new gui::ConnectionRelease(m_client, *connection->menu(), this);
     portIndicator->setSlaveId(m_device.slaveId());
@@ -326,9 +328,7 @@ void MainWindow::adaptMinSize(QGroupBox &box)
 void MainWindow::initServiceUi()
 {
     m_trends = new gui::TrendCollector(*m_device.mainData(), this);
-    m_recorder = new gui::CsvRecorder(*m_device.mainData(), this);
     m_report = new gui::ReportCollector(m_client, m_device, m_trends->history(), this);
-    statusBar()->addPermanentWidget(new gui::RecordingField(*m_recorder), 0);
     m_recording = new gui::RecordingControl(*m_recorder, *m_ui->actionStartRecording,
                                             *m_ui->actionStopRecording, *this);
     m_reportSaver = new gui::ReportSaver(*m_report, *m_ui->actionReport, *this);

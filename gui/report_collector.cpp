@@ -7,6 +7,8 @@
 #include "gui/trend_history.h"
 #include "modbus/async_modbus.h"
 
+#include <utility>
+
 namespace gui {
 
 namespace {
@@ -21,10 +23,13 @@ ReportCollector::ReportCollector(const modbus::AsyncModbus &client, const device
 {
     connect(device.eeprom(), &device::eeprom::Eeprom::updated, this,
             &ReportCollector::handleCalibrationUpdate);
-    // The values read are another device's now.
+    // The values read and the calibration made are another device's now.
     connect(&device, &device::Device::originChanged, this, [this] {
         m_calibration.fill(std::nullopt);
         m_calibrationTime = QDateTime();
+        if (std::exchange(m_adjustment, std::nullopt))
+            m_adjustmentOfEarlierDevice = true;
+        m_adjustmentPath.clear();
     });
 }
 
@@ -42,6 +47,7 @@ ServiceReportData ReportCollector::gather() const
     data.calibrationTime = m_calibrationTime;
     data.adjustment = m_adjustment;
     data.adjustmentPath = m_adjustmentPath;
+    data.adjustmentOfEarlierDevice = m_adjustmentOfEarlierDevice;
     data.link = m_client.linkStatistics()->health();
     if (!m_trends.isEmpty()) {
         const std::int64_t now = data.time.toMSecsSinceEpoch();
@@ -58,6 +64,7 @@ void ReportCollector::followAdjustment(const device::calibration::Adjustment &ad
             [this, &adjustment](const device::calibration::Protocol &protocol) {
                 m_adjustment = protocol;
                 m_adjustmentPath = adjustment.protocolPath();
+                m_adjustmentOfEarlierDevice = false;
             });
 }
 

@@ -44,6 +44,7 @@ private:
     QDateTime m_calibrationTime; // of the newest value
     std::optional<device::calibration::Protocol> m_adjustment;
     QString m_adjustmentPath;
+    bool m_adjustmentOfEarlierDevice = false; // forgotten at a change of origin
 };
 
 } // namespace gui

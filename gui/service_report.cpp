@@ -1,6 +1,7 @@
 #include "gui/service_report.h"
 
 #include "gui/printed_document.h"
+#include "modbus/error_text.h"
 #include "support/file_save.h"
 #include "units/unit.h"
 
@@ -242,7 +243,9 @@ QString ServiceReport::adjustmentSection(const ServiceReportData &data)
     using Words = device::calibration::ProtocolWords;
     const QString text = heading(tr("Калибровка по эталону"));
     if (!data.adjustment)
-        return text + paragraph(tr("в этом сеансе не проводилась"));
+        return text
+               + (data.adjustmentOfEarlierDevice ? noData()
+                                                 : paragraph(tr("в этом сеансе не проводилась")));
     const device::calibration::Protocol &p = *data.adjustment;
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     QString facts = row({tr("Проведена"), tr("%1 — %2").arg(p.started.toString(format),
@@ -290,7 +293,7 @@ QString ServiceReport::linkSection(const ServiceReportData &data)
     rows += row({tr("Время ответа, последнее"), milliseconds(link.lastRoundTripMs)});
     rows += row({tr("Время ответа, среднее за секунду"), milliseconds(link.averageRoundTripMs)});
     if (link.lastError != 0)
-        rows += row({tr("Последняя ошибка"), LinkStatistics::errorText(link.lastError)});
+        rows += row({tr("Последняя ошибка"), modbus::errnumMeaning(link.lastError)});
     return heading(tr("Связь с момента подключения")) + received(data, data.time) + table(rows);
 }
 

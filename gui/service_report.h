@@ -39,6 +39,9 @@ struct ServiceReportData
     // The session's last calibration against a reference, and where its protocol was saved.
     std::optional<device::calibration::Protocol> adjustment;
     QString adjustmentPath;
+    // One was made in the session, but of a device at another connection or address: none of
+    // its numbers is this device's.
+    bool adjustmentOfEarlierDevice = false;
 };
 
 // The service report as one HTML document, saved as such or printed to PDF.

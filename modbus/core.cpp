@@ -53,21 +53,31 @@ QString State::explained() const
     return QStringLiteral("%1 — %2").arg(description(), meaning);
 }
 
+namespace {
+// The client logs every step of every exchange, tens of thousands of lines a second over TCP:
+// its debug lines are off unless asked for. Qt's logging rules (QT_LOGGING_RULES) still turn
+// them on or off over this.
+QtMsgType leastLogged()
+{
+    return qEnvironmentVariableIntValue("RVT52_MODBUS_LOG") == 1 ? QtDebugMsg : QtInfoMsg;
+}
+} // namespace
+
 const QLoggingCategory &ModbusLog()
 {
-    static const QLoggingCategory category("Modbus");
+    static const QLoggingCategory category("Modbus", leastLogged());
     return category;
 }
 
 const QLoggingCategory &WorkThreadLog()
 {
-    static const QLoggingCategory category("Modbus.WorkThread");
+    static const QLoggingCategory category("Modbus.WorkThread", leastLogged());
     return category;
 }
 
 const QLoggingCategory &ParentThreadLog()
 {
-    static const QLoggingCategory category("Modbus.ParentThread");
+    static const QLoggingCategory category("Modbus.ParentThread", leastLogged());
     return category;
 }
 

@@ -153,6 +153,7 @@ constexpr SettingRange slaveIdRange(ConnectionType type)
     return type == ConnectionType::Rtu ? RTU_SLAVE_ID_RANGE : TCP_SLAVE_ID_RANGE;
 }
 
+// Debug lines only with RVT52_MODBUS_LOG=1 or a logging rule that enables them.
 const QLoggingCategory &ModbusLog();
 const QLoggingCategory &WorkThreadLog();
 const QLoggingCategory &ParentThreadLog();

@@ -2625,6 +2625,18 @@ Take the file&apos;s values, or refuse to load it?</translation>
         <source>    ответов позже тайм-аута: %1</source>
         <translation>    answers after the time-out: %1</translation>
     </message>
+    <message>
+        <source>ошибки %1</source>
+        <translation>errors %1</translation>
+    </message>
+    <message>
+        <source>%1/с</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>%1 мс</source>
+        <translation>%1 ms</translation>
+    </message>
 </context>
 <context>
     <name>gui::PrintedDocument</name>

@@ -91,6 +91,7 @@ private slots:
     void slaveChangeReadsRelaysFirst();
     void relayCommandNeedsLiveState_data();
     void relayCommandNeedsLiveState();
+    void relaysUntouchedThroughLinkLosses();
     void vanishedPortComesBack();
     void retryDelay_data();
     void retryDelay();
@@ -421,6 +422,35 @@ void TestMainData::relayCommandNeedsLiveState()
     QCOMPARE(deviceRelays(sim), expected);
     QCOMPARE(mainData()->relay(1), bool(expected & 2));
     QCOMPARE(failed.count(), event == LinkEvent::None ? 0 : 1);
+}
+
+// A link that keeps dropping, and clicks at every moment the relay word is not known: whatever
+// the timing, the device's register stays as it was.
+void TestMainData::relaysUntouchedThroughLinkLosses()
+{
+    Simulator sim;
+    LoopTrace trace(m_fixture->client(), mainData());
+    QSignalSpy failed(mainData(), &MainData::relayCommandFailed);
+    int refused = 0;
+    int accepted = 0;
+    QObject context;
+    // Tried at once wherever the loop stands: after every state and every block.
+    const auto click = [this, &refused, &accepted] {
+        if (mainData()->relaysKnown())
+            return;
+        for (quint8 relay : {0, 1})
+            ++(mainData()->setRelayToWrite(relay, true) ? accepted : refused);
+    };
+    connect(m_fixture->client(), &modbus::AsyncModbus::stateUpdate, &context, click);
+    connect(mainData(), &MainData::relayStateChanged, &context, click);
+    // Every connection closes after the relay read and two blocks.
+    QVERIFY(
+        connectTo(sim, QStringLiteral("tcp"), {"--static", "--relays", "0", "--close-after", "3"}));
+    QTRY_VERIFY_WITH_TIMEOUT(trace.connections() >= 4, 6 * WAIT_MS);
+    QCOMPARE(accepted, 0);
+    QVERIFY(refused > 0);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(deviceRelays(sim), 0);
 }
 
 // An RTU adapter pulled out and plugged in again: here the simulator that serves the pseudo-

@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(rows.value("Время ответа, последнее"), QStringList{"8.1 мс"});
         QCOMPARE(rows.value("Время ответа, среднее за секунду"), QStringList{"—"});
         QCOMPARE(rows.value("Последняя ошибка"),
-                 QStringList{modbus::LinkStatistics::errorText(ETIMEDOUT)});
+                 QStringList{QStringLiteral("нет ответа (тайм-аут)")});
         // Each section says where and when its data came from: identity, values, signals and
         // trends from the block, the calibration a day earlier, the link as of the report.
         QCOMPARE(report.text.count("получено 07:08:05 с TCP 127.0.0.1:502, адрес 3"), 4);
@@ -227,6 +227,14 @@ private slots:
                  (QStringList{"230.0 В", "227.40 В", "-1.13", "100 %", "101 %", "229.70 В", "-0.13",
                               "в допуске"}));
         QVERIFY(!report.text.contains("не проводилась"));
+
+        // Made with a device the program has left since: nothing of it.
+        data.adjustment.reset();
+        data.adjustmentOfEarlierDevice = true;
+        const Parsed left = parse(ServiceReport::html(data, QStringLiteral("t.png")));
+        QVERIFY(!left.rows.contains("Проведена"));
+        QVERIFY(!left.text.contains("не проводилась"));
+        QVERIFY(left.text.contains("нет данных с текущего подключения"));
     }
 
     void savedFiles_data()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -13,6 +14,8 @@ class LogCapture
 public:
     LogCapture()
     {
+        // The client's debug lines are off by default.
+        QLoggingCategory::setFilterRules(QStringLiteral("Modbus*.debug=true"));
         std::lock_guard<std::mutex> lock(mutex());
         current() = this;
         m_previous = qInstallMessageHandler(&handle);
@@ -22,6 +25,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex());
         qInstallMessageHandler(m_previous);
         current() = nullptr;
+        QLoggingCategory::setFilterRules(QString());
     }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;

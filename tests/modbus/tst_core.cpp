@@ -220,6 +220,12 @@ private slots:
         const CategoryFunction category = functions[which];
         QCOMPARE(&category(), &category()); // one category per name, not one per call
         QCOMPARE(QString::fromLatin1(category().categoryName()), expected);
+        // Every step of every exchange: debug lines only when asked for.
+        if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+            QCOMPARE(category().isDebugEnabled(),
+                     qEnvironmentVariableIntValue("RVT52_MODBUS_LOG") == 1);
+        QVERIFY(category().isInfoEnabled());
+        QVERIFY(category().isWarningEnabled());
     }
 
     void portNameOfAbsentLocation_data()
