@@ -589,13 +589,18 @@ void TestEeprom::undoRestoresEarlierBytes()
 // read-back is answered after the second began, just before the device takes the second value.
 // The link then closes the moment the second write is confirmed, before its read-back: the
 // device holds the second value, and the cell must not be left with the first.
+// Over RTU, with no transaction id to tell answers apart, every second answer comes 400 ms late,
+// past the 250 ms time-out: the worker must drop it rather than take it for the answer to what
+// it sends next, and the next attempt is answered at once. Which exchanges meet a late answer
+// depends on the polling between them, but each one ends well however fast the machine runs;
+// answers that all came later than the time-out would leave every exchange to chance.
 void TestEeprom::supersededAnswerReportsNothing_data()
 {
     QTest::addColumn<bool>("rtu");
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("tcp") << false << QStringList{};
     QTest::newRow("rtu") << true << QStringList{};
-    QTest::newRow("rtu, answers after the time-out") << true << QStringList{"--delay-ms", "600"};
+    QTest::newRow("rtu, answers after the time-out") << true << QStringList{"--late-every", "2"};
 }
 
 void TestEeprom::supersededAnswerReportsNothing()

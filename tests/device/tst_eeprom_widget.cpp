@@ -1313,9 +1313,9 @@ private:
         return writes;
     }
 
-    // For the tests that count the writes reaching the device: the simulator writes its memory
-    // through to the disk before it answers a write, which on a loaded machine can outlast the
-    // usual time-out, and the write tried again would be counted twice.
+    // For the tests that count the writes reaching the device: the simulator replaces its memory
+    // file before it answers a write, which on a machine whose disk is busy can outlast the usual
+    // time-out, and the write tried again would be counted twice.
     bool connectToSimulatorCountingWrites()
     {
         return connectToSimulator({}, calibration_memory::standard(), false, 2000);

@@ -114,8 +114,10 @@ bool DeviceModel::attachMemoryFile(const std::string &path, std::string &error)
     return true;
 }
 
-// Writes a sibling temporary file, flushes it to disk and renames it over the old one: a crash
-// at any moment leaves either the old memory or the new one, never a mix.
+// Writes a sibling temporary file and renames it over the old one: a crash of the simulator at
+// any moment leaves either the old memory or the new one, never a mix. Not flushed to the disk:
+// the file has to outlive the simulator, not the machine, and a flush waits for whatever else
+// the disk is doing, which would hold up this answer and every one due behind it.
 bool DeviceModel::saveMemory() const
 {
     if (m_memoryFile.empty())
@@ -124,7 +126,7 @@ bool DeviceModel::saveMemory() const
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    const bool written = writeAll(fd, m_memory.data(), m_memory.size()) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, m_memory.data(), m_memory.size());
     const int savedErrno = errno;
     ::close(fd);
     if (!written || ::rename(temp.c_str(), m_memoryFile.c_str()) != 0) {
