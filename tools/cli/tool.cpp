@@ -29,6 +29,7 @@
 #include <QSettings>
 
 #include <cstdio>
+#include <utility>
 
 #include <unistd.h>
 
@@ -397,6 +398,11 @@ int runProgram(QCoreApplication &application)
         device->setSlaveId(parsed.options->slaveId);
         Tool tool(*parsed.options, client, *device, log, out, err);
         code = tool.run();
+        out.flush();
+        err.flush();
+        // Before the tool and its link: an exchange the link gave up waiting for may still be
+        // with the worker, which writes its answer into the link's transaction.
+        delete std::exchange(client, nullptr);
     }
     out.flush();
     delete client;
