@@ -2,8 +2,8 @@
 
 #include "device/eeprom.h"
 #include "device/main_data.h"
+#include "modbus/error_text.h"
 #include "modbus/framing.h"
-#include "modbus/link_statistics.h"
 #include "units/unit.h"
 
 #include <algorithm>
@@ -207,8 +207,7 @@ QString exceptionAnswer(const QByteArray &answer)
     if (answer.size() < 2)
         return shortFrame(answer);
     const std::uint8_t code = byteAt(answer, 1);
-    return ExchangeMeaning::tr("исключение %1: %2")
-        .arg(hex(code, 2), modbus::LinkStatistics::exceptionName(code));
+    return ExchangeMeaning::tr("исключение %1: %2").arg(hex(code, 2), modbus::exceptionName(code));
 }
 
 bool isMemoryCode(std::uint8_t functionCode)

@@ -38,14 +38,6 @@ fr::SerialFormat formatOf(const LineSetting &line)
     return format;
 }
 
-// "исключение 02: недопустимый адрес данных"
-QString exceptionText(std::uint8_t code)
-{
-    return QCoreApplication::translate("Communication", "исключение %1: %2")
-        .arg(code, 2, 10, QLatin1Char('0'))
-        .arg(modbus::exceptionName(code));
-}
-
 QString replyText(const Reply &reply)
 {
     switch (reply.kind) {
@@ -53,7 +45,7 @@ QString replyText(const Reply &reply)
     case Reply::Kind::Late:
         return QCoreApplication::translate("device::scan", "нет ответа");
     case Reply::Kind::Exception:
-        return exceptionText(reply.exceptionCode);
+        return modbus::exceptionText(reply.exceptionCode);
     case Reply::Kind::Broken:
         return QCoreApplication::translate("device::scan", "искажённый ответ %1").arg(reply.hex());
     case Reply::Kind::Answer:

@@ -1,7 +1,7 @@
 #include "gui/exchange_table.h"
 
 #include "device/exchange_meaning.h"
-#include "modbus/link_statistics.h"
+#include "modbus/error_text.h"
 
 #include <QDateTime>
 
@@ -96,7 +96,7 @@ QString ExchangeTable::cellText(const modbus::ExchangeRecord &record, int column
         return device::ExchangeMeaning::of(record.functionCode, record.request, record.answer)
             .join(QStringLiteral("; "));
     case Result:
-        return record.errnum == 0 ? tr("ок") : modbus::LinkStatistics::errorText(record.errnum);
+        return record.errnum == 0 ? tr("ок") : modbus::errnumWithNumber(record.errnum);
     case RoundTrip:
         return record.functionCode == 0
                    ? QString()

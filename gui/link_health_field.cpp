@@ -1,6 +1,7 @@
 #include "gui/link_health_field.h"
 
 #include "gui/status_bar.h"
+#include "modbus/error_text.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -98,7 +99,7 @@ QString LinkHealthField::healthToolTip(const modbus::LinkHealth &health)
     lines << tr("    ответов позже тайм-аута: %1").arg(health.lateAnswers);
     lines << tr("Последний блок данных: %1 с назад").arg(number(health.lastGoodBlockAgeS, 1));
     if (health.lastError != 0)
-        lines << tr("Последняя ошибка: %1").arg(LinkStatistics::errorText(health.lastError));
+        lines << tr("Последняя ошибка: %1").arg(modbus::errnumWithNumber(health.lastError));
     lines << LinkStatistics::lineModeTexts(health.lineModes);
     lines << tr("Щелчок открывает монитор обмена.");
     return lines.join(QLatin1Char('\n'));

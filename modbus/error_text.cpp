@@ -138,9 +138,7 @@ QString errnumMeaning(ErrNum e)
         if (code == 0)
             return QCoreApplication::translate("Communication", "недопустимый код исключения %1")
                 .arg(code);
-        return QCoreApplication::translate("Communication", "исключение %1: %2")
-            .arg(code, 2, 10, QLatin1Char('0'))
-            .arg(exceptionName(std::uint8_t(code)));
+        return exceptionText(std::uint8_t(code));
     }
     case ErrNumCategory::Protocol:
         return QCoreApplication::translate("Communication", PROTOCOL_TEXTS[value - PROTOCOL_FIRST]);
@@ -162,6 +160,13 @@ QString exceptionName(std::uint8_t code)
 {
     const char *text = code < EXCEPTION_COUNT ? EXCEPTION_TEXTS[code] : EXCEPTION_TEXTS[0];
     return QCoreApplication::translate("Communication", text);
+}
+
+QString exceptionText(std::uint8_t code)
+{
+    return QCoreApplication::translate("Communication", "исключение %1: %2")
+        .arg(code, 2, 10, QLatin1Char('0'))
+        .arg(exceptionName(code));
 }
 
 QString stateText(const State &state)

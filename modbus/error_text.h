@@ -30,6 +30,9 @@ QString errnumMeaning(ErrNum e);
 QString errnumWithNumber(ErrNum e);
 // A Modbus exception code in words: "недопустимый адрес данных".
 QString exceptionName(std::uint8_t code);
+// The same with its code, as the user reads an exception answer: "исключение 02: недопустимый
+// адрес данных".
+QString exceptionText(std::uint8_t code);
 
 // A state as the user reads it: the status and, after a failure, what went wrong (what the
 // worker found out, where it did), without numbers: "нет подключения — соединение отклонено",

@@ -104,16 +104,6 @@ QString LinkStatistics::className(ExchangeClass c)
     return QString();
 }
 
-QString LinkStatistics::exceptionName(std::uint8_t code)
-{
-    return modbus::exceptionName(code);
-}
-
-QString LinkStatistics::errorText(ErrNum errnum)
-{
-    return errnumWithNumber(errnum);
-}
-
 QStringList LinkStatistics::lineModeTexts(const LineModes &modes)
 {
     if (!modes.serial)

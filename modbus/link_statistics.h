@@ -58,9 +58,6 @@ public:
 
     // User texts, translated.
     static QString className(ExchangeClass c);
-    static QString exceptionName(std::uint8_t code);
-    // What went wrong, for a result column or a tool tip: "нет ответа (тайм-аут), код 110".
-    static QString errorText(ErrNum errnum);
     // What the serial port made of the modes asked for, one line each; none over TCP.
     static QStringList lineModeTexts(const LineModes &modes);
 

@@ -2,6 +2,7 @@
 
 #include "app/build_commit.h"
 #include "app/version.h"
+#include "modbus/error_text.h"
 #include "support/zip_archive.h"
 
 #include <QDir>
@@ -98,7 +99,7 @@ QByteArray link(const BundleInput &input)
                     .arg(optionalNumber(h->lastGoodBlockAgeS, 1))
              << QStringLiteral("last error: %1")
                     .arg(h->lastError == 0 ? QStringLiteral("-")
-                                           : modbus::LinkStatistics::errorText(h->lastError));
+                                           : modbus::errnumWithNumber(h->lastError));
         if (h->lineModes.serial)
             text << QStringLiteral("serial port: low latency %1, RS-485 mode %2")
                         .arg(modeWord(h->lineModes.lowLatency, 0),

@@ -1,6 +1,7 @@
 #include "common/simulator.h"
 #include "modbus/async_modbus.h"
 #include "modbus/custom.h"
+#include "modbus/error_text.h"
 #include "modbus/exchange_log.h"
 #include "modbus/link_statistics.h"
 #include "modbus/modbus_thread.h"
@@ -153,7 +154,7 @@ void TestExchangeLog::countsByClass()
     if (failure != ExchangeClass::Good) {
         QCOMPARE(health.count(failure), std::uint64_t(4 - good));
         QCOMPARE(exchangeClass(health.lastError), failure);
-        QVERIFY(!LinkStatistics::errorText(health.lastError).isEmpty());
+        QVERIFY(!modbus::errnumWithNumber(health.lastError).isEmpty());
     } else {
         QCOMPARE(health.lastError, 0);
     }

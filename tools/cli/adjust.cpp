@@ -5,6 +5,7 @@
 #include "device/device.h"
 #include "device/eeprom.h"
 #include "modbus/async_modbus.h"
+#include "modbus/error_text.h"
 #include "tools/cli/link.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
@@ -94,7 +95,7 @@ int Adjust::refused()
     QString message = m_adjustment.message();
     if (m_lastFailure != 0)
         message += QLatin1Char(' ')
-                   + tr("Последняя ошибка обмена: %1.").arg(Link::errorText(m_lastFailure));
+                   + tr("Последняя ошибка обмена: %1.").arg(modbus::errnumMeaning(m_lastFailure));
     return printError(m_err, message, EXIT_DEVICE);
 }
 

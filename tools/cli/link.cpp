@@ -19,11 +19,6 @@ constexpr int TRANSACTION_TIMEOUT_MS = 60000;
 
 Link::Link(modbus::AsyncModbus *client, QObject *parent) : QObject(parent), m_client(client) {}
 
-QString Link::errorText(modbus::ErrNum errnum)
-{
-    return modbus::errnumMeaning(errnum);
-}
-
 bool Link::open(const modbus::Settings &settings, QString *error)
 {
     std::optional<modbus::State> result;
@@ -74,7 +69,7 @@ bool Link::perform(modbus::Transaction &transaction, QString *error)
         return false;
     }
     if (transaction.errnum() != 0) {
-        *error = tr("обмен не удался: %1").arg(errorText(transaction.errnum()));
+        *error = tr("обмен не удался: %1").arg(modbus::errnumMeaning(transaction.errnum()));
         return false;
     }
     return true;

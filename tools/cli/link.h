@@ -36,10 +36,6 @@ public:
     // The calibration memory's ten bytes from address 257.
     std::optional<std::vector<std::uint8_t>> readCalibration(std::uint8_t slaveId, QString *error);
 
-    // The reason for a failed exchange, as one line in the user's language: "исключение 02:
-    // недопустимый адрес данных".
-    static QString errorText(modbus::ErrNum errnum);
-
 private:
     modbus::AsyncModbus *m_client = nullptr;
 };

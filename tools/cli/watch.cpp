@@ -2,6 +2,7 @@
 
 #include "device/block_csv.h"
 #include "modbus/async_modbus.h"
+#include "modbus/error_text.h"
 #include "tools/cli/link.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
@@ -111,7 +112,7 @@ void Watch::handleFinished(modbus::TransactionStatus status)
         if (!m_failing)
             printError(
                 m_err,
-                Link::tr("обмен не удался: %1").arg(Link::errorText(m_transaction->errnum())),
+                Link::tr("обмен не удался: %1").arg(modbus::errnumMeaning(m_transaction->errnum())),
                 EXIT_DEVICE);
         m_failing = true;
     } else {
