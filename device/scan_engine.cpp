@@ -3,6 +3,7 @@
 #include "modbus/error_text.h"
 #include "modbus/framing.h"
 #include "modbus/port_claim.h"
+#include "modbus/serial_ports.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -70,15 +71,6 @@ bool writeAll(int fd, bool socket, const std::vector<std::uint8_t> &bytes)
     return true;
 }
 
-QByteArray serialDevice(const std::string &port)
-{
-    QByteArray device = QByteArray::fromStdString(port);
-    // The port list offers short names ("ttyUSB0"); the library opens paths.
-    if (!device.isEmpty() && !device.contains('/'))
-        device.prepend("/dev/");
-    return device;
-}
-
 // The port or connection of the scan: libmodbus opens it and sets the line up, the scan then
 // reads and writes its descriptor itself, to see every byte that comes. A serial port is held
 // as the client's worker holds it: no other program sends on the line meanwhile.
@@ -108,7 +100,7 @@ bool Line::open(const modbus::Settings &link, const std::optional<LineSetting> &
     close();
     m_serial = line.has_value();
     if (m_serial) {
-        const QByteArray device = serialDevice(link.serialPort);
+        const QByteArray device = modbus::serialDevice(link.serialPort);
         const modbus::Error claimed = m_claim.take(device);
         if (claimed.errnum != 0)
             return fail(link, claimed, error);

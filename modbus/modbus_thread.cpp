@@ -4,6 +4,7 @@
 #include "modbus/framing.h"
 #include "modbus/port_claim.h"
 #include "modbus/register_tr.h"
+#include "modbus/serial_ports.h"
 #include "modbus/transaction.h"
 #include "modbus/user_tr.h"
 
@@ -63,17 +64,6 @@ const RegisterCalls LIBMODBUS_CALLS = {&modbus_read_registers, &modbus_read_inpu
 const RegisterCalls CHECKED_CALLS = {&register_tr::readRegisters, &register_tr::readInputRegisters,
                                      &register_tr::writeRegisters,
                                      &register_tr::writeAndReadRegisters};
-
-QByteArray serialDevice(const std::string &serialPort)
-{
-    QByteArray device = QByteArray::fromStdString(serialPort);
-#ifdef Q_OS_LINUX
-    // The port list offers short names ("ttyUSB0"); the library opens paths.
-    if (!device.isEmpty() && !device.contains('/'))
-        device.prepend("/dev/");
-#endif
-    return device;
-}
 
 // Asks for the host's addresses as libmodbus does before it connects.
 bool resolves(const Settings &s)

@@ -102,6 +102,17 @@ bool namesPort(const QString &setting, const SerialPort &port)
     return !node.isEmpty() && portDevice(setting) == node;
 }
 
+QByteArray serialDevice(const std::string &setting)
+{
+    QByteArray device = QByteArray::fromStdString(setting);
+#ifdef Q_OS_LINUX
+    // The port list offers short names ("ttyUSB0"); the library opens paths.
+    if (!device.isEmpty() && !device.contains('/'))
+        device.prepend("/dev/");
+#endif
+    return device;
+}
+
 QString portDevice(const QString &setting)
 {
     QString path = setting;

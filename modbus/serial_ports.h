@@ -1,6 +1,8 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,10 @@ PortChoice portChoice(const SerialPort &port);
 // Whether a stored port setting names this port: by its node, its short name (earlier versions
 // stored "ttyUSB0"), its stable name, or any other link that leads to its node now.
 bool namesPort(const QString &setting, const SerialPort &port);
+
+// The path the library opens for a port setting: a short name ("ttyUSB0") under /dev, anything
+// else as it is, links not followed.
+QByteArray serialDevice(const std::string &setting);
 
 // The device node a port setting leads to now: a stable name (or any other link) followed to
 // its node, a short name ("ttyUSB0") under /dev. The setting itself when nothing is there.
