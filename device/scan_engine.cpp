@@ -296,13 +296,9 @@ void Scan::keepSilence(const LineSetting &line)
 {
     if (!m_lastFrameEnd)
         return;
-    fr::SerialFormat format;
-    format.baud = unsigned(line.baud);
-    format.parity = line.parity;
-    format.stopBits = line.stopBits;
     const auto due = *m_lastFrameEnd
                      + std::chrono::ceil<std::chrono::microseconds>(
-                         fr::lineTime(format, fr::RTU_SILENCE_CHARACTERS));
+                         fr::lineTime(line.format(), fr::RTU_SILENCE_CHARACTERS));
     if (Clock::now() < due)
         std::this_thread::sleep_until(due);
 }

@@ -28,16 +28,6 @@ int parityRank(char parity)
     return int(at - PARITIES.begin());
 }
 
-fr::SerialFormat formatOf(const LineSetting &line)
-{
-    fr::SerialFormat format;
-    format.baud = unsigned(std::max(0, line.baud));
-    format.parity = line.parity;
-    format.dataBits = 8;
-    format.stopBits = line.stopBits;
-    return format;
-}
-
 QString replyText(const Reply &reply)
 {
     switch (reply.kind) {
@@ -100,6 +90,16 @@ bool Timing::save() const
 QString LineSetting::text() const
 {
     return QStringLiteral("%1 8%2%3").arg(baud).arg(QLatin1Char(parity)).arg(stopBits);
+}
+
+fr::SerialFormat LineSetting::format() const
+{
+    fr::SerialFormat format;
+    format.baud = unsigned(std::max(0, baud));
+    format.parity = parity;
+    format.dataBits = 8;
+    format.stopBits = stopBits;
+    return format;
 }
 
 LineSetting LineSetting::of(const modbus::Settings &settings)
@@ -203,7 +203,7 @@ std::chrono::microseconds probeTimeout(Question question, const std::optional<Li
     if (line) {
         const double characters = double(rtuRequestSize(question) + rtuAnswerSize(question));
         wire =
-            std::chrono::ceil<std::chrono::microseconds>(fr::lineTime(formatOf(*line), characters));
+            std::chrono::ceil<std::chrono::microseconds>(fr::lineTime(line->format(), characters));
     }
     return wire + std::chrono::milliseconds(timing.turnaroundMs + timing.extraLatencyMs);
 }

@@ -2,6 +2,7 @@
 // What a bus scan asks, in which order, how long it waits, and what it makes of the answers.
 // Plain values and functions: the engine (device/scan_engine.h) does the talking.
 #include "modbus/core.h"
+#include "modbus/framing.h"
 
 #include <QMetaType>
 #include <QString>
@@ -28,6 +29,8 @@ struct LineSetting
     bool operator!=(const LineSetting &other) const { return !(*this == other); }
     // "115200 8E1"
     QString text() const;
+    // The line's timing: what its characters and silences take.
+    modbus::framing::SerialFormat format() const;
     static LineSetting of(const modbus::Settings &settings);
 };
 
