@@ -382,22 +382,13 @@ QString CalibrationFile::backupFolder()
 
 std::optional<QString> CalibrationFile::saveBackup(QString *error) const
 {
-    const QString folder = backupFolder();
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = tr("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder));
-        return std::nullopt;
-    }
-    const QString stem = QStringLiteral("%1/calibration-%2-slave%3-%4")
-                             .arg(folder)
+    const QString name = QStringLiteral("calibration-%1-slave%2-%3")
                              .arg(identity.productCode)
                              .arg(identity.slaveId)
                              .arg(saved.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
-    // Two backups within one millisecond keep both.
-    QString path = stem + QStringLiteral(".json");
-    for (int n = 2; QFile::exists(path); ++n)
-        path = QStringLiteral("%1-%2.json").arg(stem).arg(n);
-    if (!save(path, error))
+    const std::optional<QString> path =
+        support::FileSave::freePath(backupFolder(), name, QStringLiteral(".json"), error);
+    if (!path || !save(*path, error))
         return std::nullopt;
     return path;
 }

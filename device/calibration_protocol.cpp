@@ -5,7 +5,6 @@
 #include "units/unit.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -240,23 +239,13 @@ QString Protocol::folder()
 
 std::optional<QString> Protocol::saveInFolder(QString *error) const
 {
-    const QString dir = folder();
-    if (!QDir().mkpath(dir)) {
-        if (error)
-            *error =
-                ProtocolWords::tr("Не удалось создать папку %1").arg(QDir::toNativeSeparators(dir));
-        return std::nullopt;
-    }
-    const QString stem = QStringLiteral("%1/protocol-%2-slave%3-%4")
-                             .arg(dir)
+    const QString name = QStringLiteral("protocol-%1-slave%2-%3")
                              .arg(identity.productCode)
                              .arg(identity.slaveId)
                              .arg(started.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
-    // Two passes started within one millisecond keep both.
-    QString path = stem + QStringLiteral(".json");
-    for (int n = 2; QFile::exists(path); ++n)
-        path = QStringLiteral("%1-%2.json").arg(stem).arg(n);
-    if (!save(path, error))
+    const std::optional<QString> path =
+        support::FileSave::freePath(folder(), name, QStringLiteral(".json"), error);
+    if (!path || !save(*path, error))
         return std::nullopt;
     return path;
 }

@@ -209,6 +209,21 @@ bool FileSave::save(const QString &path, const QByteArray &bytes, QString *error
     return written;
 }
 
+std::optional<QString> FileSave::freePath(const QString &folder, const QString &name,
+                                          const QString &suffix, QString *error)
+{
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = tr("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder));
+        return std::nullopt;
+    }
+    const QString stem = QDir(folder).filePath(name);
+    QString path = stem + suffix;
+    for (int n = 2; QFile::exists(path); ++n)
+        path = QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
+    return path;
+}
+
 bool FileSave::writeAll(int fd, const QByteArray &bytes, QString *error)
 {
     SigpipeGuard guard;

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <optional>
+
 namespace support {
 
 // Every save of the program goes through here, so that a file is written whole or not at all and
@@ -37,6 +39,12 @@ public:
     // False, with the reason in `error` (in words, without the path), when `bytes` could not be
     // written whole; a regular target then keeps its earlier content and no temporary file stays.
     static bool save(const QString &path, const QByteArray &bytes, QString *error);
+
+    // A name not yet taken in `folder`, which is made if need be: `name` + `suffix`, or with "-2",
+    // "-3"... before the suffix, so that two files named for the same millisecond both stay.
+    // nullopt, with the reason in `error`, when the folder cannot be made.
+    static std::optional<QString> freePath(const QString &folder, const QString &name,
+                                           const QString &suffix, QString *error);
 
     // Writes all of `bytes` to an open descriptor, such as standard output. A reader that has
     // gone away is an error (EPIPE), never a signal that ends the program.

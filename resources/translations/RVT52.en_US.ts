@@ -1723,7 +1723,7 @@ Without --tcp and --rtu the connection comes from the program&apos;s settings; e
     </message>
     <message>
         <source>Не удалось создать папку %1</source>
-        <translation>Could not create the folder %1</translation>
+        <translation type="vanished">Could not create the folder %1</translation>
     </message>
     <message>
         <source>изменить</source>
@@ -1838,7 +1838,7 @@ Without --tcp and --rtu the connection comes from the program&apos;s settings; e
     </message>
     <message>
         <source>Не удалось создать папку %1</source>
-        <translation>Could not create the folder %1</translation>
+        <translation type="vanished">Could not create the folder %1</translation>
     </message>
     <message>
         <source>Файл повреждён: ключ «%1» повторяется в строке %2.</source>
@@ -4220,6 +4220,10 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>файл заменён во время сохранения</source>
         <translation>the file was replaced while being saved</translation>
+    </message>
+    <message>
+        <source>Не удалось создать папку %1</source>
+        <translation>Could not create the folder %1</translation>
     </message>
 </context>
 <context>

@@ -39,6 +39,7 @@ private slots:
     void aReaderThatGoesIsAnError();
     void rowsEndWhole();
     void deletedRecording();
+    void freePathKeepsEarlierFiles();
 };
 
 void TestFileSave::targets_data()
@@ -177,6 +178,30 @@ void TestFileSave::deletedRecording()
     QVERIFY(!file.deleted());
     QVERIFY(QFile::remove(dir.filePath("rows.csv")));
     QVERIFY(file.deleted());
+}
+
+// Backups and protocols named for the same millisecond both stay; a folder that cannot be made
+// is named.
+void TestFileSave::freePathKeepsEarlierFiles()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("backups/new");
+    QString error;
+    QCOMPARE(support::FileSave::freePath(folder, "backup", ".json", &error),
+             std::optional<QString>(folder + "/backup.json"));
+    QVERIFY(QFileInfo(folder).isDir());
+    for (const QString &taken : {QStringLiteral("backup.json"), QStringLiteral("backup-2.json")}) {
+        QFile file(QDir(folder).filePath(taken));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(support::FileSave::freePath(folder, "backup", ".json", &error),
+             std::optional<QString>(folder + "/backup-3.json"));
+
+    QFile blocker(dir.filePath("file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    QCOMPARE(support::FileSave::freePath(dir.filePath("file/sub"), "backup", ".json", &error),
+             std::nullopt);
+    QVERIFY2(error.contains(dir.filePath("file/sub")), qPrintable(error));
 }
 
 QTEST_APPLESS_MAIN(TestFileSave)
