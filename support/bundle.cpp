@@ -3,10 +3,10 @@
 #include "app/build_commit.h"
 #include "app/version.h"
 #include "modbus/error_text.h"
+#include "support/file_read.h"
 #include "support/zip_archive.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -182,11 +182,7 @@ QByteArray lastBackup(const BundleInput &input)
 
 std::optional<QByteArray> settings(const QString &path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || file.size() > SETTINGS_LIMIT
-        || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.read(SETTINGS_LIMIT);
+    return FileRead::read(path, SETTINGS_LIMIT, nullptr);
 }
 
 } // namespace
