@@ -1,5 +1,6 @@
 #pragma once
 #include "device/main_data.h"
+#include "modbus/core.h"
 
 #include <cstdint>
 
@@ -15,6 +16,8 @@ public:
     static constexpr int EVERY_BLOCK = 0;
     static constexpr int DEFAULT_INTERVAL_MS = 100;
     static constexpr int MAX_INTERVAL_MS = 24 * 3600 * 1000;
+    // What an interval may be, wherever one is asked or stored.
+    static constexpr modbus::SettingRange INTERVAL_MS_RANGE{EVERY_BLOCK, MAX_INTERVAL_MS};
 
     struct Row
     {

@@ -39,7 +39,7 @@ RecordingDialog::RecordingDialog(QWidget *parent) : QDialog(parent)
 
     m_interval = new QSpinBox(this);
     m_interval->setObjectName(QStringLiteral("intervalSpinBox"));
-    m_interval->setRange(RowPacer::EVERY_BLOCK, RowPacer::MAX_INTERVAL_MS);
+    m_interval->setRange(RowPacer::INTERVAL_MS_RANGE.min, RowPacer::INTERVAL_MS_RANGE.max);
     m_interval->setSingleStep(100);
     m_interval->setSuffix(tr(" мс"));
     // Shown at 0: the loop's own rate, thousands of rows a second over TCP.
@@ -90,9 +90,7 @@ int RecordingDialog::storedIntervalMs()
     settings.beginGroup(GROUP);
     bool ok = false;
     const int ms = settings.value(INTERVAL_KEY, RowPacer::DEFAULT_INTERVAL_MS).toInt(&ok);
-    return ok && ms >= RowPacer::EVERY_BLOCK && ms <= RowPacer::MAX_INTERVAL_MS
-               ? ms
-               : RowPacer::DEFAULT_INTERVAL_MS;
+    return ok && RowPacer::INTERVAL_MS_RANGE.contains(ms) ? ms : RowPacer::DEFAULT_INTERVAL_MS;
 }
 
 void RecordingDialog::accept()

@@ -1028,7 +1028,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>--interval ждёт целое число миллисекунд от 0 до %1</source>
-        <translation>--interval expects a whole number of milliseconds from 0 to %1</translation>
+        <translation type="vanished">--interval expects a whole number of milliseconds from 0 to %1</translation>
     </message>
     <message>
         <source>scan: адреса для поиска, например 1-247 или 1,17,200 (по умолчанию 1-247).</source>
@@ -1094,7 +1094,7 @@ Without --tcp and --rtu the connection of the program&apos;s settings is used.</
     </message>
     <message>
         <source>--extra-latency ждёт миллисекунды от 0 до 60000</source>
-        <translation>--extra-latency expects milliseconds from 0 to 60000</translation>
+        <translation type="vanished">--extra-latency expects milliseconds from 0 to 60000</translation>
     </message>
     <message>
         <source>calibration read, diag: сохранить в файл; «-» — стандартный вывод.</source>
@@ -1291,6 +1291,14 @@ Without --tcp and --rtu the connection comes from the program&apos;s settings; e
     <message>
         <source>Связь и адрес из профиля подключения NAME; --tcp, --rtu и --slave меняют их.</source>
         <translation>The link and address of the connection profile NAME; --tcp, --rtu and --slave change them.</translation>
+    </message>
+    <message>
+        <source>--extra-latency ждёт миллисекунды от %1 до %2</source>
+        <translation>--extra-latency expects milliseconds from %1 to %2</translation>
+    </message>
+    <message>
+        <source>--interval ждёт целое число миллисекунд от %1 до %2</source>
+        <translation>--interval expects a whole number of milliseconds from %1 to %2</translation>
     </message>
 </context>
 <context>

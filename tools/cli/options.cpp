@@ -1,6 +1,7 @@
 #include "tools/cli/options.h"
 
 #include "device/core.h"
+#include "device/scan_plan.h"
 #include "modbus/async_modbus.h"
 #include "modbus/connection_profiles.h"
 #include "units/unit.h"
@@ -555,11 +556,12 @@ ParseResult applyScanOptions(const Parser &p, Options options)
     if (p.parser.isSet(p.parity) && !parseParities(p.parser.value(p.parity), scan.parities))
         return usage(OptionParser::tr("--parity ждёт буквы E, N или O через запятую"));
     if (p.parser.isSet(p.extraLatency)) {
-        bool ok = false;
-        const int ms = p.parser.value(p.extraLatency).toInt(&ok);
-        if (!ok || ms < 0 || ms > 60000)
-            return usage(OptionParser::tr("--extra-latency ждёт миллисекунды от 0 до 60000"));
-        scan.extraLatencyMs = ms;
+        const modbus::SettingRange range = device::scan::TIMING_MS_RANGE;
+        scan.extraLatencyMs = numberIn(p.parser.value(p.extraLatency), range);
+        if (!scan.extraLatencyMs)
+            return usage(OptionParser::tr("--extra-latency ждёт миллисекунды от %1 до %2")
+                             .arg(range.min)
+                             .arg(range.max));
     }
     scan.first = p.parser.isSet(p.first);
     return ParseResult{options, QString(), EXIT_DONE};
@@ -575,12 +577,13 @@ ParseResult applyCommandOptions(const Parser &p, Options options)
         options.seconds = seconds;
     }
     if (p.parser.isSet(p.interval)) {
-        bool ok = false;
-        const int ms = p.parser.value(p.interval).toInt(&ok);
-        if (!ok || ms < 0 || ms > device::main_data::RowPacer::MAX_INTERVAL_MS)
-            return usage(OptionParser::tr("--interval ждёт целое число миллисекунд от 0 до %1")
-                             .arg(device::main_data::RowPacer::MAX_INTERVAL_MS));
-        options.intervalMs = ms;
+        const modbus::SettingRange range = device::main_data::RowPacer::INTERVAL_MS_RANGE;
+        const std::optional<int> ms = numberIn(p.parser.value(p.interval), range);
+        if (!ms)
+            return usage(OptionParser::tr("--interval ждёт целое число миллисекунд от %1 до %2")
+                             .arg(range.min)
+                             .arg(range.max));
+        options.intervalMs = *ms;
     }
     options.output = p.parser.value(p.output);
     options.csv = p.parser.value(p.csv);
