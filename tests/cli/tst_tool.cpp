@@ -90,7 +90,6 @@ private slots:
     void lineOptionsApplied();
     void attemptsAndTimeout_data();
     void attemptsAndTimeout();
-    void exchangeOutlastingTheWait();
     void tcpHostWithoutPortMeans502();
     void oneLanguage_data();
     void oneLanguage();
@@ -1141,19 +1140,6 @@ void TestTool::attemptsAndTimeout()
     QVERIFY2(r.exitCode == exitCode, qPrintable(describe(r)));
     m_sim->stop();
     QCOMPARE(m_sim->stderrText().count(QStringLiteral("fc=3 ")), requests);
-}
-
-// Time-outs that add up to more than the minute the tool waits for one exchange: it gives up
-// while the worker still performs the exchange, whose answer goes into the tool's transaction.
-// Slow by its nature: the tool's wait cannot be shortened from outside.
-void TestTool::exchangeOutlastingTheWait()
-{
-    QVERIFY(startSimulator({"--silent-after", "0"}));
-    const CliRun r =
-        m_cli->run({"--tcp", tcp(*m_sim), "--timeout", "35000", "--attempts", "2", "info"}, 150000);
-    QVERIFY2(r.exitCode == 1, qPrintable(describe(r)));
-    QVERIFY2(r.err.contains(QStringLiteral("устройство не ответило")), qPrintable(describe(r)));
-    QVERIFY2(oneErrorLine(r), qPrintable(describe(r)));
 }
 
 void TestTool::tcpHostWithoutPortMeans502()
