@@ -105,7 +105,14 @@ bool TestCalibrationAdjust::connectToDevice(const QStringList &arguments)
         return false;
     }
     QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
-    m_fixture->client()->createConnection(tcpSettings(m_sim->port()));
+    // Over TCP a time-out ends the connection, and the next one starts the main-data loop with a
+    // read of the relay word: a simulator held up on a loaded machine for more than the usual
+    // quarter of a second would slip such reads into what a pass sends. Nothing here waits on
+    // a silent device, so a long time-out costs nothing.
+    modbus::Settings link = tcpSettings(m_sim->port());
+    link.responseTimeoutSec = 5;
+    link.responseTimeoutUsec = 0;
+    m_fixture->client()->createConnection(link);
     for (int round = 0; round < 50; ++round) {
         for (const QList<QVariant> &args : states) {
             if (args.at(0).value<modbus::State>().status == modbus::Status::Connected)
