@@ -158,8 +158,14 @@ bool TestEeprom::connectToDevice(const QStringList &arguments, bool rtu)
     }
     // Requests are refused while a connect is pending: wait for the connected state.
     QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
-    m_fixture->client()->createConnection(rtu ? rtuSettings(m_sim->serialPort())
-                                              : tcpSettings(m_sim->port()));
+    // Over TCP a time-out ends the connection, and with it the exchange a test follows: a
+    // simulator held up on a loaded machine for more than the usual quarter of a second must not
+    // decide an outcome. No TCP test here waits on a silent device, so a long time-out costs
+    // nothing; over RTU the usual one stays, as the answers that come late are measured by it.
+    modbus::Settings link = tcpSettings(m_sim->port());
+    link.responseTimeoutSec = 5;
+    link.responseTimeoutUsec = 0;
+    m_fixture->client()->createConnection(rtu ? rtuSettings(m_sim->serialPort()) : link);
     for (int round = 0; round < 50; ++round) {
         for (const QList<QVariant> &args : states) {
             if (args.at(0).value<modbus::State>().status == modbus::Status::Connected)
