@@ -1,4 +1,5 @@
 #include "common/modbus_settings.h"
+#include "common/pty.h"
 #include "common/register_poller.h"
 #include "common/simulator.h"
 #include "modbus/async_modbus.h"
@@ -182,24 +183,6 @@ bool setMode(const QString &path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
-
-// The slave side of a pseudo-terminal of this process: a real character device node.
-struct Pty
-{
-    int master = -1;
-    QString slave;
-    Pty()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            slave = QString::fromLocal8Bit(ptsname(master));
-    }
-    ~Pty()
-    {
-        if (master >= 0)
-            ::close(master);
-    }
-};
 
 } // namespace
 

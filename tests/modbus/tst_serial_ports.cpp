@@ -1,3 +1,4 @@
+#include "common/pty.h"
 #include "modbus/serial_ports.h"
 
 #include <QDir>
@@ -13,28 +14,6 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// A pseudo-terminal's slave: a real character device, as an adapter's node is.
-struct Pty
-{
-    int master = -1;
-    QString slave;
-    Pty()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
-            slave = QString::fromLocal8Bit(ptsname(master));
-    }
-    ~Pty()
-    {
-        if (master >= 0)
-            ::close(master);
-    }
-};
-
-} // namespace
 
 class TestSerialPorts : public QObject
 {

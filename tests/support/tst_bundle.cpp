@@ -1,4 +1,5 @@
 #include "app/version.h"
+#include "common/pty.h"
 #include "common/unzip.h"
 #include "support/bundle.h"
 
@@ -7,11 +8,6 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <cstdlib>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +31,6 @@ class TestBundle : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void holds_data();
     void holds();
     void filesInOneFolder();
@@ -48,18 +43,16 @@ private:
     QString archive(bool captured) const;
 
     QTemporaryDir m_dir;
-    int m_ptyMaster = -1;
-    QString m_pty;
+    Pty m_pty;
 };
 
 void TestBundle::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_ptyMaster = posix_openpt(O_RDWR | O_NOCTTY);
-    QVERIFY(m_ptyMaster >= 0 && grantpt(m_ptyMaster) == 0 && unlockpt(m_ptyMaster) == 0);
-    m_pty = QString::fromLocal8Bit(ptsname(m_ptyMaster));
+    QVERIFY(!m_pty.slave.isEmpty());
     QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("by-id"))));
-    QVERIFY(QFile::link(m_pty, m_dir.filePath(QStringLiteral("by-id/usb-FTDI_RS485_A50285BI"))));
+    QVERIFY(
+        QFile::link(m_pty.slave, m_dir.filePath(QStringLiteral("by-id/usb-FTDI_RS485_A50285BI"))));
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("RVT52.ini")),
                       "[communication]\nconnection_type=1\ntcp_address=192.168.7.77\n"));
     QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("backups"))));
@@ -68,12 +61,6 @@ void TestBundle::initTestCase()
                       BACKUP_CONTENT, now.addSecs(-3600)));
     QVERIFY(writeFile(m_dir.filePath(QStringLiteral("backups/calibration-52-slave1-newest.json")),
                       BACKUP_CONTENT, now.addSecs(-60)));
-}
-
-void TestBundle::cleanupTestCase()
-{
-    if (m_ptyMaster >= 0)
-        ::close(m_ptyMaster);
 }
 
 support::BundleInput TestBundle::input(bool captured) const
@@ -121,7 +108,7 @@ void TestBundle::holds_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("inside");
     const QString version = QString::fromLatin1(app::VERSION);
-    const QString pty = m_pty;
+    const QString pty = m_pty.slave;
     for (const bool captured : {true, false}) {
         const char *run = captured ? "window: " : "cli: ";
         const auto row = [run](const char *name) { return QByteArray(run) + name; };
