@@ -3,28 +3,18 @@
 #include "device/bus_scan.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
+#include "tools/cli/stop_signals.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimer>
 #include <QtMath>
 
-#include <csignal>
-
 #include <unistd.h>
 
 namespace cli {
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
-
-constexpr int SIGNAL_POLL_MS = 100;
 
 const char *endName(device::scan::Summary::End end)
 {
@@ -121,19 +111,17 @@ int Scan::run()
     connect(&busScan, &device::BusScan::dubiousFound, this, &Scan::handleDubious);
     connect(&busScan, &device::BusScan::finished, this, &Scan::handleFinished);
 
-    stopRequested = 0;
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-    QTimer signalPoll;
-    connect(&signalPoll, &QTimer::timeout, &busScan, [&busScan] {
-        if (stopRequested)
-            busScan.cancel();
-    });
-    signalPoll.start(SIGNAL_POLL_MS);
-    busScan.start(request(m_options));
-    m_loop.exec();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    {
+        const StopSignals stop;
+        QTimer signalPoll;
+        connect(&signalPoll, &QTimer::timeout, &busScan, [&busScan, &stop] {
+            if (stop.requested())
+                busScan.cancel();
+        });
+        signalPoll.start(StopSignals::POLL_MS);
+        busScan.start(request(m_options));
+        m_loop.exec();
+    }
     m_out.flush();
     return m_code;
 }

@@ -6,27 +6,17 @@
 #include "tools/cli/link.h"
 #include "tools/cli/options.h"
 #include "tools/cli/output.h"
+#include "tools/cli/stop_signals.h"
 
 #include <QDateTime>
 #include <QTimer>
-
-#include <csignal>
 
 namespace cli {
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
-
 // Rows reach the file at least once a second; a failed write ends the watch.
 constexpr int FLUSH_INTERVAL_MS = 1000;
-// How often the signal flag is looked at.
-constexpr int SIGNAL_POLL_MS = 100;
 
 } // namespace
 
@@ -46,27 +36,25 @@ int Watch::run()
     if (m_options.csv.isEmpty() && !m_options.json)
         m_out << device::main_data::csvHeader() << '\n';
 
-    stopRequested = 0;
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-    QTimer signalPoll;
-    connect(&signalPoll, &QTimer::timeout, this, [this] {
-        if (stopRequested)
-            stopSoon();
-        // An interval that no later block ends, while the link fails, still gets its row.
-        writeRow(m_pacer.release(QDateTime::currentMSecsSinceEpoch()));
-    });
-    signalPoll.start(SIGNAL_POLL_MS);
-    QTimer flush;
-    connect(&flush, &QTimer::timeout, this, &Watch::flushCsv);
-    flush.start(FLUSH_INTERVAL_MS);
-    if (m_options.seconds)
-        QTimer::singleShot(qRound(*m_options.seconds * 1000), this, &Watch::stopSoon);
+    {
+        const StopSignals stop;
+        QTimer signalPoll;
+        connect(&signalPoll, &QTimer::timeout, this, [this, &stop] {
+            if (stop.requested())
+                stopSoon();
+            // An interval that no later block ends, while the link fails, still gets its row.
+            writeRow(m_pacer.release(QDateTime::currentMSecsSinceEpoch()));
+        });
+        signalPoll.start(StopSignals::POLL_MS);
+        QTimer flush;
+        connect(&flush, &QTimer::timeout, this, &Watch::flushCsv);
+        flush.start(FLUSH_INTERVAL_MS);
+        if (m_options.seconds)
+            QTimer::singleShot(qRound(*m_options.seconds * 1000), this, &Watch::stopSoon);
 
-    request();
-    m_loop.exec();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+        request();
+        m_loop.exec();
+    }
     writeRow(m_pacer.finish());
     flushCsv();
     m_out.flush();
