@@ -144,7 +144,8 @@ int runRestartLoop(int &argc, char **argv, const PassHook &hook)
         {
             Application application(argc, argv);
             auto window =
-                std::make_unique<MainWindow>(*application.client(), *application.device(), &log);
+                std::make_unique<MainWindow>(*application.client(), *application.device(), &log,
+                                             [&application] { application.loadQss(); });
             auto *notice = new gui::StyleSheetNotice;
             window->statusBar()->addPermanentWidget(notice);
             notice->setProblem(application.styleSheetPath(), application.styleSheetProblem());

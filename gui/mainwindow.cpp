@@ -93,9 +93,10 @@ constexpr std::array<std::pair<DiscreteSginal, LampOfForm>, 7> LAMPS{{
 } // namespace
 
 MainWindow::MainWindow(modbus::AsyncModbus &client, device::Device &device,
-                       const support::LogRing *log, QWidget *parent)
+                       const support::LogRing *log, std::function<void()> reloadStyleSheet,
+                       QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags()), m_client(client), m_device(device), m_log(log),
-      m_ui(std::make_unique<Ui_MainWindow>())
+      m_reloadStyleSheet(std::move(reloadStyleSheet)), m_ui(std::make_unique<Ui_MainWindow>())
 {
     m_ui->setupUi(this);
     // One that draws its message whole, on two lines where one is too short.
@@ -149,7 +150,7 @@ void MainWindow::showSettingsDialog()
 void MainWindow::showSettingsDialog(settings::DialogMenu m)
 {
     if (!m_settingsDialog) {
-        auto *dialog = new settings::Dialog(m_client, m_device, this);
+        auto *dialog = new settings::Dialog(m_client, m_device, m_reloadStyleSheet, this);
         m_settingsDialog = dialog;
         // A fresh dialog at every opening reads the settings as they are stored then.
         connect(dialog, &QDialog::finished, this, [this, dialog] {

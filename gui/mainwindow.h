@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,9 +52,12 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 public:
     // Shows the device's data and the client's link, and hands both to the windows it opens. A
-    // support bundle holds the lines of `log`, if given.
+    // support bundle holds the lines of `log`, if given. The settings dialog calls
+    // `reloadStyleSheet`, if given, once it has saved the look: without it the look changes at
+    // the next start.
     MainWindow(modbus::AsyncModbus &client, device::Device &device,
-               const support::LogRing *log = nullptr, QWidget *parent = nullptr);
+               const support::LogRing *log = nullptr, std::function<void()> reloadStyleSheet = {},
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
 public slots:
@@ -102,6 +106,7 @@ private:
     modbus::AsyncModbus &m_client;
     device::Device &m_device;
     const support::LogRing *m_log = nullptr;
+    std::function<void()> m_reloadStyleSheet;
     std::unique_ptr<Ui_MainWindow> m_ui;
     // Children of the window: Qt deletes whichever still exists with it.
     settings::Dialog *m_settingsDialog = nullptr;           // only while it is open

@@ -1,6 +1,5 @@
 #include "settings/dialog.h"
 
-#include "app/application.h"
 #include "app/core.h"
 #include "device/device.h"
 #include "gui/whole_spin_box.h"
@@ -18,6 +17,8 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <utility>
 
 namespace settings {
 
@@ -55,8 +56,10 @@ bool askRestart(QWidget *parent, const QString &localeName)
 
 } // namespace
 
-Dialog::Dialog(modbus::AsyncModbus &client, device::Device &device, QWidget *parent)
-    : QDialog(parent), m_client(client), m_device(device), m_ui(std::make_unique<Ui::Dialog>())
+Dialog::Dialog(modbus::AsyncModbus &client, device::Device &device,
+               std::function<void()> reloadStyleSheet, QWidget *parent)
+    : QDialog(parent), m_client(client), m_device(device),
+      m_reloadStyleSheet(std::move(reloadStyleSheet)), m_ui(std::make_unique<Ui::Dialog>())
 {
     m_ui->setupUi(this);
     fillSerialLineChoices();
@@ -157,7 +160,8 @@ void Dialog::applyGuiSettings()
     gui.use_qss = m_ui->qssBox->isChecked();
     gui.qss_file_path = m_ui->qssPathEdit->text();
     app::saveGuiSettings(gui);
-    app::Application::instance()->loadQss();
+    if (m_reloadStyleSheet)
+        m_reloadStyleSheet();
 }
 
 void Dialog::readCommunicationSettings()

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,8 +37,10 @@ class Dialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Applies the link settings to the client and the slave address to the device.
-    Dialog(modbus::AsyncModbus &client, device::Device &device, QWidget *parent = nullptr);
+    // Applies the link settings to the client and the slave address to the device; once the look
+    // is saved, `reloadStyleSheet` (if any) puts it into effect.
+    Dialog(modbus::AsyncModbus &client, device::Device &device,
+           std::function<void()> reloadStyleSheet, QWidget *parent = nullptr);
     ~Dialog() override;
 
 public slots:
@@ -77,6 +80,7 @@ private:
 
     modbus::AsyncModbus &m_client;
     device::Device &m_device;
+    std::function<void()> m_reloadStyleSheet;
     std::unique_ptr<Ui::Dialog> m_ui;
     bool m_i18nSettingsChanged = false;
 };

@@ -5,11 +5,15 @@
 #include "common/program_arguments.h"
 #include "common/simulator.h"
 #include "device/device.h"
+#include "gui/mainwindow.h"
 #include "modbus/async_modbus.h"
+#include "settings/dialog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QStyle>
@@ -192,6 +196,30 @@ private slots:
             });
         QCOMPARE(sheet, QString());
         QCOMPARE(notice, QStringLiteral("Таблица стилей не применена: это не обычный файл"));
+    }
+
+    // The look saved in the program's settings dialog takes effect at once, without a restart.
+    void settingsDialogAppliesTheLook()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("style.qss"));
+        const QString sheet = QStringLiteral("QLabel { color: #654321; }");
+        QVERIFY(write(path, sheet.toUtf8()));
+        QString applied = QStringLiteral("not looked at");
+        ProgramArguments args;
+        app::runRestartLoop(
+            args.argc, args.argv, [&](app::Application &application, QWidget &window) {
+                static_cast<MainWindow &>(window).showSettingsDialog(
+                    settings::DialogMenu::Interface);
+                if (auto *dialog = window.findChild<settings::Dialog *>()) {
+                    dialog->findChild<QGroupBox *>(QStringLiteral("qssBox"))->setChecked(true);
+                    dialog->findChild<QLineEdit *>(QStringLiteral("qssPathEdit"))->setText(path);
+                    dialog->apply();
+                    applied = application.styleSheet();
+                }
+                QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
+            });
+        QCOMPARE(applied, sheet);
     }
 
     // Broken settings files: the program starts, says in the status bar where it stands, and

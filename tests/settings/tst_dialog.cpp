@@ -59,7 +59,7 @@ private slots:
 
     void opensOnFirstPage()
     {
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         QCOMPARE(child<QListWidget>(dialog, "menuLW")->currentRow(), 0);
         QCOMPARE(child<QStackedWidget>(dialog, "stackedWidget")->currentIndex(), 0);
     }
@@ -78,7 +78,7 @@ private slots:
     {
         QFETCH(int, menu);
         QFETCH(int, expected);
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         dialog.setCurrentMenu(settings::DialogMenu::Network);
         dialog.setCurrentMenu(static_cast<settings::DialogMenu>(menu));
         QCOMPARE(child<QListWidget>(dialog, "menuLW")->currentRow(), expected);
@@ -93,7 +93,7 @@ private slots:
             QSettings stored;
             stored.setValue(QStringLiteral("communication/slave_id"), 17);
         }
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         QCOMPARE(child<QLineEdit>(dialog, "tcpAddressLE")->text(), QStringLiteral("127.0.0.2"));
         QCOMPARE(child<QSpinBox>(dialog, "tcpPortSB")->value(), 1502);
         QVERIFY(child<QGroupBox>(dialog, "tcpGB")->isChecked());
@@ -125,7 +125,7 @@ private slots:
         if (storedTcp)
             s.connectionType = modbus::ConnectionType::Tcp;
         modbus::AsyncModbus::saveSettings(s);
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         auto *tcp = child<QGroupBox>(dialog, "tcpGB");
         auto *serial = child<QGroupBox>(dialog, "serialGB");
         QCOMPARE(tcp->isChecked(), storedTcp);
@@ -156,7 +156,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, present);
         modbus::AsyncModbus::saveSettings(rtuSettings(stored));
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         auto *box = child<QComboBox>(dialog, "serialPortCB");
         const std::vector<modbus::SerialPort> ports = modbus::serialPorts();
         const int listed = int(ports.size());
@@ -201,7 +201,7 @@ private slots:
         stored.rts = modbus::RtsMode::Up;
         stored.rtsDelayUs = 300;
         modbus::AsyncModbus::saveSettings(stored);
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         QCOMPARE(child<QComboBox>(dialog, "baudCB")->currentText(), QStringLiteral("19200"));
         QCOMPARE(child<QComboBox>(dialog, "parityCB")->currentText(),
                  QStringLiteral("нечётность (O)"));
@@ -270,7 +270,7 @@ private slots:
         QFETCH(QString, named);
         modbus::Settings stored = tcp ? tcpSettings(1502) : rtuSettings("/nonexistent/rvt52-port");
         modbus::AsyncModbus::saveSettings(stored);
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         QWidget *widget = child<QWidget>(dialog, field.toLatin1().constData());
         if (auto *line = qobject_cast<QLineEdit *>(widget))
             line->setText(value.toString());
@@ -343,7 +343,7 @@ private slots:
         const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         modbus::AsyncModbus::saveSettings(tcpSettings(1502, QStringLiteral("127.0.0.9")));
         const modbus::LinkSettings before = modbus::LinkSettings::load();
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         dialog.setCurrentMenu(settings::DialogMenu::Network);
         dialog.show();
         dialog.activateWindow();
@@ -402,7 +402,7 @@ private slots:
         // An address nothing listens on: the connection fails, the settings stay.
         modbus::AsyncModbus::saveSettings(tcp ? tcpSettings(1502, QStringLiteral("127.0.0.9"))
                                               : rtuSettings("/nonexistent/rvt52-port"));
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         child<QSpinBox>(dialog, "slaveId")->setValue(slave);
         if (tcp)
             child<QSpinBox>(dialog, "tcpPortSB")->setValue(port);
@@ -438,7 +438,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, expected);
         modbus::AsyncModbus::saveSettings(rtuSettings("/nonexistent/rvt52-port"));
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         child<QLineEdit>(dialog, "tcpAddressLE")->setText(typed);
         child<QSpinBox>(dialog, "tcpPortSB")->setValue(1503);
         standardButton(dialog, QDialogButtonBox::Apply)->click();
@@ -453,7 +453,10 @@ private slots:
     void applySavesEveryPage()
     {
         modbus::AsyncModbus::saveSettings(rtuSettings("/nonexistent/rvt52-port"));
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        // What the look is when it is put into effect: the settings saved by then.
+        QList<app::GuiSettings> reloads;
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(),
+                                [&reloads] { reloads << app::loadGuiSettings(); });
         child<QComboBox>(dialog, "serialPortCB")->setEditText(QStringLiteral("/dev/rvt52-typed"));
         child<QSpinBox>(dialog, "slaveId")->setValue(42);
         child<QCheckBox>(dialog, "restorGeomCheckBox")->setChecked(false);
@@ -474,8 +477,8 @@ private slots:
         QCOMPARE(int(m_fixture->device()->slaveId()), 42);
         const app::GuiSettings gui = app::loadGuiSettings();
         QCOMPARE(gui, (app::GuiSettings{false, true, QStringLiteral("/nonexistent/a.qss")}));
-        // The application took the new GUI settings at once: the file is missing, so no sheet.
-        QCOMPARE(m_fixture->app()->styleSheet(), QString());
+        // The new look put into effect at once, once, after it was saved.
+        QCOMPARE(reloads, QList<app::GuiSettings>{gui});
     }
 
     // Every Apply re-creates the connection with what the page shows, changed or not.
@@ -498,7 +501,7 @@ private slots:
 
         Simulator second;
         QVERIFY2(rtu ? second.startPty() : second.startTcp(), qPrintable(second.errorString()));
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         dialog.setCurrentMenu(settings::DialogMenu::Network);
         if (rtu) {
             child<QComboBox>(dialog, "serialPortCB")->setEditText(second.serialPort());
@@ -530,7 +533,7 @@ private slots:
         modbus::AsyncModbus::saveSettings(before);
         QSignalSpy states(m_fixture->client(), &modbus::AsyncModbus::stateUpdate);
         {
-            settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+            settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
             child<QLineEdit>(dialog, "tcpAddressLE")->setText(QStringLiteral("tcp://127.0.0.9:1/"));
             child<QSpinBox>(dialog, "tcpPortSB")->setValue(7);
             QTest::keyClick(child<QGroupBox>(dialog, "tcpGB"), Qt::Key_Space);
@@ -598,7 +601,7 @@ private slots:
                               + "/qtbase_ru.qm"))
             QSKIP("Qt's Russian translation (qtbase_ru.qm) is not installed");
         QLocale::setDefault(QLocale(running)); // the language running now
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         auto *locales = child<i18n::ComboBox>(dialog, "localeComboBox");
         for (const QString &name : choices) {
             const int index = locales->findData(name);
@@ -639,7 +642,7 @@ private slots:
         m_fixture = std::make_unique<AppFixture>();
         QLocale::setDefault(QLocale(QStringLiteral("de_DE"))); // the program has no German
         m_fixture->start();
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         const QString english =
             i18n::translate(QStringLiteral("en_US"), "settings::Dialog", "Settings", nullptr, -1,
                             QStringLiteral("RVT52.%1"));
@@ -669,7 +672,7 @@ private slots:
         QCOMPARE(QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0),
                  documents);
 
-        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device());
+        settings::Dialog dialog(*m_fixture->client(), *m_fixture->device(), reloadStyleSheet());
         dialog.setCurrentMenu(settings::DialogMenu::Interface);
         child<QGroupBox>(dialog, "qssBox")->setChecked(true); // enables the browse button
         dialog.show();
@@ -690,6 +693,11 @@ private slots:
     }
 
 private:
+    // As the program's window hands it on: the application reads the saved look again.
+    std::function<void()> reloadStyleSheet() const
+    {
+        return [app = m_fixture->app()] { app->loadQss(); };
+    }
     static bool connectedSince(const QSignalSpy &states)
     {
         for (const QList<QVariant> &update : states) {
