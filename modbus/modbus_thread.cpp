@@ -7,10 +7,10 @@
 #include "modbus/serial_ports.h"
 #include "modbus/transaction.h"
 #include "modbus/user_tr.h"
+#include "support/wake_up.h"
 
 #include <QAbstractEventDispatcher>
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QPointer>
@@ -29,18 +29,6 @@
 #include <sys/prctl.h>
 #endif
 #include <unistd.h>
-
-#if defined(__SANITIZE_THREAD__)
-#define RVT52_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define RVT52_TSAN 1
-#endif
-#endif
-#ifdef RVT52_TSAN
-extern "C" void __tsan_ignore_thread_begin();
-extern "C" void __tsan_ignore_thread_end();
-#endif
 
 namespace modbus {
 
@@ -86,29 +74,6 @@ QString slaveText(std::optional<std::uint8_t> slaveId)
 {
     return slaveId ? QString::number(*slaveId) : QString();
 }
-
-// Qt files a posted event in the receiver thread's event queue under its own lock, which
-// ThreadSanitizer cannot see, so the queue's memory, grown here and moved there, and the event,
-// made here and freed there, would look raced. They are Qt's business: the tool looks away while
-// the event is made and filed. What we hand over goes under our own lock, which it sees.
-class LookAwayFromQtQueue
-{
-public:
-#ifdef RVT52_TSAN
-    LookAwayFromQtQueue()
-    {
-        __tsan_ignore_thread_begin();
-    }
-    ~LookAwayFromQtQueue()
-    {
-        __tsan_ignore_thread_end();
-    }
-#else
-    LookAwayFromQtQueue() {}
-#endif
-    LookAwayFromQtQueue(const LookAwayFromQtQueue &) = delete;
-    LookAwayFromQtQueue &operator=(const LookAwayFromQtQueue &) = delete;
-};
 
 QEvent::Type resultsEventType()
 {
@@ -337,8 +302,7 @@ void ModbusThread::handBack(Result result)
 void ModbusThread::postDelivery()
 {
     m_deliveryPosted = true;
-    const LookAwayFromQtQueue lookAway;
-    QCoreApplication::postEvent(this, new QEvent(resultsEventType()));
+    support::postWakeUp(this, resultsEventType());
 }
 
 bool ModbusThread::event(QEvent *event)
