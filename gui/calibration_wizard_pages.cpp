@@ -4,10 +4,10 @@
 #include "device/core.h"
 #include "device/main_data.h"
 #include "gui/calibration_wizard.h"
+#include "gui/decimal_spin_box.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -42,11 +42,12 @@ QString phaseTitle(int phase)
 
 namespace {
 
-// A number box that reads and writes a point whatever the language, as the window's values do.
-QDoubleSpinBox *numberBox(const QString &name, double low, double high, int decimals,
+// A number box that writes a point whatever the language, as the window's values do, and takes
+// a point or a comma as typed.
+DecimalSpinBox *numberBox(const QString &name, double low, double high, int decimals,
                           const QString &suffix)
 {
-    auto *box = new QDoubleSpinBox;
+    auto *box = new DecimalSpinBox;
     box->setObjectName(name);
     box->setLocale(QLocale::c());
     box->setRange(low, high);
@@ -159,8 +160,18 @@ Prepare::Prepare(const device::main_data::MainData &data,
     layout->addWidget(makeChoice());
     layout->addWidget(makeReferences());
     layout->addWidget(makeLimits());
+    m_refusal = wrappedLabel(QStringLiteral("refusalL"));
+    layout->addWidget(m_refusal);
     layout->addWidget(new Readings(data));
     apply(initial);
+    for (DecimalSpinBox *box : numberBoxes())
+        connect(box, &DecimalSpinBox::refusalChanged, this, &Prepare::showRefusal);
+    connect(m_same, &QCheckBox::toggled, this, &Prepare::showRefusal);
+    for (QCheckBox *check : m_quantities)
+        connect(check, &QCheckBox::toggled, this, &Prepare::showRefusal);
+    for (QCheckBox *check : m_phases)
+        connect(check, &QCheckBox::toggled, this, &Prepare::showRefusal);
+    showRefusal();
 }
 
 QWidget *Prepare::makeChoice()
@@ -280,9 +291,48 @@ device::calibration::Settings Prepare::settings() const
     return settings;
 }
 
+std::vector<DecimalSpinBox *> Prepare::numberBoxes() const
+{
+    std::vector<DecimalSpinBox *> boxes(m_references.begin(), m_references.end());
+    boxes.push_back(m_seconds);
+    boxes.push_back(m_tolerance);
+    return boxes;
+}
+
+// What is typed counts: a field would otherwise go on with its last value, unseen. Only the
+// fields the pass uses are asked.
+QString Prepare::refusal() const
+{
+    for (int ch = 0; ch < CHANNEL_COUNT; ++ch) {
+        const bool used = m_quantities[ch / 3]->isChecked() && m_phases[ch % 3]->isChecked();
+        const int shown = m_same->isChecked() ? ch - ch % 3 : ch;
+        const QString why = used ? m_references[shown]->refusal() : QString();
+        if (!why.isEmpty())
+            return tr("Эталон %1, %2: %3")
+                .arg(ch < 3 ? tr("U") : tr("I"),
+                     m_same->isChecked() ? tr("все фазы") : phaseTitle(ch % 3), why);
+    }
+    if (const QString why = m_seconds->refusal(); !why.isEmpty())
+        return tr("Время усреднения: %1").arg(why);
+    if (const QString why = m_tolerance->refusal(); !why.isEmpty())
+        return tr("Допуск: %1").arg(why);
+    return QString();
+}
+
+void Prepare::showRefusal()
+{
+    showError(*m_refusal, refusal());
+    emit completeChanged();
+}
+
 bool Prepare::isComplete() const
 {
-    return settings().anyChosen();
+    return settings().anyChosen() && refusal().isEmpty();
+}
+
+bool Prepare::validatePage()
+{
+    return isComplete();
 }
 
 Measure::Measure(Adjustment &adjustment, const device::main_data::MainData &data, QWidget *parent)

@@ -4,9 +4,9 @@
 #include <QWizardPage>
 
 #include <array>
+#include <vector>
 
 class QCheckBox;
-class QDoubleSpinBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -18,6 +18,10 @@ class MainData;
 } // namespace device::main_data
 
 // The pages of gui::CalibrationWizard.
+namespace gui {
+class DecimalSpinBox;
+} // namespace gui
+
 namespace gui::calibration_pages {
 
 using device::calibration::Adjustment;
@@ -55,6 +59,8 @@ public:
 
     device::calibration::Settings settings() const;
     bool isComplete() const override;
+    // Also when the wizard is moved on by other means than its button.
+    bool validatePage() override;
 
 private:
     QWidget *makeChoice();
@@ -63,13 +69,18 @@ private:
     void apply(const device::calibration::Settings &initial);
     // One value for all phases: B and C follow A.
     void followFirstPhase();
+    std::vector<DecimalSpinBox *> numberBoxes() const;
+    // Why a field the pass uses holds no number it takes, with the field named; empty if none.
+    QString refusal() const;
+    void showRefusal();
 
     std::array<QCheckBox *, 2> m_quantities{}; // U, I
     std::array<QCheckBox *, 3> m_phases{};
     QCheckBox *m_same = nullptr;
-    std::array<QDoubleSpinBox *, CHANNEL_COUNT> m_references{};
-    QDoubleSpinBox *m_seconds = nullptr;
-    QDoubleSpinBox *m_tolerance = nullptr;
+    std::array<DecimalSpinBox *, CHANNEL_COUNT> m_references{};
+    DecimalSpinBox *m_seconds = nullptr;
+    DecimalSpinBox *m_tolerance = nullptr;
+    QLabel *m_refusal = nullptr;
 };
 
 // Step 2: reading the parameters, then the averaging with its progress.

@@ -1,7 +1,5 @@
 #include "gui/decimal_spin_box.h"
 
-#include "gui/typed_number.h"
-
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -15,19 +13,18 @@ DecimalSpinBox::DecimalSpinBox(QWidget *parent) : QDoubleSpinBox(parent)
 
 QString DecimalSpinBox::refusal() const
 {
-    return TypedNumber::check(stripped(lineEdit()->text()), minimum(), maximum(), decimals())
-        .refusal;
+    return typed(lineEdit()->text()).refusal;
 }
 
 QValidator::State DecimalSpinBox::validate(QString &input, int & /*pos*/) const
 {
-    return TypedNumber::check(stripped(input), minimum(), maximum(), decimals()).state;
+    return typed(input).state;
 }
 
 double DecimalSpinBox::valueFromText(const QString &text) const
 {
-    const TypedNumber typed = TypedNumber::check(stripped(text), minimum(), maximum(), decimals());
-    return typed.state == QValidator::Acceptable ? typed.value : value();
+    const TypedNumber number = typed(text);
+    return number.state == QValidator::Acceptable ? number.value : value();
 }
 
 void DecimalSpinBox::fixup(QString & /*input*/) const
@@ -64,6 +61,49 @@ void DecimalSpinBox::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
 }
 
+// The spin box puts its last value back when its window is left and when the field is hidden
+// or shown again (a wizard does both to its page whenever its buttons change), as on losing the
+// focus: the text stays.
+void DecimalSpinBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !hasAcceptableInput()) {
+        QWidget::changeEvent(event);
+        return;
+    }
+    QDoubleSpinBox::changeEvent(event);
+}
+
+void DecimalSpinBox::hideEvent(QHideEvent *event)
+{
+    if (!hasAcceptableInput()) {
+        QWidget::hideEvent(event);
+        return;
+    }
+    QDoubleSpinBox::hideEvent(event);
+}
+
+void DecimalSpinBox::showEvent(QShowEvent *event)
+{
+    if (!hasAcceptableInput()) {
+        QWidget::showEvent(event);
+        return;
+    }
+    QDoubleSpinBox::showEvent(event);
+}
+
+TypedNumber DecimalSpinBox::typed(const QString &text) const
+{
+    // The text a spin box shows at its minimum instead of a number ("каждый блок") stands for
+    // that number.
+    if (!specialValueText().isEmpty() && text.trimmed() == specialValueText().trimmed()) {
+        TypedNumber special;
+        special.state = QValidator::Acceptable;
+        special.value = minimum();
+        return special;
+    }
+    return TypedNumber::check(stripped(text), minimum(), maximum(), decimals());
+}
+
 QString DecimalSpinBox::stripped(const QString &text) const
 {
     QString number = text;
@@ -76,7 +116,12 @@ QString DecimalSpinBox::stripped(const QString &text) const
 
 void DecimalSpinBox::showRefusal()
 {
-    TypedNumber::mark(*lineEdit(), *this, refusal(), m_toolTip);
+    const QString now = refusal();
+    TypedNumber::mark(*lineEdit(), *this, now, m_toolTip);
+    if (now == m_refusal)
+        return;
+    m_refusal = now;
+    emit refusalChanged(now);
 }
 
 } // namespace gui

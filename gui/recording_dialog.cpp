@@ -2,6 +2,7 @@
 
 #include "device/row_pacer.h"
 #include "gui/file_dialogs.h"
+#include "gui/whole_spin_box.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -9,9 +10,9 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QSpinBox>
 
 namespace gui {
 
@@ -37,7 +38,7 @@ RecordingDialog::RecordingDialog(QWidget *parent) : QDialog(parent)
     file->addWidget(m_path, 1);
     file->addWidget(browse);
 
-    m_interval = new QSpinBox(this);
+    m_interval = new WholeSpinBox(this);
     m_interval->setObjectName(QStringLiteral("intervalSpinBox"));
     m_interval->setRange(RowPacer::INTERVAL_MS_RANGE.min, RowPacer::INTERVAL_MS_RANGE.max);
     m_interval->setSingleStep(100);
@@ -97,6 +98,13 @@ void RecordingDialog::accept()
 {
     if (path().isEmpty()) {
         m_path->setFocus();
+        return;
+    }
+    // What is typed counts: the field would otherwise record at its last value, unseen.
+    const QString refusal = m_interval->refusal();
+    if (!refusal.isEmpty()) {
+        m_interval->setFocus();
+        QMessageBox::warning(this, windowTitle(), tr("Интервал записи: %1").arg(refusal));
         return;
     }
     const QString csv = tr("Файлы CSV (*.csv)");

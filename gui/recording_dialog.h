@@ -2,9 +2,10 @@
 #include <QDialog>
 
 class QLineEdit;
-class QSpinBox;
 
 namespace gui {
+
+class WholeSpinBox;
 
 // Asks where to record and at what rate: the file, and one row per interval (the interval's last
 // block) or every block. The rate chosen is kept for the next recording.
@@ -29,7 +30,7 @@ private:
     void browse();
 
     QLineEdit *m_path = nullptr;
-    QSpinBox *m_interval = nullptr;
+    WholeSpinBox *m_interval = nullptr;
 };
 
 } // namespace gui

@@ -3,6 +3,7 @@
 #include "device/device.h"
 #include "device/scan_session.h"
 #include "gui/file_dialogs.h"
+#include "gui/whole_spin_box.h"
 #include "modbus/async_modbus.h"
 #include "modbus/link_settings.h"
 #include "modbus/serial_ports.h"
@@ -24,7 +25,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -136,13 +136,15 @@ QWidget *ScanWindow::buildLinkBox()
     tcpRow->setContentsMargins(0, 0, 0, 0);
     m_hostLE = new QLineEdit(tcp);
     m_hostLE->setObjectName(QStringLiteral("hostLE"));
-    m_tcpPortSB = new QSpinBox(tcp);
+    m_tcpPortSB = new WholeSpinBox(tcp);
+    m_tcpPortSB->setObjectName(QStringLiteral("tcpPortSB"));
     m_tcpPortSB->setRange(modbus::TCP_PORT_RANGE.min, modbus::TCP_PORT_RANGE.max);
     tcpRow->addWidget(m_hostLE, 1);
     tcpRow->addWidget(new QLabel(tr("порт"), tcp));
     tcpRow->addWidget(m_tcpPortSB);
     m_linkStack->addWidget(tcp);
-    form->addRow(tr("Порт"), m_linkStack);
+    m_linkL = new QLabel(box);
+    form->addRow(m_linkL, m_linkStack);
     connect(m_transportCB, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &ScanWindow::handleTransportChanged);
     return box;
@@ -205,9 +207,11 @@ QWidget *ScanWindow::buildRangeBox()
     auto *box = new QGroupBox(tr("Адреса и ожидание"), this);
     auto *form = new QFormLayout(box);
     auto *range = new QHBoxLayout;
-    m_firstSB = new QSpinBox(box);
-    m_lastSB = new QSpinBox(box);
-    for (QSpinBox *spin : {m_firstSB, m_lastSB}) {
+    m_firstSB = new WholeSpinBox(box);
+    m_lastSB = new WholeSpinBox(box);
+    m_firstSB->setObjectName(QStringLiteral("firstSB"));
+    m_lastSB->setObjectName(QStringLiteral("lastSB"));
+    for (WholeSpinBox *spin : {m_firstSB, m_lastSB}) {
         spin->setRange(modbus::RTU_SLAVE_ID_RANGE.min, modbus::RTU_SLAVE_ID_RANGE.max);
         connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, &ScanWindow::updatePlan);
     }
@@ -220,21 +224,23 @@ QWidget *ScanWindow::buildRangeBox()
     m_stopAtFirstCB = new QCheckBox(tr("остановиться на первом"), box);
     form->addRow(QString(), m_stopAtFirstCB);
     const scan::Timing stored = scan::Timing::load();
-    m_turnaroundSB = new QSpinBox(box);
+    m_turnaroundSB = new WholeSpinBox(box);
+    m_turnaroundSB->setObjectName(QStringLiteral("turnaroundSB"));
     m_turnaroundSB->setRange(scan::TIMING_MS_RANGE.min, scan::TIMING_MS_RANGE.max);
     m_turnaroundSB->setSuffix(tr(" мс"));
     m_turnaroundSB->setValue(stored.turnaroundMs);
     m_turnaroundSB->setToolTip(tr("Сколько устройство думает, прежде чем ответить; прибавляется "
                                   "ко времени запроса и ответа на линии"));
     form->addRow(tr("Запас на ответ"), m_turnaroundSB);
-    m_extraLatencySB = new QSpinBox(box);
+    m_extraLatencySB = new WholeSpinBox(box);
+    m_extraLatencySB->setObjectName(QStringLiteral("extraLatencySB"));
     m_extraLatencySB->setRange(scan::TIMING_MS_RANGE.min, scan::TIMING_MS_RANGE.max);
     m_extraLatencySB->setSuffix(tr(" мс"));
     m_extraLatencySB->setValue(stored.extraLatencyMs);
     m_extraLatencySB->setToolTip(tr("Задержка адаптера USB или шлюза сверх этого: увеличьте, "
                                     "если ответы приходят позже тайм-аута"));
     form->addRow(tr("Дополнительная задержка"), m_extraLatencySB);
-    for (QSpinBox *spin : {m_turnaroundSB, m_extraLatencySB})
+    for (WholeSpinBox *spin : {m_turnaroundSB, m_extraLatencySB})
         connect(spin, qOverload<int>(&QSpinBox::valueChanged), this, &ScanWindow::updatePlan);
     connect(m_stopAtFirstCB, &QCheckBox::toggled, this, &ScanWindow::updatePlan);
     return box;
@@ -353,9 +359,10 @@ void ScanWindow::handleTransportChanged()
 {
     const bool rtu = transport() == modbus::ConnectionType::Rtu;
     m_linkStack->setCurrentIndex(rtu ? 0 : 1);
+    m_linkL->setText(rtu ? tr("Порт") : tr("Адрес"));
     m_lineBox->setEnabled(rtu);
     const modbus::SettingRange range = modbus::slaveIdRange(transport());
-    for (QSpinBox *spin : {m_firstSB, m_lastSB})
+    for (WholeSpinBox *spin : {m_firstSB, m_lastSB})
         spin->setMaximum(range.max);
     updatePlan();
 }
@@ -425,8 +432,37 @@ bool ScanWindow::isScanning() const
     return m_session && m_session->isRunning();
 }
 
+// What is typed counts: a field would otherwise scan with its last value, unseen.
+QString ScanWindow::typedRefusal() const
+{
+    const bool tcp = transport() == modbus::ConnectionType::Tcp;
+    const struct
+    {
+        const WholeSpinBox *field;
+        QString name;
+        bool used;
+    } fields[] = {
+        {m_tcpPortSB, tr("Порт TCP"), tcp},
+        {m_firstSB, tr("Первый адрес"), true},
+        {m_lastSB, tr("Последний адрес"), true},
+        {m_turnaroundSB, tr("Запас на ответ"), true},
+        {m_extraLatencySB, tr("Дополнительная задержка"), true},
+    };
+    for (const auto &f : fields) {
+        const QString refusal = f.used ? f.field->refusal() : QString();
+        if (!refusal.isEmpty())
+            return QStringLiteral("%1: %2").arg(f.name, refusal);
+    }
+    return QString();
+}
+
 bool ScanWindow::startScan()
 {
+    const QString refused = typedRefusal();
+    if (!refused.isEmpty()) {
+        m_statusL->setText(refused);
+        return false;
+    }
     const scan::Request planned = request();
     const bool rtu = transport() == modbus::ConnectionType::Rtu;
     if (planned.addresses.empty() || (rtu && planned.lines.empty())) {

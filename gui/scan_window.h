@@ -13,7 +13,6 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QSpinBox;
 class QStackedWidget;
 class QTableWidget;
 class QTableWidgetItem;
@@ -27,6 +26,8 @@ class ScanSession;
 } // namespace device
 
 namespace gui {
+
+class WholeSpinBox;
 
 // "Сервис" → "Поиск устройств...": which addresses and line settings answer on a port or behind
 // a TCP address, tried in an order that finds the usual set-ups first. While it scans, the
@@ -80,6 +81,8 @@ private:
     // At the end, or at row `at`; `finding` is the index of what the row shows, -1 for none.
     int addRow(const QStringList &texts, int finding, int at = -1);
     modbus::Settings baseLink() const;
+    // Why a number field's text is not taken, with the field named; empty when all are.
+    QString typedRefusal() const;
     std::string chosenPort() const;
     modbus::ConnectionType transport() const;
     QString endText(const device::scan::Summary &summary) const;
@@ -94,21 +97,22 @@ private:
     std::vector<device::scan::LineSetting> m_order; // of the scan running or planned
 
     QComboBox *m_transportCB = nullptr;
+    QLabel *m_linkL = nullptr; // "Порт" on a serial line, "Адрес" over TCP
     QStackedWidget *m_linkStack = nullptr;
     QComboBox *m_portCB = nullptr;
     QLineEdit *m_hostLE = nullptr;
-    QSpinBox *m_tcpPortSB = nullptr;
+    WholeSpinBox *m_tcpPortSB = nullptr;
     QWidget *m_lineBox = nullptr;
     QWidget *m_baudsBox = nullptr;
     std::vector<std::pair<std::int32_t, QCheckBox *>> m_baudCBs;
     std::vector<std::pair<char, QCheckBox *>> m_parityCBs;
     std::vector<std::pair<std::uint8_t, QCheckBox *>> m_stopBitsCBs;
     QListWidget *m_orderLW = nullptr;
-    QSpinBox *m_firstSB = nullptr;
-    QSpinBox *m_lastSB = nullptr;
+    WholeSpinBox *m_firstSB = nullptr;
+    WholeSpinBox *m_lastSB = nullptr;
     QCheckBox *m_stopAtFirstCB = nullptr;
-    QSpinBox *m_turnaroundSB = nullptr;
-    QSpinBox *m_extraLatencySB = nullptr;
+    WholeSpinBox *m_turnaroundSB = nullptr;
+    WholeSpinBox *m_extraLatencySB = nullptr;
     QLabel *m_planL = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_progressL = nullptr;

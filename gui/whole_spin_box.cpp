@@ -1,7 +1,5 @@
 #include "gui/whole_spin_box.h"
 
-#include "gui/typed_number.h"
-
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -15,18 +13,18 @@ WholeSpinBox::WholeSpinBox(QWidget *parent) : QSpinBox(parent)
 
 QString WholeSpinBox::refusal() const
 {
-    return TypedNumber::check(stripped(lineEdit()->text()), minimum(), maximum(), 0).refusal;
+    return typed(lineEdit()->text()).refusal;
 }
 
 QValidator::State WholeSpinBox::validate(QString &input, int & /*pos*/) const
 {
-    return TypedNumber::check(stripped(input), minimum(), maximum(), 0).state;
+    return typed(input).state;
 }
 
 int WholeSpinBox::valueFromText(const QString &text) const
 {
-    const TypedNumber typed = TypedNumber::check(stripped(text), minimum(), maximum(), 0);
-    return typed.state == QValidator::Acceptable ? static_cast<int>(typed.value) : value();
+    const TypedNumber number = typed(text);
+    return number.state == QValidator::Acceptable ? static_cast<int>(number.value) : value();
 }
 
 void WholeSpinBox::fixup(QString & /*input*/) const
@@ -63,6 +61,49 @@ void WholeSpinBox::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
 }
 
+// The spin box puts its last value back when its window is left and when the field is hidden
+// or shown again (a wizard does both to its page whenever its buttons change), as on losing the
+// focus: the text stays.
+void WholeSpinBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !hasAcceptableInput()) {
+        QWidget::changeEvent(event);
+        return;
+    }
+    QSpinBox::changeEvent(event);
+}
+
+void WholeSpinBox::hideEvent(QHideEvent *event)
+{
+    if (!hasAcceptableInput()) {
+        QWidget::hideEvent(event);
+        return;
+    }
+    QSpinBox::hideEvent(event);
+}
+
+void WholeSpinBox::showEvent(QShowEvent *event)
+{
+    if (!hasAcceptableInput()) {
+        QWidget::showEvent(event);
+        return;
+    }
+    QSpinBox::showEvent(event);
+}
+
+TypedNumber WholeSpinBox::typed(const QString &text) const
+{
+    // The text a spin box shows at its minimum instead of a number ("каждый блок") stands for
+    // that number.
+    if (!specialValueText().isEmpty() && text.trimmed() == specialValueText().trimmed()) {
+        TypedNumber special;
+        special.state = QValidator::Acceptable;
+        special.value = minimum();
+        return special;
+    }
+    return TypedNumber::check(stripped(text), minimum(), maximum(), 0);
+}
+
 QString WholeSpinBox::stripped(const QString &text) const
 {
     QString number = text;
@@ -75,7 +116,12 @@ QString WholeSpinBox::stripped(const QString &text) const
 
 void WholeSpinBox::showRefusal()
 {
-    TypedNumber::mark(*lineEdit(), *this, refusal(), m_toolTip);
+    const QString now = refusal();
+    TypedNumber::mark(*lineEdit(), *this, now, m_toolTip);
+    if (now == m_refusal)
+        return;
+    m_refusal = now;
+    emit refusalChanged(now);
 }
 
 } // namespace gui

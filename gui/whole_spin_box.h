@@ -1,4 +1,6 @@
 #pragma once
+#include "gui/typed_number.h"
+
 #include <QSpinBox>
 
 namespace gui {
@@ -22,15 +24,24 @@ public:
     // Without group separators, which could not be typed back.
     QString textFromValue(int value) const override;
 
+signals:
+    // The text typed became one the field does not take, or one it takes again.
+    void refusalChanged(const QString &refusal);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    TypedNumber typed(const QString &text) const;
     QString stripped(const QString &text) const;
     void showRefusal();
 
     QString m_toolTip; // the field's own, while a refusal takes its place
+    QString m_refusal; // shown now
 };
 
 } // namespace gui

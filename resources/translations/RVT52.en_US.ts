@@ -2764,6 +2764,10 @@ Take the file&apos;s values, or refuse to load it?</translation>
         <source>Файл записи</source>
         <translation>Recording file</translation>
     </message>
+    <message>
+        <source>Интервал записи: %1</source>
+        <translation>Recording interval: %1</translation>
+    </message>
 </context>
 <context>
     <name>gui::RelaySwitches</name>
@@ -3036,6 +3040,22 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>Не удаётся записать файл %1: %2.</source>
         <translation>Cannot write the file %1: %2.</translation>
+    </message>
+    <message>
+        <source>Порт TCP</source>
+        <translation>TCP port</translation>
+    </message>
+    <message>
+        <source>Первый адрес</source>
+        <translation>First address</translation>
+    </message>
+    <message>
+        <source>Последний адрес</source>
+        <translation>Last address</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation type="obsolete">%1: %2</translation>
     </message>
 </context>
 <context>
@@ -3676,6 +3696,30 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <message>
         <source>Допуск, от показания</source>
         <translation>Tolerance, of reading</translation>
+    </message>
+    <message>
+        <source>Эталон %1, %2: %3</source>
+        <translation>Reference %1, %2: %3</translation>
+    </message>
+    <message>
+        <source>U</source>
+        <translation>U</translation>
+    </message>
+    <message>
+        <source>I</source>
+        <translation>I</translation>
+    </message>
+    <message>
+        <source>все фазы</source>
+        <translation>all phases</translation>
+    </message>
+    <message>
+        <source>Время усреднения: %1</source>
+        <translation>Averaging time: %1</translation>
+    </message>
+    <message>
+        <source>Допуск: %1</source>
+        <translation>Tolerance: %1</translation>
     </message>
 </context>
 <context>

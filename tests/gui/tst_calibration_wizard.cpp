@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -67,6 +68,8 @@ private slots:
     void cancelBeforeTheWriteChangesNothing();
     void backFromTheProposalMeasuresAgain();
     void oneReferenceForAllPhases();
+    void numbersTakenAsTyped_data();
+    void numbersTakenAsTyped();
 
 private:
     bool start(const QStringList &simulator);
@@ -258,6 +261,73 @@ void TestCalibrationWizard::oneReferenceForAllPhases()
     // Nothing chosen: the wizard does not go on.
     child<QCheckBox>(QStringLiteral("voltageCB"))->setChecked(false);
     QVERIFY(!m_wizard->currentPage()->isComplete());
+}
+
+// A reference, the averaging time and the tolerance are typed with a point or a comma as the
+// decimal separator whatever the language; any other text stays in its field, named on the
+// page, and the wizard does not go on.
+void TestCalibrationWizard::numbersTakenAsTyped_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("taken");
+    QTest::addColumn<QString>("refusal"); // empty: taken
+    for (const char *locale : {"ru_RU", "en_US"}) {
+        const auto row = [locale](const char *what) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(locale, what)))
+                   << QString::fromLatin1(locale);
+        };
+        row("a reference with a comma") << "referenceUaSB"
+                                        << "229,5" << 229.5 << "";
+        row("a reference with a point") << "referenceUaSB"
+                                        << "229.5" << 229.5 << "";
+        row("averaging with a comma") << "secondsSB"
+                                      << "2,5" << 2.5 << "";
+        row("a group separator") << "referenceIaSB"
+                                 << "1,000.5" << 0.0 << "Эталон I, все фазы: «1,000.5»";
+        row("letters") << "toleranceSB"
+                       << "abc" << 0.0 << "Допуск: «abc»";
+        row("a decimal too many") << "toleranceSB"
+                                  << "0,555" << 0.0 << "Допуск: «0,555»";
+        row("nothing") << "secondsSB"
+                       << "" << 0.0 << "Время усреднения";
+    }
+}
+
+void TestCalibrationWizard::numbersTakenAsTyped()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(double, taken);
+    QFETCH(QString, refusal);
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    QVERIFY(start({}));
+    auto *entry = m_window->findChild<QAction *>(QStringLiteral("actionCalibrationWizard"));
+    QVERIFY(entry);
+    entry->trigger();
+    m_wizard = m_window->findChild<CalibrationWizard *>();
+    QVERIFY(m_wizard);
+    auto *edit = child<QDoubleSpinBox>(field)->findChild<QLineEdit *>();
+    edit->setText(typed); // the field's whole text, as typed, Cyrillic included
+    const QString shown = child<QLabel>(QStringLiteral("refusalL"))->text();
+    if (refusal.isEmpty()) {
+        QVERIFY(m_wizard->currentPage()->isComplete());
+        QVERIFY2(shown.isEmpty(), qPrintable(shown));
+        const device::calibration::Settings chosen = m_wizard->settings();
+        const std::map<QString, double> values{{"referenceUaSB", chosen.references[0].value_or(0)},
+                                               {"secondsSB", chosen.seconds}};
+        QCOMPARE(values.at(field), taken);
+        return;
+    }
+    QVERIFY(!m_wizard->currentPage()->isComplete());
+    QVERIFY(!m_wizard->button(QWizard::NextButton)->isEnabled());
+    QVERIFY2(shown.startsWith(refusal), qPrintable(shown));
+    QCOMPARE(child<QDoubleSpinBox>(field)->cleanText(), typed); // left as typed
+    m_wizard->next();
+    QCOMPARE(m_wizard->currentId(), int(CalibrationWizard::PreparePage));
 }
 
 QTEST_APPLESS_MAIN(TestCalibrationWizard)

@@ -1,4 +1,5 @@
 #include "common/app_fixture.h"
+#include "common/message_box_answerer.h"
 #include "gui/file_dialogs.h"
 #include "gui/recording_dialog.h"
 
@@ -154,6 +155,60 @@ private slots:
         next.setPath(QString());
         next.accept();
         QCOMPARE(next.result(), int(QDialog::Rejected));
+    }
+
+    // The interval is typed as every number field takes it: a whole number of milliseconds, with
+    // a point or a comma as the decimal separator whatever the language, or "каждый блок"; any
+    // other text stays in the field and the dialog is not accepted.
+    void recordingIntervalAsTyped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("interval"); // -1: refused
+        for (const char *locale : {"ru_RU", "en_US"}) {
+            const auto row = [locale](const char *what) -> QTestData & {
+                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(locale, what)))
+                       << QString::fromLatin1(locale);
+            };
+            row("whole") << "250" << 250;
+            row("with its unit") << "250 мс" << 250;
+            row("every block, by name") << "каждый блок" << 0;
+            row("a fraction") << "2,5" << -1;
+            row("a group separator") << "1,000" << -1;
+            row("letters") << "fast" << -1;
+            row("nothing") << "" << -1;
+            row("above the range") << "99999999" << -1;
+        }
+    }
+    void recordingIntervalAsTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(int, interval);
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        gui::RecordingDialog dialog;
+        dialog.setPath(m_dir.filePath(QStringLiteral("typed.csv")));
+        dialog.show();
+        auto *spin = dialog.findChild<QSpinBox *>("intervalSpinBox");
+        QVERIFY(spin);
+        auto *edit = spin->findChild<QLineEdit *>();
+        edit->setText(typed); // the field's whole text, as typed, Cyrillic included
+        MessageBoxAnswerer answerer(QMessageBox::Ok);
+        dialog.accept();
+        if (interval >= 0) {
+            QCOMPARE(answerer.count(), 0);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(dialog.intervalMs(), interval);
+            QCOMPARE(gui::RecordingDialog::storedIntervalMs(), interval);
+            return;
+        }
+        QCOMPARE(answerer.count(), 1);
+        QVERIFY2(answerer.questions().first().text.startsWith(QStringLiteral("Интервал записи")),
+                 qPrintable(answerer.questions().first().text));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(gui::RecordingDialog::storedIntervalMs(), 100); // the default, untouched
+        QCOMPARE(spin->cleanText(), typed); // left as typed, not put back to the last value
     }
 
 private:

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -44,6 +45,8 @@ private slots:
     }
 
     void fieldsStartFromTheConnectionInUse();
+    void numbersTakenAsTyped_data();
+    void numbersTakenAsTyped();
     void scanFillsTheTableAndConnectsToTheRowChosen();
     void tableSavedAsCsv();
     void mainWindowOffersTheScan();
@@ -119,6 +122,61 @@ void TestScanWindow::fieldsStartFromTheConnectionInUse()
     transport->setCurrentIndex(transport->findData(int(modbus::ConnectionType::Tcp)));
     QVERIFY(m_window->request().lines.empty());
     QCOMPARE(order->count(), 0);
+}
+
+// The fields take a whole number as typed, the language's decimal separator being no group
+// separator; any other text stays in its field, and the scan does not start, the field named.
+void TestScanWindow::numbersTakenAsTyped_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // empty: taken
+    QTest::newRow("the last address") << "lastSB"
+                                      << "12"
+                                      << "";
+    QTest::newRow("a margin with its unit") << "turnaroundSB"
+                                            << "35 мс"
+                                            << "";
+    QTest::newRow("a fraction") << "firstSB"
+                                << "2,5"
+                                << "Первый адрес: «2,5»";
+    QTest::newRow("a group separator") << "extraLatencySB"
+                                       << "1,000"
+                                       << "Дополнительная задержка: «1,000»";
+    QTest::newRow("letters") << "turnaroundSB"
+                             << "abc"
+                             << "Запас на ответ: «abc»";
+    QTest::newRow("nothing") << "extraLatencySB"
+                             << ""
+                             << "Дополнительная задержка";
+    QTest::newRow("above the range") << "lastSB"
+                                     << "300"
+                                     << "Последний адрес: «300»";
+}
+
+void TestScanWindow::numbersTakenAsTyped()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    QVERIFY(connectToLine({}));
+    auto *spin = m_window->findChild<QSpinBox *>(field);
+    QVERIFY(spin);
+    auto *edit = spin->findChild<QLineEdit *>();
+    edit->setText(typed); // the field's whole text, as typed, Cyrillic included
+    if (refusal.isEmpty()) {
+        const device::scan::Request request = m_window->request();
+        QCOMPARE(int(request.addresses.size()), field == "lastSB" ? 12 : 247);
+        QCOMPARE(request.timing.turnaroundMs, field == "turnaroundSB" ? 35 : 20);
+        return;
+    }
+    QVERIFY(!m_window->startScan());
+    QVERIFY(!m_window->isScanning());
+    const QString status = m_window->findChild<QLabel *>("statusL")->text();
+    QVERIFY2(status.startsWith(refusal), qPrintable(status));
+    QCOMPARE(spin->cleanText(), typed); // left as typed, not put back to the last value
+    // The program's own connection was never paused.
+    QVERIFY(m_fixture->client()->state().status != modbus::Status::NoConnection);
 }
 
 void TestScanWindow::scanFillsTheTableAndConnectsToTheRowChosen()
