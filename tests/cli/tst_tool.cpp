@@ -99,6 +99,8 @@ private slots:
     void adjustExitCodes_data();
     void adjustExitCodes();
     void adjustProtocolToFileAndJson();
+    void adjustTakesACommaAsThePoint_data();
+    void adjustTakesACommaAsThePoint();
     void refusedPortSaysWhy_data();
     void refusedPortSaysWhy();
 
@@ -186,7 +188,11 @@ void TestTool::usageErrors_data()
     QTest::newRow("adjust, reference not a number") << adjust + QStringList{"--u", "abc"};
     QTest::newRow("adjust, reference of no phase") << adjust + QStringList{"--u", "A=230,D=230"};
     QTest::newRow("adjust, reference 0") << adjust + QStringList{"--i", "0"};
-    QTest::newRow("adjust, comma decimal") << adjust + QStringList{"--u", "A=229,5"};
+    QTest::newRow("adjust, two decimal separators") << adjust + QStringList{"--u", "229,5.5"};
+    QTest::newRow("adjust, a decimal after a phase's value")
+        << adjust + QStringList{"--u", "A=229;5"};
+    QTest::newRow("adjust, tolerance not a number")
+        << adjust + QStringList{"--u", "230", "--tolerance", "0,5%"};
     QTest::newRow("adjust, phase without a reference")
         << adjust + QStringList{"--i", "A=100", "--phases", "A,B"};
     QTest::newRow("adjust, reference of a phase not chosen")
@@ -996,6 +1002,46 @@ void TestTool::adjustProtocolToFileAndJson()
     QCOMPARE(channels.at(0).toObject().value("new").toInt(), 102);
     QCOMPARE(backups().size(), 1);
     QVERIFY(root.value("backup").toString().endsWith(backups().at(0)));
+}
+
+// A decimal comma means what the point does, whatever the language, in every number of
+// calibration adjust; between phases a comma comes before the next phase's letter.
+void TestTool::adjustTakesACommaAsThePoint_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QVariantMap>("references"); // by channel
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<double>("tolerance");
+    QTest::newRow("one for all phases")
+        << QStringList{"--u", "229,5", "--tolerance", "1,5"}
+        << QVariantMap{{"Ua", 229.5}, {"Ub", 229.5}, {"Uc", 229.5}} << 0.5 << 1.5;
+    QTest::newRow("phase by phase")
+        << QStringList{"--u", "A=229,5,B=230", "--i", "A=99,5,B=100", "--seconds", "0,6"}
+        << QVariantMap{{"Ua", 229.5}, {"Ub", 230.0}, {"Ia", 99.5}, {"Ib", 100.0}} << 0.6 << 1.0;
+}
+
+void TestTool::adjustTakesACommaAsThePoint()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QVariantMap, references);
+    QFETCH(double, seconds);
+    QFETCH(double, tolerance);
+    m_sim = std::make_unique<Simulator>();
+    QVERIFY(m_sim->startTcp({"--source", "230,100"}));
+    QStringList arguments{"--tcp", tcp(*m_sim), "calibration", "adjust", "--dry-run", "--json"};
+    if (!options.contains(QStringLiteral("--seconds")))
+        arguments << "--seconds"
+                  << "0.5";
+    const CliRun r = m_cli->run(arguments + options);
+    QVERIFY2(r.exitCode == 0 || r.exitCode == 4, qPrintable(describe(r)));
+    const QJsonObject root = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(root.value("averaging_seconds").toDouble(), seconds);
+    QCOMPARE(root.value("tolerance_percent").toDouble(), tolerance);
+    QVariantMap found;
+    for (const QJsonValue &channel : root.value("channels").toArray())
+        found.insert(channel.toObject().value("channel").toString(),
+                     channel.toObject().value("reference").toDouble());
+    QCOMPARE(found, references);
 }
 
 // A port that cannot be taken says why on standard error, as the window does: who holds it, or

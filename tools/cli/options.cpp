@@ -7,10 +7,12 @@
 #include "units/unit.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace cli {
@@ -271,17 +273,18 @@ QString misplacedOption(const Parser &p, Command command)
 
 using PhaseValues = std::array<std::optional<double>, 3>;
 
-// A reference in volts or amperes: a number with a point, above 0, within the unit's range.
+// A reference in volts or amperes: a number with a point or a comma, above 0, within the
+// unit's range.
 std::optional<double> referenceValue(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !(value > 0) || value > device::units::U.highest())
+    const std::optional<double> value = units::parseDecimal(text);
+    if (!value || !(*value > 0) || *value > device::units::U.highest())
         return std::nullopt;
     return value;
 }
 
-// "230" for every phase given, or "A=230,B=229.5": phase by phase. `perPhase` tells which.
+// "230" for every phase given, or "A=230,B=229.5": phase by phase. `perPhase` tells which. A
+// comma separates phases only before a phase's letter and '=': "A=229,5,B=230" is 229.5 and 230.
 std::optional<PhaseValues> parseReferences(const QString &text, bool *perPhase)
 {
     PhaseValues values;
@@ -293,7 +296,8 @@ std::optional<PhaseValues> parseReferences(const QString &text, bool *perPhase)
         values.fill(all);
         return values;
     }
-    for (const QString &part : text.split(QLatin1Char(','))) {
+    static const QRegularExpression phaseStart(QStringLiteral(",(?=\\s*[A-Za-z]\\s*=)"));
+    for (const QString &part : text.split(phaseStart)) {
         const QString phase = part.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
         const std::optional<double> value = referenceValue(part.section(QLatin1Char('='), 1));
         if (phase.size() != 1 || phase[0] < QLatin1Char('A') || phase[0] > QLatin1Char('C')
@@ -351,9 +355,9 @@ ParseResult applyAdjustLimits(const Parser &p, Options options)
         options.adjust.seconds = *options.seconds;
     }
     if (p.parser.isSet(p.tolerance)) {
-        bool ok = false;
-        const double tolerance = p.parser.value(p.tolerance).toDouble(&ok);
-        if (!ok || !(tolerance > 0) || tolerance > WIDEST_TOLERANCE)
+        const double tolerance =
+            units::parseDecimal(p.parser.value(p.tolerance)).value_or(std::nan(""));
+        if (!(tolerance > 0) || tolerance > WIDEST_TOLERANCE)
             return usage(OptionParser::tr("--tolerance ждёт число больше 0 и не больше %1")
                              .arg(WIDEST_TOLERANCE));
         options.adjust.tolerancePercent = tolerance;
@@ -570,9 +574,9 @@ ParseResult applyScanOptions(const Parser &p, Options options)
 ParseResult applyCommandOptions(const Parser &p, Options options)
 {
     if (p.parser.isSet(p.seconds)) {
-        bool ok = false;
-        const double seconds = p.parser.value(p.seconds).toDouble(&ok);
-        if (!ok || !(seconds > 0) || seconds > 1e6)
+        const double seconds =
+            units::parseDecimal(p.parser.value(p.seconds)).value_or(std::nan(""));
+        if (!(seconds > 0) || seconds > 1e6)
             return usage(OptionParser::tr("--seconds ждёт положительное число"));
         options.seconds = seconds;
     }
