@@ -5,7 +5,6 @@
 #include "device/device.h"
 #include "device/eeprom.h"
 #include "device/main_data.h"
-#include "i18n/core.h"
 #include "loop_trace.h"
 #include "modbus/async_modbus.h"
 
@@ -240,8 +239,7 @@ void TestDevice::originFollowsThePlace()
     QFETCH(QString, change);
     QFETCH(bool, changed);
     QFETCH(QString, origin);
-    i18n::saveSettings(i18n::Settings{QLocale(QStringLiteral("ru_RU"))});
-    m_fixture->start();
+    m_fixture->startWithSourceTexts();
     modbus::AsyncModbus *client = m_fixture->client();
     device::Device *device = m_fixture->device();
     QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);

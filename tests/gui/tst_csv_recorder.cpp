@@ -5,7 +5,6 @@
 #include "device/block_csv.h"
 #include "gui/csv_recorder.h"
 #include "gui/mainwindow.h"
-#include "i18n/core.h"
 #include "modbus/error_text.h"
 
 #include <QFile>
@@ -93,10 +92,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_fixture = std::make_unique<AppFixture>();
-        i18n::Settings language;
-        language.locale = QLocale(QStringLiteral("ru_RU")); // the source texts, whatever LANG is
-        i18n::saveSettings(language);
-        m_fixture->start();
+        m_fixture->startWithSourceTexts();
     }
     void cleanup() { m_fixture.reset(); }
 

@@ -11,7 +11,6 @@
 #include "gui/mainwindow.h"
 #include "gui/report_dialog.h"
 #include "gui/service_report.h"
-#include "i18n/core.h"
 
 #include <QFile>
 #include <QMap>
@@ -113,10 +112,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_fixture = std::make_unique<AppFixture>();
-        i18n::Settings language;
-        language.locale = QLocale(QStringLiteral("ru_RU")); // the source texts, whatever LANG is
-        i18n::saveSettings(language);
-        m_fixture->start();
+        m_fixture->startWithSourceTexts();
     }
     void cleanup() { m_fixture.reset(); }
 
