@@ -91,10 +91,6 @@ class TestEeprom : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("Modbus.*.debug=false"));
-    }
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();

@@ -68,11 +68,6 @@ class TestMainData : public QObject
 {
     Q_OBJECT
 private slots:
-    // The client's per-exchange debug lines would bury the test's own output.
-    void initTestCase()
-    {
-        QLoggingCategory::setFilterRules(QStringLiteral("Modbus.*.debug=false"));
-    }
     void init()
     {
         m_fixture = std::make_unique<AppFixture>();
