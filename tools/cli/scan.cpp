@@ -80,7 +80,9 @@ device::scan::Request Scan::request(const Options &options)
     if (options.scan.extraLatencyMs)
         request.timing.extraLatencyMs = *options.scan.extraLatencyMs;
     const std::vector<std::uint8_t> slaves =
-        options.scan.slaves.empty() ? scan::addressRange(1, 247) : options.scan.slaves;
+        options.scan.slaves.empty()
+            ? scan::addressRange(modbus::RTU_SLAVE_ID_RANGE.min, modbus::RTU_SLAVE_ID_RANGE.max)
+            : options.scan.slaves;
     request.addresses = scan::addressOrder(slaves, options.slaveId);
     if (options.settings.connectionType == modbus::ConnectionType::Tcp)
         return request;
