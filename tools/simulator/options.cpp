@@ -147,10 +147,7 @@ bool isSupportedBaud(long long baud)
 bool parseAddresses(const std::string &text, std::vector<std::uint8_t> &addresses)
 {
     std::vector<std::uint8_t> parsed;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string item = text.substr(start, comma - start);
+    for (const std::string &item : splitList(text)) {
         long long first = 0;
         long long last = 0;
         if (item.find('-') != std::string::npos) {
@@ -166,7 +163,6 @@ bool parseAddresses(const std::string &text, std::vector<std::uint8_t> &addresse
                 return false;
             parsed.push_back(static_cast<std::uint8_t>(a));
         }
-        start = comma + 1;
     }
     addresses = std::move(parsed);
     return true;
