@@ -3,6 +3,7 @@
 #include "device/main_data.h"
 #include "modbus/error_text.h"
 #include "modbus/framing.h"
+#include "modbus/link_settings.h"
 #include "settings/sync.h"
 
 #include <QCoreApplication>
@@ -67,14 +68,11 @@ Timing Timing::load()
 {
     QSettings settings;
     settings.beginGroup(QStringLiteral("scan"));
-    const auto read = [&settings](const char *key, int fallback) {
-        bool ok = false;
-        const int value = settings.value(QLatin1String(key), fallback).toInt(&ok);
-        return ok && TIMING_MS_RANGE.contains(value) ? value : fallback;
-    };
     Timing timing;
-    timing.turnaroundMs = read("turnaround_ms", timing.turnaroundMs);
-    timing.extraLatencyMs = read("extra_latency_ms", timing.extraLatencyMs);
+    timing.turnaroundMs = modbus::storedNumber(settings, QStringLiteral("turnaround_ms"),
+                                               timing.turnaroundMs, TIMING_MS_RANGE);
+    timing.extraLatencyMs = modbus::storedNumber(settings, QStringLiteral("extra_latency_ms"),
+                                                 timing.extraLatencyMs, TIMING_MS_RANGE);
     return timing;
 }
 

@@ -9,7 +9,16 @@
 
 namespace modbus {
 
+std::int32_t storedNumber(const QSettings &settings, const QString &key, std::int32_t fallback,
+                          SettingRange range)
+{
+    bool isNumber = false;
+    const int value = settings.value(key, fallback).toInt(&isNumber);
+    return isNumber && range.contains(value) ? value : fallback;
+}
+
 namespace {
+
 const char *const GROUP = "communication";
 const char *const KEY_TCP_ADDRESS = "tcp_address";
 const char *const KEY_TCP_PORT = "tcp_port";
@@ -30,14 +39,6 @@ const char *const KEY_RTS_DELAY_US = "rts_delay_us";
 
 // The words the "rts" key takes, by RtsMode.
 const char *const RTS_WORDS[] = {"none", "up", "down"};
-
-std::int32_t readNumber(const QSettings &settings, const char *key, std::int32_t fallback,
-                        SettingRange range)
-{
-    bool isNumber = false;
-    const int value = settings.value(key, fallback).toInt(&isNumber);
-    return isNumber && range.contains(value) ? value : fallback;
-}
 
 // Longer than any host name (253 characters) or path of a port (PATH_MAX) can be: a value of
 // megabytes edited in by hand costs seconds and hundreds of megabytes everywhere it goes.
@@ -76,7 +77,7 @@ void loadPortModes(const QSettings &settings, Settings &s)
         if (rts == QLatin1String(RTS_WORDS[mode]))
             s.rts = static_cast<RtsMode>(mode);
     }
-    s.rtsDelayUs = readNumber(settings, KEY_RTS_DELAY_US, s.rtsDelayUs, RTS_DELAY_US_RANGE);
+    s.rtsDelayUs = storedNumber(settings, KEY_RTS_DELAY_US, s.rtsDelayUs, RTS_DELAY_US_RANGE);
 }
 
 void loadTransport(const QSettings &settings, Settings &s)
@@ -103,18 +104,19 @@ void loadTransport(const QSettings &settings, Settings &s)
 
 void loadLine(const QSettings &settings, Settings &s)
 {
-    setResponseTimeoutMs(s, readNumber(settings, KEY_RESPONSE_TIMEOUT_MS, responseTimeoutMs(s),
-                                       RESPONSE_TIMEOUT_MS_RANGE));
-    s.attempts = readNumber(settings, KEY_ATTEMPTS, s.attempts, ATTEMPTS_RANGE);
-    s.pollPeriodMs = readNumber(settings, KEY_POLL_PERIOD_MS, s.pollPeriodMs, POLL_PERIOD_MS_RANGE);
-    s.baud = readNumber(settings, KEY_BAUD_RATE, s.baud, BAUD_RANGE);
+    setResponseTimeoutMs(s, storedNumber(settings, KEY_RESPONSE_TIMEOUT_MS, responseTimeoutMs(s),
+                                         RESPONSE_TIMEOUT_MS_RANGE));
+    s.attempts = storedNumber(settings, KEY_ATTEMPTS, s.attempts, ATTEMPTS_RANGE);
+    s.pollPeriodMs =
+        storedNumber(settings, KEY_POLL_PERIOD_MS, s.pollPeriodMs, POLL_PERIOD_MS_RANGE);
+    s.baud = storedNumber(settings, KEY_BAUD_RATE, s.baud, BAUD_RANGE);
     const QString parity = settings.value(KEY_PARITY).toString();
     if (parity.size() == 1 && isParity(parity.at(0).toLatin1()))
         s.parity = parity.at(0).toLatin1();
-    s.dataBits =
-        static_cast<std::uint8_t>(readNumber(settings, KEY_DATA_BITS, s.dataBits, DATA_BITS_RANGE));
-    s.stopBits =
-        static_cast<std::uint8_t>(readNumber(settings, KEY_STOP_BITS, s.stopBits, STOP_BITS_RANGE));
+    s.dataBits = static_cast<std::uint8_t>(
+        storedNumber(settings, KEY_DATA_BITS, s.dataBits, DATA_BITS_RANGE));
+    s.stopBits = static_cast<std::uint8_t>(
+        storedNumber(settings, KEY_STOP_BITS, s.stopBits, STOP_BITS_RANGE));
 }
 
 void writeLink(QSettings &settings, const Settings &s)
@@ -238,7 +240,7 @@ LinkSettings LinkSettings::load()
     // transport cannot use is refused when the client connects, and the settings dialog names
     // it. Falling back to the default instead would talk to another device without a word.
     stored.slaveId = static_cast<std::uint8_t>(
-        readNumber(settings, KEY_SLAVE_ID, DEFAULT_SLAVE_ID, TCP_SLAVE_ID_RANGE));
+        storedNumber(settings, KEY_SLAVE_ID, DEFAULT_SLAVE_ID, TCP_SLAVE_ID_RANGE));
     return stored;
 }
 

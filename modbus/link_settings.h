@@ -10,6 +10,11 @@ class QSettings;
 
 namespace modbus {
 
+// A stored whole number within `range`; `fallback` for a key that is missing, no number or out of
+// its range (the file was edited by hand). `settings` stands in the key's group.
+std::int32_t storedNumber(const QSettings &settings, const QString &key, std::int32_t fallback,
+                          SettingRange range);
+
 // The "communication" group of the settings file, the one home of its keys: the link the client
 // opens and the slave address the device talks to.
 struct LinkSettings

@@ -1,6 +1,8 @@
+#include "common/isolated_settings.h"
 #include "device/scan_plan.h"
 #include "modbus/framing.h"
 
+#include <QSettings>
 #include <QtTest>
 
 #include <vector>
@@ -9,6 +11,7 @@ using device::scan::AddressProbe;
 using device::scan::LineSetting;
 using device::scan::Question;
 using device::scan::Reply;
+using device::scan::Timing;
 
 namespace {
 
@@ -86,6 +89,8 @@ private slots:
     void gateway_data();
     void gateway();
     void csvListsFindingsAndDubiousSettings();
+    void storedTimingWithinItsRange_data();
+    void storedTimingWithinItsRange();
 };
 
 void TestScanPlan::lineOrder_data()
@@ -310,6 +315,39 @@ void TestScanPlan::csvListsFindingsAndDubiousSettings()
              qPrintable(lines[1]));
     QVERIFY2(lines[2].startsWith(QStringLiteral("1,115200 8N1,dubious,,,,")), qPrintable(lines[2]));
     QVERIFY2(lines[2].endsWith(QStringLiteral(",80 81,")), qPrintable(lines[2]));
+}
+
+// A stored time that is no number or lies outside 0..60000 ms (the file was edited by hand)
+// gives way to the default; the other key is read on its own.
+void TestScanPlan::storedTimingWithinItsRange_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("turnaround");
+    const int fallback = Timing::DEFAULT_TURNAROUND_MS;
+    QTest::newRow("nothing stored") << QVariant() << fallback;
+    QTest::newRow("within") << QVariant(250) << 250;
+    QTest::newRow("none at all") << QVariant(0) << 0;
+    QTest::newRow("the longest") << QVariant(60000) << 60000;
+    QTest::newRow("too long") << QVariant(60001) << fallback;
+    QTest::newRow("negative") << QVariant(-1) << fallback;
+    QTest::newRow("no number") << QVariant(QStringLiteral("20ms")) << fallback;
+}
+
+void TestScanPlan::storedTimingWithinItsRange()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, turnaround);
+    const IsolatedSettings isolated;
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("scan"));
+        if (stored.isValid())
+            settings.setValue(QStringLiteral("turnaround_ms"), stored);
+        settings.setValue(QStringLiteral("extra_latency_ms"), 35);
+    }
+    const Timing timing = Timing::load();
+    QCOMPARE(timing.turnaroundMs, turnaround);
+    QCOMPARE(timing.extraLatencyMs, 35);
 }
 
 QTEST_APPLESS_MAIN(TestScanPlan)
