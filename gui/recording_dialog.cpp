@@ -3,6 +3,7 @@
 #include "device/row_pacer.h"
 #include "gui/file_dialogs.h"
 #include "gui/whole_spin_box.h"
+#include "modbus/link_settings.h"
 
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -89,9 +90,8 @@ int RecordingDialog::storedIntervalMs()
 {
     QSettings settings;
     settings.beginGroup(GROUP);
-    bool ok = false;
-    const int ms = settings.value(INTERVAL_KEY, RowPacer::DEFAULT_INTERVAL_MS).toInt(&ok);
-    return ok && RowPacer::INTERVAL_MS_RANGE.contains(ms) ? ms : RowPacer::DEFAULT_INTERVAL_MS;
+    return modbus::storedNumber(settings, INTERVAL_KEY, RowPacer::DEFAULT_INTERVAL_MS,
+                                RowPacer::INTERVAL_MS_RANGE);
 }
 
 void RecordingDialog::accept()
