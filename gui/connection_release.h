@@ -24,8 +24,6 @@ public:
 
     void disconnectFromDevice();
     void connectToDevice();
-    // Released by the user, and not connected since.
-    bool isReleased() const { return m_released; }
 
 private:
     void handleClientState(modbus::State state);
@@ -34,7 +32,7 @@ private:
     modbus::AsyncModbus &m_client;
     QAction *m_disconnect = nullptr;
     QAction *m_connect = nullptr;
-    bool m_released = false;
+    bool m_released = false; // by the user, and not connected since
 };
 
 } // namespace gui
