@@ -4064,6 +4064,10 @@ Take the file&apos;s values, or refuse to load it?</translation>
         <source>адрес %1</source>
         <translation>address %1</translation>
     </message>
+    <message>
+        <source>Порт в настройках: %1</source>
+        <translation>Port in the settings: %1</translation>
+    </message>
 </context>
 <context>
     <name>settings::Dialog</name>

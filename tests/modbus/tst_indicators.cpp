@@ -8,8 +8,11 @@
 #include "modbus/port_indicator.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -168,6 +171,45 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_port->text(), link + QStringLiteral(" · адрес 3"), 10000);
         m_port->setSlaveId(247);
         QCOMPARE(m_port->text(), link + QStringLiteral(" · адрес 247"));
+    }
+
+    // A port set by its stable name is named by the node the name leads to, short enough for
+    // the status bar, the name in the tool tip; a stable name that leads nowhere (the adapter
+    // pulled out) is shown shortened.
+    void portSetByItsStableName_data()
+    {
+        QTest::addColumn<QString>("name");  // in the stable names' folder
+        QTest::addColumn<bool>("present");  // a link to the simulator's pseudo-terminal
+        QTest::addColumn<QString>("shown"); // empty: the pseudo-terminal's node
+        QTest::newRow("present") << QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0")
+                                 << true << QString();
+        QTest::newRow("pulled out")
+            << QStringLiteral("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0") << false
+            << QStringLiteral("usb-FTDI_FT2\u20260285BI-if00-port0");
+        QTest::newRow("pulled out, a short name")
+            << QStringLiteral("usb-RVT-port0") << false << QStringLiteral("usb-RVT-port0");
+    }
+    void portSetByItsStableName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, present);
+        QFETCH(QString, shown);
+        Simulator sim;
+        QTemporaryDir byId;
+        const QString setting = byId.filePath(name);
+        if (present) {
+            QVERIFY2(sim.startPty(), qPrintable(sim.errorString()));
+            QVERIFY(QFile::link(sim.serialPort(), setting));
+            shown = QFileInfo(sim.serialPort()).canonicalFilePath();
+        }
+        modbus::PortIndicator port(*m_fixture->client(), nullptr, &modbus::portName, byId.path());
+        port.setSlaveId(3);
+        m_fixture->client()->createConnection(rtuSettings(setting));
+        QTRY_COMPARE_WITH_TIMEOUT(port.text(), QStringLiteral("RTU %1 · адрес 3").arg(shown),
+                                  10000);
+        QVERIFY2(port.toolTip().contains(setting), qPrintable(port.toolTip()));
+        if (present) // it answers through its stable name
+            QTRY_COMPARE_WITH_TIMEOUT(shownColor(port), GREEN, 10000);
     }
 
     // A present port is named as the system names it, even when it cannot be opened.
