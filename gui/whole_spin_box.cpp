@@ -1,127 +1,15 @@
 #include "gui/whole_spin_box.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 
 namespace gui {
 
-WholeSpinBox::WholeSpinBox(QWidget *parent) : QSpinBox(parent)
+WholeSpinBox::WholeSpinBox(QWidget *parent) : TypedSpinBox(parent)
 {
-    connect(lineEdit(), &QLineEdit::textChanged, this, &WholeSpinBox::showRefusal);
-}
-
-QString WholeSpinBox::refusal() const
-{
-    return typed(lineEdit()->text()).refusal;
-}
-
-QValidator::State WholeSpinBox::validate(QString &input, int & /*pos*/) const
-{
-    return typed(input).state;
-}
-
-int WholeSpinBox::valueFromText(const QString &text) const
-{
-    const TypedNumber number = typed(text);
-    return number.state == QValidator::Acceptable ? static_cast<int>(number.value) : value();
-}
-
-void WholeSpinBox::fixup(QString & /*input*/) const
-{
-    // Nothing is made of a text that is no number: it stays as typed, refused.
-}
-
-QString WholeSpinBox::textFromValue(int value) const
-{
-    QLocale shown = locale();
-    shown.setNumberOptions(shown.numberOptions() | QLocale::OmitGroupSeparator);
-    return shown.toString(value);
-}
-
-void WholeSpinBox::keyPressEvent(QKeyEvent *event)
-{
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !hasAcceptableInput()) {
-        // The spin box would put its last value back in place of the text; the dialog or the
-        // view that gets the key refuses the text itself.
-        event->ignore();
-        return;
-    }
-    QSpinBox::keyPressEvent(event);
-}
-
-void WholeSpinBox::focusOutEvent(QFocusEvent *event)
-{
-    if (hasAcceptableInput()) {
-        QSpinBox::focusOutEvent(event);
-        return;
-    }
-    // Without the spin box's own handling, which would put the last value back: the text stays.
-    QWidget::focusOutEvent(event);
-}
-
-// The spin box puts its last value back when its window is left and when the field is hidden
-// or shown again (a wizard does both to its page whenever its buttons change), as on losing the
-// focus: the text stays.
-void WholeSpinBox::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::ActivationChange && !hasAcceptableInput()) {
-        QWidget::changeEvent(event);
-        return;
-    }
-    QSpinBox::changeEvent(event);
-}
-
-void WholeSpinBox::hideEvent(QHideEvent *event)
-{
-    if (!hasAcceptableInput()) {
-        QWidget::hideEvent(event);
-        return;
-    }
-    QSpinBox::hideEvent(event);
-}
-
-void WholeSpinBox::showEvent(QShowEvent *event)
-{
-    if (!hasAcceptableInput()) {
-        QWidget::showEvent(event);
-        return;
-    }
-    QSpinBox::showEvent(event);
-}
-
-TypedNumber WholeSpinBox::typed(const QString &text) const
-{
-    // The text a spin box shows at its minimum instead of a number ("каждый блок") stands for
-    // that number.
-    if (!specialValueText().isEmpty() && text.trimmed() == specialValueText().trimmed()) {
-        TypedNumber special;
-        special.state = QValidator::Acceptable;
-        special.value = minimum();
-        return special;
-    }
-    return TypedNumber::check(stripped(text), minimum(), maximum(), 0);
-}
-
-QString WholeSpinBox::stripped(const QString &text) const
-{
-    QString number = text;
-    if (!prefix().isEmpty() && number.startsWith(prefix()))
-        number.remove(0, prefix().size());
-    if (!suffix().isEmpty() && number.endsWith(suffix()))
-        number.chop(suffix().size());
-    return number.trimmed();
-}
-
-void WholeSpinBox::showRefusal()
-{
-    const QString now = refusal();
-    TypedNumber::mark(*lineEdit(), *this, now, m_toolTip);
-    if (now == m_refusal)
-        return;
-    m_refusal = now;
-    emit refusalChanged(now);
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (markRefusal())
+            emit refusalChanged(refusal());
+    });
 }
 
 } // namespace gui
