@@ -958,8 +958,11 @@ void TestTool::adjustExitCodes()
     QVERIFY2(m_sim->startTcp(QStringList{"--source", "230,100", "--seed", "1", "--eeprom", memory}
                              + simulator),
              qPrintable(m_sim->errorString()));
-    const CliRun r = m_cli->run(
-        QStringList{"--tcp", tcp(*m_sim), "calibration", "adjust", "--seconds", "1"} + options);
+    // A long time-out: over TCP one ends the connection and the pass with it, and no row here
+    // waits on a silent device, so a simulator held up on a loaded machine decides nothing.
+    const CliRun r = m_cli->run(QStringList{"--tcp", tcp(*m_sim), "--timeout", "5000",
+                                            "calibration", "adjust", "--seconds", "1"}
+                                + options);
     QVERIFY2(r.exitCode == exitCode, qPrintable(describe(r)));
     QVERIFY2(exitCode == 0 ? r.err.isEmpty() : oneErrorLine(r), qPrintable(describe(r)));
     QCOMPARE(calibration_memory::read(memory).left(6).toHex(), calibrations);
