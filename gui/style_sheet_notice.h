@@ -5,8 +5,9 @@
 namespace gui {
 
 // A field of the status bar, there only while the style sheet that the settings ask for is not
-// applied: it says why, and its tool tip names the file. A message would be gone with the next
-// state of the connection, and the program starts with its normal look, so nothing else shows it.
+// applied: it says so, and its tool tip says why and names the file. A message would be gone with
+// the next state of the connection, and the program starts with its normal look, so nothing else
+// shows it.
 class StyleSheetNotice : public QLabel
 {
     Q_OBJECT

@@ -3389,11 +3389,15 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <name>gui::StyleSheetNotice</name>
     <message>
         <source>Таблица стилей не применена: %1</source>
-        <translation>Style sheet not applied: %1</translation>
+        <translation type="vanished">Style sheet not applied: %1</translation>
     </message>
     <message>
         <source>Таблица стилей %1 не применена: %2. Программа выглядит как обычно; выберите другой файл в настройках.</source>
         <translation>Style sheet %1 not applied: %2. The program keeps its normal look; choose another file in the settings.</translation>
+    </message>
+    <message>
+        <source>Таблица стилей не применена</source>
+        <translation>Style sheet not applied</translation>
     </message>
 </context>
 <context>

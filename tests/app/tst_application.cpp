@@ -191,11 +191,15 @@ private slots:
             args.argc, args.argv, [&](app::Application &application, QWidget &window) {
                 sheet = application.styleSheet();
                 if (auto *label = window.findChild<QLabel *>(QStringLiteral("styleSheetNoticeL")))
-                    notice = label->isVisible() ? label->text() : QStringLiteral("hidden");
+                    notice = label->isVisible()
+                                 ? label->text() + QStringLiteral(" | ") + label->toolTip()
+                                 : QStringLiteral("hidden");
                 QTimer::singleShot(0, &application, [] { QCoreApplication::exit(0); });
             });
         QCOMPARE(sheet, QString());
-        QCOMPARE(notice, QStringLiteral("Таблица стилей не применена: это не обычный файл"));
+        QCOMPARE(notice, QStringLiteral("Таблица стилей не применена | Таблица стилей /dev/zero не "
+                                        "применена: это не обычный файл. Программа выглядит как "
+                                        "обычно; выберите другой файл в настройках."));
     }
 
     // The look saved in the program's settings dialog takes effect at once, without a restart.
