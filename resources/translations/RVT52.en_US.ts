@@ -2525,7 +2525,7 @@ Take the file&apos;s values, or refuse to load it?</translation>
     <name>gui::DeviceSearch</name>
     <message>
         <source>Поиск устройств...</source>
-        <translation>Find Devices...</translation>
+        <translation>Find devices...</translation>
     </message>
     <message>
         <source>Найти устройство на линии или за шлюзом: адрес, скорость и чётность, на которые оно отвечает</source>
@@ -2851,7 +2851,7 @@ Take the file&apos;s values, or refuse to load it?</translation>
     </message>
     <message>
         <source>Поиск устройств</source>
-        <translation>Find Devices</translation>
+        <translation>Find devices</translation>
     </message>
     <message>
         <source>Подключение</source>
