@@ -1,5 +1,6 @@
 #include "common/app_fixture.h"
 #include "common/calibration_memory.h"
+#include "common/client_states.h"
 #include "common/modbus_settings.h"
 #include "common/simulator.h"
 #include "device/calibration_adjust.h"
@@ -110,10 +111,8 @@ bool TestCalibrationAdjust::connectToDevice(const QStringList &arguments)
     link.responseTimeoutUsec = 0;
     m_fixture->client()->createConnection(link);
     for (int round = 0; round < 50; ++round) {
-        for (const QList<QVariant> &args : states) {
-            if (args.at(0).value<modbus::State>().status == modbus::Status::Connected)
-                return true;
-        }
+        if (connectedAmong(states))
+            return true;
         states.wait(200);
     }
     return false;

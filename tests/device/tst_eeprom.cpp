@@ -1,5 +1,6 @@
 #include "common/app_fixture.h"
 #include "common/calibration_memory.h"
+#include "common/client_states.h"
 #include "common/modbus_settings.h"
 #include "common/simulator.h"
 #include "device/calibration_file.h"
@@ -163,10 +164,8 @@ bool TestEeprom::connectToDevice(const QStringList &arguments, bool rtu)
     link.responseTimeoutUsec = 0;
     m_fixture->client()->createConnection(rtu ? rtuSettings(m_sim->serialPort()) : link);
     for (int round = 0; round < 50; ++round) {
-        for (const QList<QVariant> &args : states) {
-            if (args.at(0).value<modbus::State>().status == modbus::Status::Connected)
-                return true;
-        }
+        if (connectedAmong(states))
+            return true;
         states.wait(200);
     }
     return false;
@@ -299,14 +298,7 @@ void TestEeprom::cancelledReadReportsNothingMore()
     QCOMPARE(cancellations.at(0).at(0).value<modbus::AsyncModbus::Cancellation>().reason,
              modbus::AsyncModbus::CancelReason::ConnectionChange);
     QTRY_COMPARE_WITH_TIMEOUT(liveTransactions(), 0, WAIT_MS);
-    const auto connected = [&states] {
-        for (const QList<QVariant> &args : states) {
-            if (args.at(0).value<modbus::State>().status == modbus::Status::Connected)
-                return true;
-        }
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(connected(), WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(connectedAmong(states), WAIT_MS);
 
     // The next read on the new connection is answered; nothing of the dropped one shows up.
     eeprom()->sendReadAllRequest();

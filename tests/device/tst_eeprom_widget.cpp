@@ -1,5 +1,6 @@
 #include "common/app_fixture.h"
 #include "common/calibration_memory.h"
+#include "common/client_states.h"
 #include "common/context_translator.h"
 #include "common/message_box_answerer.h"
 #include "common/modbus_settings.h"
@@ -497,7 +498,7 @@ private slots:
             modbus::AsyncModbus *client = m_fixture->client();
             QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);
             client->createConnection(client->settings());
-            QTRY_VERIFY_WITH_TIMEOUT(connected(states), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(connectedAmong(states), 10000);
         } else {
             m_fixture->device()->setSlaveId(2);
         }
@@ -571,7 +572,7 @@ private slots:
                 sent << t->functionCode();
         });
         client->createConnection(client->settings());
-        QTRY_VERIFY_WITH_TIMEOUT(connected(states), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(connectedAmong(states), 10000);
         QCOMPARE(sent, visible ? QList<quint8>{0x64} : QList<quint8>{});
         if (visible) {
             QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
@@ -1284,15 +1285,6 @@ private slots:
     }
 
 private:
-    static bool connected(const QSignalSpy &states)
-    {
-        for (const QList<QVariant> &args : states) {
-            if (args.at(0).value<modbus::State>().status == modbus::Status::Connected)
-                return true;
-        }
-        return false;
-    }
-
     template <typename T = QPushButton> T *child(const char *name) const
     {
         return m_widget->findChild<T *>(QLatin1String(name));

@@ -1,6 +1,7 @@
 #include "app/build_commit.h"
 #include "app/core.h"
 #include "common/app_fixture.h"
+#include "common/client_states.h"
 #include "common/message_box_answerer.h"
 #include "common/modbus_settings.h"
 #include "common/register_poller.h"
@@ -759,13 +760,7 @@ private slots:
         QCOMPARE(label("productL")->text(), QStringLiteral("1111"));
         QVERIFY(checkBox("r1CB")->isChecked());
 
-        const auto connected = [&states] {
-            int n = 0;
-            for (const QList<QVariant> &args : states)
-                n += args.at(0).value<modbus::State>().status == modbus::Status::Connected;
-            return n;
-        };
-        QCOMPARE(connected(), 1);
+        QCOMPARE(statesWith(states, modbus::Status::Connected), 1);
         if (change == QLatin1String("simulator")) {
             connectTo(second);
         } else {
@@ -774,7 +769,7 @@ private slots:
                 m_fixture->device()->setSlaveId(7);
             m_fixture->client()->createConnection(m_fixture->client()->settings());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(connected(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statesWith(states, modbus::Status::Connected), 2, 10000);
         if (kept) {
             QCOMPARE(label("productL")->text(), QStringLiteral("1111"));
             QCOMPARE(label("voltageA")->text(), QStringLiteral("222.2"));

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/core.h"
 #include "common/app_fixture.h"
+#include "common/client_states.h"
 #include "common/message_box_answerer.h"
 #include "common/modbus_settings.h"
 #include "common/simulator.h"
@@ -497,7 +498,7 @@ private slots:
         modbus::AsyncModbus::saveSettings(tcpSettings(first.port()));
         QSignalSpy states(client, &modbus::AsyncModbus::stateUpdate);
         client->createConnection(modbus::AsyncModbus::loadSettings());
-        QTRY_VERIFY_WITH_TIMEOUT(connectedSince(states), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(connectedAmong(states), 10000);
 
         Simulator second;
         QVERIFY2(rtu ? second.startPty() : second.startTcp(), qPrintable(second.errorString()));
@@ -512,7 +513,7 @@ private slots:
         for (int press = 0; press < 2; ++press) {
             states.clear();
             standardButton(dialog, QDialogButtonBox::Apply)->click();
-            QTRY_VERIFY_WITH_TIMEOUT(connectedSince(states), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(connectedAmong(states), 10000);
             const modbus::Settings used = client->settings();
             QCOMPARE(used.connectionType,
                      rtu ? modbus::ConnectionType::Rtu : modbus::ConnectionType::Tcp);
@@ -697,14 +698,6 @@ private:
     std::function<void()> reloadStyleSheet() const
     {
         return [app = m_fixture->app()] { app->loadQss(); };
-    }
-    static bool connectedSince(const QSignalSpy &states)
-    {
-        for (const QList<QVariant> &update : states) {
-            if (update.at(0).value<modbus::State>().status == modbus::Status::Connected)
-                return true;
-        }
-        return false;
     }
 
     std::unique_ptr<AppFixture> m_fixture;
