@@ -503,14 +503,11 @@ bool parseSlaves(const QString &text, modbus::SettingRange range, std::vector<st
     out.clear();
     for (const QString &item : text.split(QLatin1Char(','))) {
         const QStringList ends = item.split(QLatin1Char('-'));
-        bool firstOk = false;
-        bool lastOk = ends.size() == 1;
-        const int first = ends.first().trimmed().toInt(&firstOk);
-        const int last = ends.size() == 2 ? ends.last().trimmed().toInt(&lastOk) : first;
-        if (!firstOk || !lastOk || ends.size() > 2 || last < first || !range.contains(first)
-            || !range.contains(last))
+        const std::optional<int> first = numberIn(ends.first(), range);
+        const std::optional<int> last = ends.size() == 2 ? numberIn(ends.last(), range) : first;
+        if (ends.size() > 2 || !first || !last || *last < *first)
             return false;
-        for (int address = first; address <= last; ++address) {
+        for (int address = *first; address <= *last; ++address) {
             if (std::find(out.begin(), out.end(), address) != out.end())
                 return false;
             out.push_back(static_cast<std::uint8_t>(address));
@@ -523,12 +520,11 @@ bool parseBauds(const QString &text, std::vector<std::int32_t> &out)
 {
     out.clear();
     for (const QString &item : text.split(QLatin1Char(','))) {
-        bool ok = false;
-        const int baud = item.trimmed().toInt(&ok);
-        if (!ok || !modbus::BAUD_RANGE.contains(baud))
+        const std::optional<int> baud = numberIn(item, modbus::BAUD_RANGE);
+        if (!baud)
             return false;
-        if (std::find(out.begin(), out.end(), baud) == out.end())
-            out.push_back(baud);
+        if (std::find(out.begin(), out.end(), *baud) == out.end())
+            out.push_back(*baud);
     }
     return !out.empty();
 }
