@@ -80,6 +80,8 @@ private slots:
 
 private:
     bool connectToDevice(const QStringList &arguments);
+    // An adjustment fed with every block the main-data loop reads, as the wizard feeds it.
+    void makeAdjustment();
     // Starts a pass of one second's averaging with these references (0: channel not chosen)
     // and waits until it proposes, refuses or ends.
     bool startPass(const QVector<double> &references);
@@ -118,13 +120,18 @@ bool TestCalibrationAdjust::connectToDevice(const QStringList &arguments)
     return false;
 }
 
-bool TestCalibrationAdjust::startPass(const QVector<double> &references)
+void TestCalibrationAdjust::makeAdjustment()
 {
     device::Device *device = m_fixture->device();
     m_adjustment = std::make_unique<Adjustment>(*device->eeprom(), *m_fixture->client());
     device::main_data::MainData *data = device->mainData();
     QObject::connect(data, &device::main_data::MainData::updated, m_adjustment.get(),
                      [this, data] { m_adjustment->takeBlock(data->block()); });
+}
+
+bool TestCalibrationAdjust::startPass(const QVector<double> &references)
+{
+    makeAdjustment();
     device::calibration::Settings settings;
     for (int ch = 0; ch < 6; ++ch) {
         if (references[ch] > 0)
@@ -241,11 +248,7 @@ void TestCalibrationAdjust::cancelBeforeTheWriteChangesNothing()
     QFETCH(bool, whileMeasuring);
     QVERIFY(connectToDevice({"--gain-error", "A:+4,B:-3,C:+2"}));
     const QByteArray memoryBefore = calibration_memory::whole(memoryPath());
-    device::Device *device = m_fixture->device();
-    m_adjustment = std::make_unique<Adjustment>(*device->eeprom(), *m_fixture->client());
-    device::main_data::MainData *data = device->mainData();
-    QObject::connect(data, &device::main_data::MainData::updated, m_adjustment.get(),
-                     [this, data] { m_adjustment->takeBlock(data->block()); });
+    makeAdjustment();
     device::calibration::Settings settings;
     for (int ch = 0; ch < 6; ++ch)
         settings.references[ch] = ch < 3 ? 230 : 100;
@@ -335,11 +338,7 @@ void TestCalibrationAdjust::measuringSendsNoRequestOfItsOwn()
 {
     QVERIFY(connectToDevice({"--gain-error", "Ua:+3"}));
     modbus::ExchangeLog &log = m_fixture->client()->linkStatistics()->exchangeLog();
-    device::Device *device = m_fixture->device();
-    m_adjustment = std::make_unique<Adjustment>(*device->eeprom(), *m_fixture->client());
-    device::main_data::MainData *data = device->mainData();
-    QObject::connect(data, &device::main_data::MainData::updated, m_adjustment.get(),
-                     [this, data] { m_adjustment->takeBlock(data->block()); });
+    makeAdjustment();
     // Whatever the worker performs while a measurement runs, in order.
     std::vector<int> functions;
     QObject::connect(
