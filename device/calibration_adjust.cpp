@@ -28,6 +28,15 @@ double readingIn(const main_data::Block &block, int channel)
     return readingUnit(channel).interpret(littleEndian);
 }
 
+// Readings that never differ by more than one step of the reading's unit are as steady as the
+// device can tell: a steady 5.15 A in tenths reads 5.1 and 5.2 by turns, a spread of 1 % that
+// says nothing of the source.
+bool withinOneStep(const Statistics &s, const ::units::Unit &unit)
+{
+    const double step = 1.0 / unit.scale;
+    return s.max - s.min <= step * 1.001;
+}
+
 QString percentStr(double value, int decimals = 2)
 {
     return QString::number(value, 'f', decimals);
@@ -272,7 +281,7 @@ QString Adjustment::unusable(const Measurement &measurement) const
                            "не та фаза.")
                             .arg(channelName(ch), unit.str(s.mean, true),
                                  unit.str(reference, true));
-        else if (s.relativeStddevPercent() > stableLimit)
+        else if (s.relativeStddevPercent() > stableLimit && !withinOneStep(s, unit))
             problems << tr("%1 нестабилен: СКО %2 % при допустимых %3 %.")
                             .arg(channelName(ch), percentStr(s.relativeStddevPercent(), 3),
                                  percentStr(stableLimit, 3));

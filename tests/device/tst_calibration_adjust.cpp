@@ -183,6 +183,11 @@ void TestCalibrationAdjust::procedures_data()
         << QStringList{"--gain-error", "Ua:-25"} << QVector<double>{230, 172.5, 0, 0, 0, 0}
         << int(Stage::Ended) << int(Outcome::OutOfTolerance)
         << QVector<int>{100, 100, 100, 100, 100, 100} << "ближе к эталону фазы A";
+    // 5.15 A read in tenths: 5.1 and 5.2 by turns, steady as far as the device can tell.
+    QTest::newRow("a current between two steps of its reading")
+        << QStringList{"--source", "230,5", "--gain-error", "Ia:+3"} << allChannels(0, 5)
+        << int(Stage::Ended) << int(Outcome::Passed) << QVector<int>{100, 100, 100, 97, 100, 100}
+        << "Все каналы в допуске";
     QTest::newRow("an unstable channel")
         << QStringList{"--noise", "3"} << allChannels(230, 0) << int(Stage::Refused)
         << int(Outcome::None) << QVector<int>{100, 100, 100, 100, 100, 100} << "нестабилен";
