@@ -164,6 +164,41 @@ private slots:
         QCOMPARE(modbus::lateAnswerHint(answerMs), expected);
     }
 
+    // The node's own owner, group and mode decide what the user is told to do.
+    void noAccessText_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("groupMayUse");
+        QTest::addColumn<bool>("joined");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("join the group")
+            << "uucp" << 0660 << true << false
+            << "нет доступа к /dev/ttyUSB0: порт принадлежит группе uucp — выполните sudo "
+               "usermod -aG uucp $USER и войдите заново";
+        QTest::newRow("joined, not yet logged in again")
+            << "dialout" << 0660 << true << true
+            << "нет доступа к /dev/ttyUSB0: порт принадлежит группе dialout, а этот сеанс начат "
+               "до вступления в неё — войдите заново";
+        QTest::newRow("the group may not use it")
+            << "root" << 0600 << false << false
+            << "нет доступа к /dev/ttyUSB0: права 0600 (владелец root, группа root) не пускают к "
+               "порту — обратитесь к администратору";
+        QTest::newRow("node not readable")
+            << "" << 0 << false << false << "нет доступа к /dev/ttyUSB0";
+    }
+    void noAccessText()
+    {
+        QFETCH(QString, group);
+        QFETCH(int, mode);
+        QFETCH(bool, groupMayUse);
+        QFETCH(bool, joined);
+        QFETCH(QString, expected);
+        QCOMPARE(modbus::noAccessText(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("root"), group,
+                                      unsigned(mode), groupMayUse, joined),
+                 expected);
+    }
+
     // Qt hands on the C library's English text; the words come from our table instead.
     void fileErrorText_data()
     {
