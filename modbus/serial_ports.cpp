@@ -106,7 +106,8 @@ QByteArray serialDevice(const std::string &setting)
 {
     QByteArray device = QByteArray::fromStdString(setting);
 #ifdef Q_OS_LINUX
-    // The port list offers short names ("ttyUSB0"); the library opens paths.
+    // A short name ("ttyUSB0"), as earlier versions stored and a user may type; the library
+    // opens paths.
     if (!device.isEmpty() && !device.contains('/'))
         device.prepend("/dev/");
 #endif
