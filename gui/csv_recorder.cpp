@@ -3,6 +3,7 @@
 #include "device/block_csv.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -59,6 +60,7 @@ bool CsvRecorder::start(const QString &path, QString *error)
     m_pending.clear();
     m_pending.reserve(PENDING_RESERVE);
     m_pacer.reset(m_intervalMs);
+    const bool existed = QFileInfo::exists(path);
     if (!m_file.open(path, error))
         return false;
     const support::RowFile::Appended header =
@@ -67,6 +69,10 @@ bool CsvRecorder::start(const QString &path, QString *error)
         if (error)
             *error = header.error;
         close();
+        // A recording that never started leaves no empty file of its own behind (a full disk).
+        const QFileInfo made(path);
+        if (!existed && made.isFile() && !made.isSymLink() && made.size() == 0)
+            QFile::remove(path);
         return false;
     }
     m_flushTimer->start();

@@ -195,6 +195,31 @@ private slots:
         QVERIFY2(place.kindChanged().isEmpty(), qPrintable(place.kindChanged()));
     }
 
+    // Not even the header fits: the recording does not start, and leaves no empty file of its
+    // own behind; a file that was there stays.
+    void fullDiskAtTheStart_data()
+    {
+        QTest::addColumn<bool>("existed");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("a file that was there") << true;
+    }
+    void fullDiskAtTheStart()
+    {
+        QFETCH(bool, existed);
+        const QString path = m_dir.filePath(QStringLiteral("full.csv"));
+        if (existed)
+            QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        gui::CsvRecorder recorder;
+        QString error;
+        {
+            FileSizeLimit limit(10);
+            QVERIFY(!recorder.start(path, &error));
+        }
+        QVERIFY(!recorder.isRecording());
+        QCOMPARE(error, modbus::systemErrorText(EFBIG));
+        QCOMPARE(QFileInfo::exists(path), existed);
+    }
+
     void writeErrorStops_data()
     {
         QTest::addColumn<bool>("removeFile"); // else the disk is full
