@@ -173,6 +173,14 @@ ParseResult usage(const QString &message)
     return ParseResult{std::nullopt, message, EXIT_USAGE};
 }
 
+// A whole number within `range`, or nothing.
+std::optional<int> numberIn(const QString &text, modbus::SettingRange range)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok && range.contains(value) ? std::optional<int>(value) : std::nullopt;
+}
+
 // HOST, HOST:PORT or [IPv6]:PORT; a bare IPv6 address has more than one colon and no port.
 bool applyTcp(const QString &value, modbus::Settings &settings)
 {
@@ -197,11 +205,10 @@ bool applyTcp(const QString &value, modbus::Settings &settings)
     // another device.
     settings.tcpPort = modbus::AsyncModbus::defaultSettings().tcpPort;
     if (!port.isNull()) {
-        bool ok = false;
-        const int number = port.toInt(&ok);
-        if (!ok || !modbus::TCP_PORT_RANGE.contains(number))
+        const std::optional<int> number = numberIn(port, modbus::TCP_PORT_RANGE);
+        if (!number)
             return false;
-        settings.tcpPort = number;
+        settings.tcpPort = *number;
     }
     settings.connectionType = modbus::ConnectionType::Tcp;
     // The ASCII-compatible form: libmodbus takes a plain C string.
@@ -401,14 +408,6 @@ ParseResult applyAdjust(const Parser &p, Options options)
             return usage(refusal);
     }
     return applyAdjustLimits(p, options);
-}
-
-// A whole number within `range`, or nothing.
-std::optional<int> numberIn(const QString &text, modbus::SettingRange range)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok && range.contains(value) ? std::optional<int>(value) : std::nullopt;
 }
 
 // The serial line's format and the exchange's time-out and attempts, over what the settings
