@@ -984,8 +984,11 @@ void TestTool::adjustProtocolToFileAndJson()
     QVERIFY(calibration_memory::write(memory, calibration_memory::standard()));
     QVERIFY(m_sim->startTcp({"--source", "230,100", "--gain-error", "Uc:-2", "--eeprom", memory}));
     const QString output = m_cli->filePath(QStringLiteral("protocol.json"));
-    const CliRun r = m_cli->run({"--tcp", tcp(*m_sim), "calibration", "adjust", "--seconds", "1",
-                                 "--u", "C=230", "--tolerance", "0.5", "-o", output, "--json"});
+    // A long time-out, as in the other passes: a simulator held up on a loaded machine would
+    // end the TCP connection and the pass with it.
+    const CliRun r =
+        m_cli->run({"--tcp", tcp(*m_sim), "--timeout", "5000", "calibration", "adjust", "--seconds",
+                    "1", "--u", "C=230", "--tolerance", "0.5", "-o", output, "--json"});
     QVERIFY2(r.exitCode == 0, qPrintable(describe(r)));
     QFile file(output);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -1031,7 +1034,8 @@ void TestTool::adjustTakesACommaAsThePoint()
     QFETCH(double, tolerance);
     m_sim = std::make_unique<Simulator>();
     QVERIFY(m_sim->startTcp({"--source", "230,100"}));
-    QStringList arguments{"--tcp", tcp(*m_sim), "calibration", "adjust", "--dry-run", "--json"};
+    QStringList arguments{"--tcp",       tcp(*m_sim), "--timeout", "5000",
+                          "calibration", "adjust",    "--dry-run", "--json"};
     if (!options.contains(QStringLiteral("--seconds")))
         arguments << "--seconds"
                   << "0.5";
