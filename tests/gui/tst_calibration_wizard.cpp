@@ -103,7 +103,13 @@ bool TestCalibrationWizard::start(const QStringList &simulator)
         return false;
     m_window = std::make_unique<MainWindow>(*m_fixture->client(), *m_fixture->device());
     m_window->show();
-    m_fixture->client()->createConnection(tcpSettings(m_sim->port()));
+    // A long time-out, as in the other calibration passes: over TCP one ends the connection and
+    // the pass with it, and no test here waits on a silent device, so a simulator held up on a
+    // loaded machine decides nothing.
+    modbus::Settings link = tcpSettings(m_sim->port());
+    link.responseTimeoutSec = 5;
+    link.responseTimeoutUsec = 0;
+    m_fixture->client()->createConnection(link);
     QElapsedTimer timer;
     timer.start();
     while (m_fixture->device()->mainData()->block().empty() && timer.elapsed() < WAIT_MS)
