@@ -8,6 +8,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <modbus.h>
+
 #include <cerrno>
 #include <cmath>
 
@@ -56,7 +58,13 @@ QString StateMessage::stateWords(const modbus::State &state, std::optional<quint
 {
     if (state.status != modbus::Status::TransactionError || state.error.errnum != ETIMEDOUT) {
         m_silence->take(state, slaveId, false);
-        return modbus::stateText(state);
+        // The register calls check the CRC before anything else of an answer on a serial line,
+        // so these two are bytes that make no frame, not a device that answered wrongly.
+        const bool garbled =
+            state.status == modbus::Status::TransactionError
+            && m_client.settings().connectionType == modbus::ConnectionType::Rtu
+            && (state.error.errnum == EMBBADCRC || state.error.errnum == EMBBADDATA);
+        return garbled ? modbus::garbledAnswerHint() : modbus::stateText(state);
     }
     // A time-out alone leads nowhere: the device may answer too late, or not be there at all.
     const modbus::LinkHealth health = m_client.linkStatistics()->health();

@@ -219,6 +219,12 @@ QString silentAddressHint(int slaveId, ConnectionType type)
         .arg(slaveId);
 }
 
+QString garbledAnswerHint()
+{
+    return QCoreApplication::translate("Communication",
+                                       "ответ искажён — проверьте скорость и чётность");
+}
+
 QString noAccessText(const QString &node, const QString &owner, const QString &group, unsigned mode,
                      bool groupMayUse, bool joinedSinceLogin)
 {

@@ -49,6 +49,9 @@ QString lateAnswerHint(std::optional<int> answerMs);
 // Nothing at all has come from this address for a while: on a serial line a device set to
 // another address or line format stays as silent as one that is not there.
 QString silentAddressHint(int slaveId, ConnectionType type);
+// Bytes came on a serial line, but no frame of ours: at another baud rate or parity a device's
+// answer reads as noise.
+QString garbledAnswerHint();
 
 // Why a serial port could not be opened, with what to do. `node` is the device node the
 // setting leads to; the owner, group and mode are the node's own.

@@ -37,8 +37,9 @@ namespace {
 // A line that keeps talking after a time-out is waited for at most this many time-outs.
 constexpr int QUIET_ROUNDS = 4;
 
-// The register calls: libmodbus's own on a serial line, where the CRC guards each frame; over
-// TCP the layer's, which check the MBAP header that libmodbus lets through.
+// The register calls on the layer's own framing: over TCP it checks the MBAP header that
+// libmodbus lets through, and on a serial line the CRC before the slave address, where libmodbus
+// compares the address first and so calls the noise of a wrong baud rate another device.
 struct RegisterCalls
 {
     int (*readRegisters)(modbus_t *, int, int, std::uint16_t *);
@@ -47,8 +48,6 @@ struct RegisterCalls
     int (*writeAndReadRegisters)(modbus_t *, int, int, const std::uint16_t *, int, int,
                                  std::uint16_t *);
 };
-const RegisterCalls LIBMODBUS_CALLS = {&modbus_read_registers, &modbus_read_input_registers,
-                                       &modbus_write_registers, &modbus_write_and_read_registers};
 const RegisterCalls CHECKED_CALLS = {&register_tr::readRegisters, &register_tr::readInputRegisters,
                                      &register_tr::writeRegisters,
                                      &register_tr::writeAndReadRegisters};
@@ -686,7 +685,7 @@ Error ModbusThread::tryPerformTransaction(Transaction &t, std::chrono::microseco
 int ModbusThread::callLibrary(Transaction &t, Response &response)
 {
     modbus_t *ctx = m_context.get();
-    const RegisterCalls &calls = m_tcp ? CHECKED_CALLS : LIBMODBUS_CALLS;
+    const RegisterCalls &calls = CHECKED_CALLS;
     const std::vector<std::uint16_t> &req = t.m_request;
     std::vector<std::uint16_t> &rsp = t.m_unitResponse;
     response = Response::Words;

@@ -243,6 +243,10 @@
         <source>устройство не ответило на подключение за %1 мс</source>
         <translation>the device did not take the connection within %1 ms</translation>
     </message>
+    <message>
+        <source>ответ искажён — проверьте скорость и чётность</source>
+        <translation>the answer is garbled — check the baud rate and parity</translation>
+    </message>
 </context>
 <context>
     <name>LocaleName</name>

@@ -48,6 +48,8 @@ private slots:
         const QStringList slow{"--static", "--delay-ms", "300"};
         const QStringList otherAddress{"--static", "--slave", "5"};
         const QStringList exception{"--static", "--exception", "23:2"};
+        // The window's line is 115200 8E1.
+        const QStringList otherLine{"--static", "--baud", "9600", "--parity", "O"};
         struct Language
         {
             const char *name;
@@ -55,6 +57,7 @@ private slots:
             const char *lateTip;
             const char *silentRtu;
             const char *silentTcp;
+            const char *garbled;
             const char *exception;
             const char *host;
             const char *badIp;
@@ -66,6 +69,7 @@ private slots:
              "ответов позже тайм-аута: [1-9]",
              "Cоединение: адрес 7 не отвечает — проверьте адрес устройства, скорость и чётность",
              "Cоединение: адрес 7 не отвечает — проверьте адрес устройства",
+             "Cоединение: ответ искажён — проверьте скорость и чётность",
              "Cоединение: ошибка — исключение 02: недопустимый адрес данных",
              "Cоединение: нет подключения — узел не найден",
              "Cоединение: нет подключения — недопустимый IPv4-адрес\\. Настройки связи не "
@@ -77,6 +81,7 @@ private slots:
              "Connection: address 7 does not answer — check the device's address, baud rate and "
              "parity",
              "Connection: address 7 does not answer — check the device's address",
+             "Connection: the answer is garbled — check the baud rate and parity",
              "Connection: error — exception 02: illegal data address",
              "Connection: no connection — host not found",
              "Connection: no connection — invalid IPv4 address\\. The communication settings "
@@ -92,6 +97,8 @@ private slots:
                 << lang << "rtu" << otherAddress << 7 << QString() << l.silentRtu << QString();
             QTest::addRow("%s, silent address over TCP", l.name)
                 << lang << "tcp" << otherAddress << 7 << QString() << l.silentTcp << QString();
+            QTest::addRow("%s, another line setting on a serial line", l.name)
+                << lang << "rtu" << otherLine << 1 << QString() << l.garbled << QString();
             QTest::addRow("%s, exception", l.name)
                 << lang << "tcp" << exception << 1 << QString() << l.exception << QString();
             QTest::addRow("%s, host not found", l.name)
