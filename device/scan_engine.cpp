@@ -316,8 +316,10 @@ Reply Scan::exchange(int fd, std::uint8_t slave, Question question, const LineSe
     const Clock::time_point deadline =
         Clock::now() + probeTimeout(question, line, m_request.timing);
     if (!writeAll(fd, false, fr::buildRtuAdu(slave, pdu.data(), pdu.size()))) {
+        // Taken before the text is made: a translation may leave errno changed.
+        const int failed = errno;
         fail(QCoreApplication::translate("device::scan", "запись в порт не удалась: %1")
-                 .arg(modbus::errnumMeaning(errno)));
+                 .arg(modbus::errnumMeaning(failed)));
         return {};
     }
     const std::vector<std::uint8_t> frame = readFrame(fd, deadline);
@@ -448,8 +450,9 @@ bool Scan::sendTcp(int fd, AddressProbe &probe, std::uint16_t &transactionId)
         transactionId = 1;
     if (writeAll(fd, true, fr::buildTcpAdu(transactionId, probe.address, pdu.data(), pdu.size())))
         return true;
+    const int failed = errno;
     fail(QCoreApplication::translate("device::scan", "связь с %1 прервалась: %2")
-             .arg(modbus::connectionStr(m_request.link), modbus::errnumMeaning(errno)));
+             .arg(modbus::connectionStr(m_request.link), modbus::errnumMeaning(failed)));
     return false;
 }
 
@@ -463,10 +466,11 @@ bool Scan::readTcp(int fd, std::vector<std::uint8_t> &input)
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
         return true;
+    const int failed = errno;
     fail(QCoreApplication::translate("device::scan", "связь с %1 прервалась: %2")
              .arg(modbus::connectionStr(m_request.link),
                   n == 0 ? QCoreApplication::translate("device::scan", "соединение закрыто")
-                         : modbus::errnumMeaning(errno)));
+                         : modbus::errnumMeaning(failed)));
     return false;
 }
 
