@@ -463,7 +463,7 @@ private slots:
     void transactionFailureShowsNothing()
     {
         MessageBoxAnswerer answerer(QMessageBox::Ok);
-        QVERIFY(connectToSimulator({QStringLiteral("--silent-after"), QStringLiteral("0")}));
+        QVERIFY(connectToSilentSimulator());
         m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
                                                   nullptr, Qt::Dialog);
         QCOMPARE(requests().size(), 1);
@@ -622,7 +622,7 @@ private slots:
     void cancelledRequestSaysWhy()
     {
         MessageBoxAnswerer answerer(QMessageBox::Ok);
-        QVERIFY(connectToSimulator({QStringLiteral("--silent-after"), QStringLiteral("0")}));
+        QVERIFY(connectToSilentSimulator());
         m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
                                                   nullptr, Qt::Dialog);
         auto *status = child<QLabel>("statusL");
@@ -671,7 +671,7 @@ private slots:
     void cancelLineGoesWithTheNextOutcome()
     {
         MessageBoxAnswerer answerer(QMessageBox::Ok);
-        QVERIFY(connectToSimulator({QStringLiteral("--silent-after"), QStringLiteral("0")}));
+        QVERIFY(connectToSilentSimulator());
         m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
                                                   nullptr, Qt::Dialog);
         auto *status = child<QLabel>("statusL");
@@ -691,7 +691,8 @@ private slots:
     void writeConfirmedBeforeASwitchIsSaid()
     {
         MessageBoxAnswerer answerer(QMessageBox::Ok);
-        QVERIFY(connectToSimulator({}));
+        // The address switched to has no device: its read ends in the usual time-outs.
+        QVERIFY(connectToSimulator({}, calibration_memory::standard(), false, usualTimeoutMs()));
         m_widget = std::make_unique<EepromWidget>(*m_fixture->client(), *m_fixture->device(),
                                                   nullptr, Qt::Dialog);
         QTRY_VERIFY_WITH_TIMEOUT(allColored(*m_widget, GREEN), 10000);
@@ -1313,11 +1314,30 @@ private:
         return connectToSimulator({}, calibration_memory::standard(), false, 2000);
     }
 
-    // The simulator with its factory calibration in a memory file, logging every request.
+    // The client's own time-out, for the tests that wait on an exchange nobody answers.
+    static int usualTimeoutMs()
+    {
+        return modbus::responseTimeoutMs(modbus::AsyncModbus::defaultSettings());
+    }
+
+    // A device that falls silent, met with the client's usual time-out over TCP.
+    bool connectToSilentSimulator()
+    {
+        return connectToSimulator({QStringLiteral("--silent-after"), QStringLiteral("0")},
+                                  calibration_memory::standard(), false, usualTimeoutMs());
+    }
+
+    // The simulator with its factory calibration in a memory file, logging every request. Over
+    // TCP a time-out ends the connection and drops what the window waits for, so a simulator
+    // held up on a loaded machine must not decide an outcome: unless a test asks for its own,
+    // the time-out is 5 s there. Over RTU it stays the usual one, which the late answers are
+    // measured against.
     bool connectToSimulator(const QStringList &arguments,
                             const QByteArray &memory = calibration_memory::standard(),
                             bool rtu = false, int responseTimeoutMs = 0)
     {
+        if (responseTimeoutMs == 0 && !rtu)
+            responseTimeoutMs = 5000;
         m_simulator = std::make_unique<Simulator>();
         const QStringList all = QStringList{"--eeprom", memoryPath(), "-v"} + arguments;
         if (!calibration_memory::write(memoryPath(), memory)
